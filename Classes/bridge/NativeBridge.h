@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "engine/core/Layer.h"
+
+/// The game's door to the host: static calls into the app's Java side and the settings-store wrappers that
+/// every scene uses. Each setter writes and flushes at once; an absent key reads as the getter's default.
+class NativeBridge : public engine::Layer {
+public:
+    static void SetUserDefaultInt(std::string key, int value);
+    static void SetUserDefaultBool(std::string key, bool value);
+    static void SetUserDefaultFloat(std::string key, float value);
+    static void SetUserDefaultString(std::string key, std::string value);
+
+    static int GetUserDefaultInt(std::string key);
+    static bool GetUserDefaultBool(std::string key);
+    static float GetUserDefaultFloat(std::string key);
+    static std::string GetUserDefaultString(std::string key);
+};

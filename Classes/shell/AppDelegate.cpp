@@ -1,0 +1,151 @@
+#include "shell/AppDelegate.h"
+
+#include <cstdio>
+#include <string>
+
+#include "bridge/NativeBridge.h"
+#include "engine/audio/SoundPlayer.h"
+#include "engine/core/Director.h"
+#include "engine/host/Log.h"
+#include "engine/store/UserDefault.h"
+#include "menus/SplashScreen.h"
+#include "shell/GameGlobals.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr float kMusicVolume = 0.15f;
+constexpr float kEffectsVolume = 1.f;
+constexpr int kItemCategories = 21;
+constexpr int kItemsPerCategory = 21;
+constexpr int kLevelKeys = 18;
+
+std::string keyOf(const char* pattern, int a, int b) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, pattern, a, b);
+    return buf;
+}
+
+// Each replacement puts the leaving scene back to full height and squeezes the incoming one under a banner.
+void carryBannerSqueeze(Scene* leaving, Scene* incoming) {
+    if (leaving) leaving->setScaleY(1.f);
+    const float scale = NativeBridge::GetUserDefaultFloat("AdScale");
+    // A stored scale of 0 or below would flatten or flip the scene; only a real squeeze is carried over.
+    if (incoming && scale > 0.f && scale < 1.f) incoming->setScaleY(scale);
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate() = default;
+
+AppDelegate::~AppDelegate() { SoundPlayer::end(); }
+
+void AppDelegate::initGLContextAttrs() {
+    SurfaceAttributes attrs;
+    attrs.red = attrs.green = attrs.blue = attrs.alpha = 8;
+    attrs.depth = 24;
+    attrs.stencil = 8;
+    attrs.multisamples = 0;
+    Application::setSurfaceAttributes(attrs);
+}
+
+void AppDelegate::fitScreen() {
+    Director* director = Director::getInstance();
+    CurscreenSize = director->getView() ? director->getView()->getFrameSize() : View::hostFrameSize();
+    deviceResolutionSize = CurscreenSize;
+    deviceResolutionScale = deviceResolutionSize.width / deviceResolutionSize.height;
+    designResolutionScale = 640.f / 1136.f;
+
+    if (designResolutionScale >= deviceResolutionScale)
+        ViewResolutionSize.height = (640.f / deviceResolutionSize.width) * deviceResolutionSize.height;
+    else
+        ViewResolutionSize.width = deviceResolutionSize.width * (1136.f / deviceResolutionSize.height);
+
+    if (!director->getView()) director->setView(std::make_unique<View>(CurscreenSize, "spinedemo"));
+    director->setAnimationInterval(1.0 / 60.0);
+    View* view = director->getView();
+
+    if (CurscreenSize.width < CurscreenSize.height) {
+        screenSize = Size(640.f, 1136.f);
+        if (designResolutionScale >= deviceResolutionScale) {
+            GameLayerPositionY = (ViewResolutionSize.height - 1136.f) * 0.5f;
+            view->setDesignResolutionSize(640.f, 1136.f, ResolutionPolicy::FixedWidth);
+            ViewResolutionSize.width = 640.f;
+            if (ViewResolutionSize.height > 1136.f + 35.f) LongdeviceScaleYDiff = 40.f;
+        } else {
+            GameLayerPositionX = (ViewResolutionSize.width - 640.f) * 0.5f;
+            view->setDesignResolutionSize(640.f, 1136.f, ResolutionPolicy::FixedHeight);
+            ViewResolutionSize.height = 1136.f;
+        }
+    } else {
+        screenSize = Size(1136.f, 640.f);
+        GameLayerPositionX = (ViewResolutionSize.width - 640.f) * 0.5f;
+        view->setDesignResolutionSize(640.f, 1136.f, ResolutionPolicy::FixedHeight);
+        ViewResolutionSize.height = 1136.f;
+    }
+    director->setContentScaleFactor(1.f);
+}
+
+void AppDelegate::writeFirstLaunchDefaults() {
+    // One transaction: a launch killed half-way leaves no marker, so the next launch writes the block again.
+    UserDefault::getInstance()->beginBatch();
+    NativeBridge::SetUserDefaultBool("isGameLaunchFirstTime", true);
+    NativeBridge::SetUserDefaultBool("isMusicOn", true);
+    NativeBridge::SetUserDefaultBool("isSoundOn", true);
+    NativeBridge::SetUserDefaultBool("Is_Hint_First_Time", false);
+    for (int category = 1; category <= kItemCategories; ++category) {
+        for (int item = 1; item <= kItemsPerCategory; ++item) {
+            const bool free = item == 1 || item % 2 == 0;
+            NativeBridge::SetUserDefaultBool(keyOf("Makeup_Ad_%d_%d", category, item), free);
+            NativeBridge::SetUserDefaultBool(keyOf("Dressup_Ad_%d_%d", category, item), free);
+            NativeBridge::SetUserDefaultBool(keyOf("Boy_Dressup_Ad_%d_%d", category, item), free);
+            UserDefault::getInstance()->flush();
+        }
+    }
+    for (int level = 1; level <= kLevelKeys; ++level) NativeBridge::SetUserDefaultInt(keyOf("Level_Open_%d", level, 0), 0);
+    UserDefault::getInstance()->endBatch();
+}
+
+bool AppDelegate::applicationDidFinishLaunching() {
+    fitScreen();
+    Director::getInstance()->setReplaceHook(&carryBannerSqueeze);
+
+    NativeBridge::SetUserDefaultFloat("AdScaleRatio", 1.f);
+    NativeBridge::SetUserDefaultFloat("AdScale", 1.f);
+    if (!NativeBridge::GetUserDefaultBool("isGameLaunchFirstTime")) writeFirstLaunchDefaults();
+    NativeBridge::SetUserDefaultInt("Level_Open_1", 1);
+
+    isMusicOn = NativeBridge::GetUserDefaultBool("isMusicOn");
+    setMusicStatus(isMusicOn ? 1.f : 0.f);
+    isSoundOn = NativeBridge::GetUserDefaultBool("isSoundOn");
+    setSoundStatus(isSoundOn ? 1.f : 0.f);
+
+    Director::getInstance()->runWithScene(SplashScreen::createScene());
+    return true;
+}
+
+void AppDelegate::applicationDidEnterBackground() {
+    Director::getInstance()->stopAnimation();
+    // Not 0: some audio back-ends treat a zero music volume as "stopped" and lose the track's place.
+    SoundPlayer::getInstance()->setBackgroundMusicVolume(0.001f);
+    SoundPlayer::getInstance()->setEffectsVolume(0.f);
+}
+
+void AppDelegate::applicationWillEnterForeground() {
+    Director::getInstance()->startAnimation();
+    if (isMusicOn) SoundPlayer::getInstance()->setBackgroundMusicVolume(kMusicVolume);
+    if (isSoundOn) SoundPlayer::getInstance()->setEffectsVolume(kEffectsVolume);
+}
+
+void AppDelegate::setMusicStatus(float on) {
+    isMusicOn = on != 0.f;
+    NativeBridge::SetUserDefaultBool("isMusicOn", isMusicOn);
+    SoundPlayer::getInstance()->setBackgroundMusicVolume(isMusicOn ? kMusicVolume : 0.f);
+}
+
+void AppDelegate::setSoundStatus(float on) {
+    isSoundOn = on != 0.f;
+    NativeBridge::SetUserDefaultBool("isSoundOn", isSoundOn);
+    SoundPlayer::getInstance()->setEffectsVolume(isSoundOn ? kEffectsVolume : 0.f);
+}

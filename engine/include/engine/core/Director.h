@@ -1,0 +1,87 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Scene.h"
+#include "engine/core/View.h"
+
+namespace engine {
+
+class EventDispatcher;
+class EventListener;
+
+/// Runs one scene at a time and advances time frame by frame.
+///
+/// A replacement is deferred to the start of the next frame and a later request replaces a pending one.
+/// The scene that is left is destroyed after the switch, never inside one of its own call-backs.
+class Director {
+public:
+    /// Called on every replacement, with the scene being left (may be null) and the incoming one.
+    using ReplaceHook = std::function<void(Scene* leaving, Scene* incoming)>;
+
+    static Director* getInstance();
+    /// Destroys the running scene and every pending one, and forgets the view (between tests and runs).
+    static void reset();
+
+    void setView(std::unique_ptr<View> view);
+    [[nodiscard]] View* getView() const { return m_view.get(); }
+    [[nodiscard]] Size getVisibleSize() const;
+    [[nodiscard]] Vec2 getVisibleOrigin() const { return Vec2::ZERO; }
+    [[nodiscard]] Size getWinSize() const { return getVisibleSize(); }
+    void setAnimationInterval(double seconds) { m_interval = seconds; }
+    [[nodiscard]] double getAnimationInterval() const { return m_interval; }
+    void setContentScaleFactor(float f) { m_contentScale = f; }
+    [[nodiscard]] float getContentScaleFactor() const { return m_contentScale; }
+
+    /// Runs the first scene at once, without a transition.
+    void runWithScene(std::unique_ptr<Scene> scene);
+    /// Replaces the running scene at the start of the next frame.
+    void replaceScene(std::unique_ptr<Scene> scene);
+    [[nodiscard]] Scene* getRunningScene() const { return m_running.get(); }
+    [[nodiscard]] Scene* getPendingScene() const { return m_pending.get(); }
+    void setReplaceHook(ReplaceHook hook) { m_replaceHook = std::move(hook); }
+
+    /// One frame: applies a pending replacement, then advances actions and schedules by dt.
+    void step(double dt);
+    /// Seconds of virtual time since the director started.
+    [[nodiscard]] double getTime() const { return m_time; }
+    [[nodiscard]] std::uint64_t getFrameCount() const { return m_frames; }
+    /// Stops and restarts time (the app in the background).
+    void stopAnimation() { m_animating = false; }
+    void startAnimation() { m_animating = true; }
+    [[nodiscard]] bool isAnimating() const { return m_animating; }
+
+    [[nodiscard]] EventDispatcher* getEventDispatcher() const { return m_dispatcher.get(); }
+
+    /// Queues a detached node for destruction at the end of the frame.
+    void retire(std::unique_ptr<Node> node);
+    void retireListener(std::unique_ptr<EventListener> listener);
+    /// Runs work on the main thread at the start of the next frame (safe from any thread).
+    void runOnMainThread(std::function<void()> work);
+
+private:
+    Director();
+    void applyPending();
+    void drainMainThreadQueue();
+    void tick(Node* root, double dt);
+
+    std::unique_ptr<View> m_view;
+    std::unique_ptr<Scene> m_running;
+    std::unique_ptr<Scene> m_pending;
+    std::vector<std::unique_ptr<Node>> m_graveyard;
+    std::vector<std::unique_ptr<EventListener>> m_retiredListeners;
+    std::unique_ptr<EventDispatcher> m_dispatcher;
+    ReplaceHook m_replaceHook;
+    double m_interval = 1.0 / 60.0;
+    float m_contentScale = 1.f;
+    double m_time = 0;
+    std::uint64_t m_frames = 0;
+    bool m_animating = true;
+    struct Queue;
+    std::unique_ptr<Queue> m_queue;
+    friend class TransitionFade;
+};
+
+}  // namespace engine

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/core/Node.h"
+
+namespace engine {
+
+/// A plain container node as large as the visible area, anchored at its bottom-left corner.
+class Layer : public Node {
+public:
+    Layer();
+    static std::unique_ptr<Layer> create() { return std::make_unique<Layer>(); }
+};
+
+/// A layer filled with one colour.
+class LayerColor : public Layer {
+public:
+    LayerColor(const Color4B& color, float width, float height);
+    static std::unique_ptr<LayerColor> create(const Color4B& color, float width, float height) {
+        return std::make_unique<LayerColor>(color, width, height);
+    }
+    static std::unique_ptr<LayerColor> create(const Color4B& color);
+};
+
+}  // namespace engine

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+/// Finds asset files by name in an ordered list of folders.
+class FileUtils {
+public:
+    static FileUtils* getInstance();
+
+    /// Folders searched in order; the first that holds the file wins.
+    void setSearchPaths(std::vector<std::string> paths) { m_paths = std::move(paths); }
+    void addSearchPath(const std::string& path) { m_paths.push_back(path); }
+    [[nodiscard]] const std::vector<std::string>& getSearchPaths() const { return m_paths; }
+    /// The full path of an asset, or empty when no folder holds it. Names with ".." or an absolute path are
+    /// refused.
+    [[nodiscard]] std::string fullPathForFilename(const std::string& file) const;
+    [[nodiscard]] bool isFileExist(const std::string& file) const { return !fullPathForFilename(file).empty(); }
+
+private:
+    std::vector<std::string> m_paths;
+};
+
+}  // namespace engine

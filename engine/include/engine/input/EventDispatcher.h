@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/input/EventListener.h"
+
+namespace engine {
+
+class Scene;
+
+enum class TouchPhase { Began, Moved, Ended, Cancelled };
+
+/// Delivers touches and keys to the listeners of the running scene, those of nodes drawn on top first.
+class EventDispatcher {
+public:
+    /// The global switch: while off, nothing is delivered.
+    void setEnabled(bool on) { m_enabled = on; }
+    [[nodiscard]] bool isEnabled() const { return m_enabled; }
+
+    /// One phase of one finger at a world point.
+    void dispatchTouch(Scene* scene, TouchPhase phase, int id, const Vec2& world);
+    /// A key pressed and released.
+    void dispatchKey(Scene* scene, KeyCode key, bool pressed);
+
+    /// Fingers currently down.
+    [[nodiscard]] std::size_t activeTouches() const { return m_touches.size(); }
+    void clearTouches() { m_touches.clear(); }
+
+private:
+    bool m_enabled = true;
+    std::vector<std::unique_ptr<Touch>> m_touches;
+};
+
+}  // namespace engine

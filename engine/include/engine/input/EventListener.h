@@ -1,0 +1,87 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/input/Touch.h"
+
+namespace engine {
+
+class Node;
+
+/// Key codes the game listens for.
+enum class KeyCode : int { None = 0, Back = 6, Escape = 6 };
+
+/// Something delivered to listeners. `stopPropagation` keeps it from listeners further down.
+class Event {
+public:
+    void stopPropagation() { m_stopped = true; }
+    [[nodiscard]] bool isStopped() const { return m_stopped; }
+
+private:
+    bool m_stopped = false;
+};
+
+/// A listener attached to a node; it hears events while its node is in the running scene and it is enabled.
+class EventListener {
+public:
+    virtual ~EventListener() = default;
+    EventListener() = default;
+    EventListener(const EventListener&) = delete;
+    EventListener& operator=(const EventListener&) = delete;
+
+    void setEnabled(bool on) { m_enabled = on; }
+    [[nodiscard]] bool isEnabled() const { return m_enabled; }
+    [[nodiscard]] Node* getOwner() const { return m_owner; }
+    void setOwner(Node* n) { m_owner = n; }
+
+private:
+    bool m_enabled = true;
+    Node* m_owner = nullptr;
+};
+
+/// Receives all touches of a phase at once.
+class EventListenerTouchAllAtOnce : public EventListener {
+public:
+    using Handler = std::function<void(const std::vector<Touch*>&, Event*)>;
+    static std::unique_ptr<EventListenerTouchAllAtOnce> create() {
+        return std::make_unique<EventListenerTouchAllAtOnce>();
+    }
+    Handler onTouchesBegan;
+    Handler onTouchesMoved;
+    Handler onTouchesEnded;
+    Handler onTouchesCancelled;
+};
+
+/// Receives one touch at a time; `onTouchBegan` returning true claims the touch for the later phases.
+class EventListenerTouchOneByOne : public EventListener {
+public:
+    static std::unique_ptr<EventListenerTouchOneByOne> create() {
+        return std::make_unique<EventListenerTouchOneByOne>();
+    }
+    /// When true, a claimed touch reaches no listener below this one.
+    void setSwallowTouches(bool on) { m_swallow = on; }
+    [[nodiscard]] bool isSwallowTouches() const { return m_swallow; }
+
+    std::function<bool(Touch*, Event*)> onTouchBegan;
+    std::function<void(Touch*, Event*)> onTouchMoved;
+    std::function<void(Touch*, Event*)> onTouchEnded;
+    std::function<void(Touch*, Event*)> onTouchCancelled;
+
+    /// Touch ids this listener claimed.
+    std::vector<int> claimed;
+
+private:
+    bool m_swallow = false;
+};
+
+class EventListenerKeyboard : public EventListener {
+public:
+    using Handler = std::function<void(KeyCode, Event*)>;
+    static std::unique_ptr<EventListenerKeyboard> create() { return std::make_unique<EventListenerKeyboard>(); }
+    Handler onKeyPressed;
+    Handler onKeyReleased;
+};
+
+}  // namespace engine

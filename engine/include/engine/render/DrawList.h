@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/core/Color.h"
+#include "engine/core/Geometry.h"
+#include "engine/render/Image.h"
+
+namespace engine {
+
+/// One textured or filled rectangle to draw. The quad's own space runs from (0, 0) to `size` in design
+/// units; `transform` maps it into world space (design units, origin bottom-left of the visible area).
+struct Quad {
+    std::shared_ptr<const Image> image;  ///< null: a solid fill with `fill`
+    Rect source;                         ///< pixel rectangle of the image (origin top-left), used when image is set
+    Size size;                           ///< the quad's extent in its own space
+    Affine transform;
+    Color3B tint = Color3B::WHITE;
+    std::uint8_t opacity = 255;
+    Color4B fill{255, 255, 255, 255};
+    BlendFunc blend = BlendFunc::NORMAL;
+    bool flipX = false;
+    bool flipY = false;
+    std::optional<Rect> clip;  ///< world-space clip rectangle
+    float globalZ = 0.f;
+    std::size_t order = 0;  ///< tree order, for stable sorting by global z
+};
+
+/// The quads of a frame, in drawing order once sorted.
+struct DrawList {
+    std::vector<Quad> quads;
+    std::optional<Rect> clip;  ///< current clip while the tree is walked (scroll views)
+    void add(Quad q) {
+        q.order = quads.size();
+        if (clip && !q.clip) q.clip = clip;
+        quads.push_back(std::move(q));
+    }
+};
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+/// A CPU image in premultiplied RGBA, 8 bits per channel, stored as 32-bit words in the native byte order of
+/// pixman's a8r8g8b8 (alpha in the top byte).
+class Image {
+public:
+    Image() = default;
+    Image(int width, int height);
+
+    [[nodiscard]] int width() const { return m_width; }
+    [[nodiscard]] int height() const { return m_height; }
+    [[nodiscard]] bool empty() const { return m_width == 0 || m_height == 0; }
+    [[nodiscard]] std::uint32_t* data() { return m_pixels.data(); }
+    [[nodiscard]] const std::uint32_t* data() const { return m_pixels.data(); }
+    /// Bytes per row.
+    [[nodiscard]] int stride() const { return m_width * 4; }
+    [[nodiscard]] std::size_t bytes() const { return m_pixels.size() * 4; }
+
+    /// The pixel at (x, y), y counted from the top row.
+    [[nodiscard]] std::uint32_t pixel(int x, int y) const { return m_pixels[static_cast<std::size_t>(y) * m_width + x]; }
+    void setPixel(int x, int y, std::uint32_t argb) { m_pixels[static_cast<std::size_t>(y) * m_width + x] = argb; }
+    void fill(std::uint32_t argb);
+
+    /// Loads a PNG (premultiplying it); false on any error.
+    bool loadPng(const std::string& path);
+    /// Writes a PNG (un-premultiplying it); false on any error.
+    bool savePng(const std::string& path) const;
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<std::uint32_t> m_pixels;
+};
+
+/// Packs premultiplied channels into a pixel.
+constexpr std::uint32_t packArgb(std::uint8_t a, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return (std::uint32_t{a} << 24) | (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | std::uint32_t{b};
+}
+
+}  // namespace engine

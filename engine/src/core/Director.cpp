@@ -1,0 +1,165 @@
+#include "engine/core/Director.h"
+
+#include <mutex>
+
+#include "engine/core/TransitionFade.h"
+#include "engine/host/Log.h"
+#include "engine/input/EventDispatcher.h"
+
+namespace engine {
+
+struct Director::Queue {
+    std::mutex mutex;
+    std::vector<std::function<void()>> work;
+};
+
+namespace {
+Director* g_director = nullptr;
+
+// Whether `node` still hangs under `root` (a call-back earlier in the frame may have removed it or an ancestor).
+bool attachedTo(const Node* node, const Node* root) {
+    for (const Node* n = node; n; n = n->getParent()) {
+        if (n == root) return true;
+        if (n->isDetached()) return false;
+    }
+    return false;
+}
+}  // namespace
+
+Director::Director() : m_dispatcher(std::make_unique<EventDispatcher>()), m_queue(std::make_unique<Queue>()) {}
+
+Director* Director::getInstance() {
+    if (!g_director) g_director = new Director();
+    return g_director;
+}
+
+void Director::reset() {
+    if (!g_director) return;
+    Director* d = g_director;
+    d->m_pending.reset();
+    d->m_running.reset();
+    d->m_graveyard.clear();
+    d->m_retiredListeners.clear();
+    d->m_view.reset();
+    d->m_replaceHook = nullptr;
+    d->m_dispatcher = std::make_unique<EventDispatcher>();
+    d->m_time = 0;
+    d->m_frames = 0;
+    d->m_animating = true;
+    d->m_interval = 1.0 / 60.0;
+    std::lock_guard<std::mutex> lock(d->m_queue->mutex);
+    d->m_queue->work.clear();
+}
+
+void Director::setView(std::unique_ptr<View> view) { m_view = std::move(view); }
+
+Size Director::getVisibleSize() const { return m_view ? m_view->getVisibleSize() : Size(640.f, 1136.f); }
+
+void Director::runWithScene(std::unique_ptr<Scene> scene) {
+    if (!scene) return;
+    if (m_running) retire(std::move(m_running));
+    m_running = std::move(scene);
+    trace("scene", m_running->sceneName());
+}
+
+void Director::replaceScene(std::unique_ptr<Scene> scene) {
+    if (!scene) return;
+    if (!m_running) {
+        runWithScene(std::move(scene));
+        return;
+    }
+    // A later request takes the place of a pending one; the pending scene never ran, so it just goes.
+    if (m_pending) retire(std::move(m_pending));
+    m_pending = std::move(scene);
+}
+
+void Director::retire(std::unique_ptr<Node> node) {
+    if (node) m_graveyard.push_back(std::move(node));
+}
+
+void Director::retireListener(std::unique_ptr<EventListener> listener) {
+    if (listener) m_retiredListeners.push_back(std::move(listener));
+}
+
+void Director::runOnMainThread(std::function<void()> work) {
+    std::lock_guard<std::mutex> lock(m_queue->mutex);
+    m_queue->work.push_back(std::move(work));
+}
+
+void Director::drainMainThreadQueue() {
+    std::vector<std::function<void()>> work;
+    {
+        std::lock_guard<std::mutex> lock(m_queue->mutex);
+        work.swap(m_queue->work);
+    }
+    for (auto& w : work) w();
+}
+
+void Director::applyPending() {
+    if (!m_pending) return;
+    std::unique_ptr<Scene> incoming = std::move(m_pending);
+    if (m_replaceHook) m_replaceHook(m_running.get(), incoming.get());
+    const bool leavingFade = dynamic_cast<TransitionFade*>(m_running.get()) != nullptr;
+    if (auto* fade = dynamic_cast<TransitionFade*>(incoming.get())) {
+        fade->begin(std::move(m_running));
+        m_running = std::move(incoming);
+        m_dispatcher->setEnabled(false);
+        const Scene* target = fade->getIncoming();
+        trace("transition fade",
+              formatSeconds(fade->getDuration()) + " " + (target ? target->sceneName() : std::string("Scene")));
+        return;
+    }
+    retire(std::move(m_running));
+    m_running = std::move(incoming);
+    if (leavingFade) m_dispatcher->setEnabled(true);
+    trace("scene", m_running->sceneName());
+}
+
+void Director::tick(Node* root, double dt) {
+    // Walk a copy of each child list: call-backs may add or remove nodes, which stay alive until the frame ends.
+    std::vector<Node*> stack{root};
+    while (!stack.empty()) {
+        Node* node = stack.back();
+        stack.pop_back();
+        if (!attachedTo(node, root)) continue;
+        node->stepActions(dt);
+        if (!attachedTo(node, root)) continue;
+        node->stepSchedules(dt);
+        if (!attachedTo(node, root)) continue;
+        const std::vector<Node*>& children = node->getChildren();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
+}
+
+void Director::step(double dt) {
+    m_time += dt;
+    ++m_frames;
+    drainMainThreadQueue();
+    if (m_animating) {
+        applyPending();
+        if (m_running) {
+            if (auto* fade = dynamic_cast<TransitionFade*>(m_running.get())) fade->advance(dt);
+            tick(m_running.get(), dt);
+            auto* fade = dynamic_cast<TransitionFade*>(m_running.get());
+            if (fade && fade->isFinished() && !m_pending) {
+                std::unique_ptr<Scene> next = fade->takeIncoming();
+                if (next) {
+                    if (m_replaceHook) m_replaceHook(fade, next.get());
+                    retire(std::move(m_running));
+                    m_running = std::move(next);
+                    m_dispatcher->setEnabled(true);
+                    trace("scene", m_running->sceneName());
+                }
+            }
+        }
+    }
+    m_retiredListeners.clear();
+    // Destroying a node may retire more nodes (its destructor code); loop until nothing is left.
+    while (!m_graveyard.empty()) {
+        std::vector<std::unique_ptr<Node>> dead;
+        dead.swap(m_graveyard);
+        dead.clear();
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,42 @@
+#include "engine/core/Geometry.h"
+
+#include <algorithm>
+
+namespace engine {
+
+Affine Affine::rotationClockwise(float degrees) {
+    const double rad = -static_cast<double>(degrees) * 3.14159265358979323846 / 180.0;
+    const auto c = static_cast<float>(std::cos(rad));
+    const auto s = static_cast<float>(std::sin(rad));
+    return {c, s, -s, c, 0.f, 0.f};
+}
+
+Affine Affine::operator*(const Affine& o) const {
+    return {a * o.a + c * o.b,       b * o.a + d * o.b,       a * o.c + c * o.d,
+            b * o.c + d * o.d,       a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+}
+
+Affine Affine::inverse() const {
+    const float det = a * d - b * c;
+    if (det == 0.f) {
+        // A node scaled to zero maps every point to one spot; no point can be mapped back into it.
+        return {0.f, 0.f, 0.f, 0.f, -1e30f, -1e30f};
+    }
+    const float inv = 1.f / det;
+    return {d * inv, -b * inv, -c * inv, a * inv, (c * ty - d * tx) * inv, (b * tx - a * ty) * inv};
+}
+
+Rect Affine::apply(const Rect& r) const {
+    const Vec2 p[4] = {apply(Vec2(r.getMinX(), r.getMinY())), apply(Vec2(r.getMaxX(), r.getMinY())),
+                       apply(Vec2(r.getMinX(), r.getMaxY())), apply(Vec2(r.getMaxX(), r.getMaxY()))};
+    float minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
+    for (const Vec2& q : p) {
+        minX = std::min(minX, q.x);
+        maxX = std::max(maxX, q.x);
+        minY = std::min(minY, q.y);
+        maxY = std::max(maxY, q.y);
+    }
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
+}  // namespace engine

@@ -1,0 +1,28 @@
+#include "engine/core/Sprite.h"
+
+#include "core/ImageInfo.h"
+#include "engine/host/FileUtils.h"
+#include "engine/host/Log.h"
+
+namespace engine {
+
+Sprite::Sprite() { setAnchorPoint(Vec2::ANCHOR_MIDDLE); }
+
+Sprite::Sprite(const std::string& file) : Sprite() { setTexture(file); }
+
+void Sprite::setTexture(const std::string& file) {
+    m_file = file;
+    m_loaded = false;
+    const std::string path = FileUtils::getInstance()->fullPathForFilename(file);
+    std::optional<Size> size;
+    if (!path.empty()) size = pngSize(path);
+    if (!size) {
+        trace("asset-missing", file);
+        setContentSize(Size());
+        return;
+    }
+    m_loaded = true;
+    setContentSize(*size);
+}
+
+}  // namespace engine

@@ -1,0 +1,22 @@
+#include "engine/host/Clock.h"
+
+#include <cmath>
+#include <ctime>
+
+#include "engine/core/Director.h"
+
+namespace engine {
+
+namespace {
+std::int64_t g_virtualStart = 0;
+}
+
+std::int64_t wallClockSeconds() {
+    if (g_virtualStart != 0)
+        return g_virtualStart + static_cast<std::int64_t>(std::floor(Director::getInstance()->getTime() + 1e-9));
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+void useVirtualClock(std::int64_t startSeconds) { g_virtualStart = startSeconds; }
+
+}  // namespace engine

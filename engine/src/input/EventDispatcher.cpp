@@ -1,0 +1,123 @@
+#include "engine/input/EventDispatcher.h"
+
+#include <algorithm>
+
+#include "engine/core/Node.h"
+#include "engine/core/Scene.h"
+
+namespace engine {
+
+namespace {
+
+struct Entry {
+    Node* node;
+    EventListener* listener;
+    float globalZ;
+    std::size_t order;
+};
+
+// Listeners of the scene's nodes, those drawn on top first (global z-order, then reverse drawing order).
+std::vector<Entry> collect(Scene* scene) {
+    std::vector<Entry> out;
+    std::size_t order = 0;
+    std::vector<Node*> stack{scene};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        // Drawing order: children below zero, the node itself, then the rest. Listeners follow the node's place.
+        for (const auto& l : n->getEventListeners()) out.push_back({n, l.get(), n->getGlobalZOrder(), order});
+        ++order;
+        const auto& children = n->getChildren();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
+        if (a.globalZ != b.globalZ) return a.globalZ > b.globalZ;
+        return a.order > b.order;
+    });
+    return out;
+}
+
+// A handler earlier in the delivery may have removed this listener or its node.
+bool stillLive(const Entry& e, const Scene* scene) {
+    for (const Node* n = e.node; n; n = n->getParent()) {
+        if (n->isDetached()) return false;
+        if (n == scene) {
+            const auto& ls = e.node->getEventListeners();
+            return std::any_of(ls.begin(), ls.end(), [&e](const auto& l) { return l.get() == e.listener; }) &&
+                   e.listener->isEnabled();
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void EventDispatcher::dispatchTouch(Scene* scene, TouchPhase phase, int id, const Vec2& world) {
+    auto it = std::find_if(m_touches.begin(), m_touches.end(), [id](const auto& t) { return t->getID() == id; });
+    if (phase == TouchPhase::Began) {
+        if (it != m_touches.end()) m_touches.erase(it);
+        m_touches.push_back(std::make_unique<Touch>(id, world));
+        it = std::prev(m_touches.end());
+    } else {
+        if (it == m_touches.end()) return;
+        (*it)->moveTo(world);
+    }
+    std::unique_ptr<Touch> finished;
+    Touch* touch = it->get();
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
+        finished = std::move(*it);
+        m_touches.erase(it);
+    }
+    if (!m_enabled || !scene) return;
+
+    const std::vector<Touch*> touches{touch};
+    Event event;
+    for (const Entry& e : collect(scene)) {
+        if (event.isStopped()) break;
+        if (!stillLive(e, scene)) continue;
+        if (auto* all = dynamic_cast<EventListenerTouchAllAtOnce*>(e.listener)) {
+            const auto& handler = phase == TouchPhase::Began   ? all->onTouchesBegan
+                                  : phase == TouchPhase::Moved ? all->onTouchesMoved
+                                  : phase == TouchPhase::Ended ? all->onTouchesEnded
+                                                               : all->onTouchesCancelled;
+            if (handler) {
+                const auto copy = handler;  // the handler may remove its own listener
+                copy(touches, &event);
+            }
+        } else if (auto* one = dynamic_cast<EventListenerTouchOneByOne*>(e.listener)) {
+            auto& claimed = one->claimed;
+            const bool owns = std::find(claimed.begin(), claimed.end(), id) != claimed.end();
+            if (phase == TouchPhase::Began) {
+                if (!one->onTouchBegan) continue;
+                const auto began = one->onTouchBegan;
+                if (began(touch, &event)) {
+                    if (stillLive(e, scene)) one->claimed.push_back(id);
+                    if (one->isSwallowTouches()) break;
+                }
+                continue;
+            }
+            if (!owns) continue;
+            const auto handler = phase == TouchPhase::Moved   ? one->onTouchMoved
+                                 : phase == TouchPhase::Ended ? one->onTouchEnded
+                                                              : one->onTouchCancelled;
+            if (phase != TouchPhase::Moved) claimed.erase(std::remove(claimed.begin(), claimed.end(), id), claimed.end());
+            if (handler) handler(touch, &event);
+            if (one->isSwallowTouches()) break;
+        }
+    }
+}
+
+void EventDispatcher::dispatchKey(Scene* scene, KeyCode key, bool pressed) {
+    if (!m_enabled || !scene) return;
+    Event event;
+    for (const Entry& e : collect(scene)) {
+        if (event.isStopped()) break;
+        if (!stillLive(e, scene)) continue;
+        auto* kb = dynamic_cast<EventListenerKeyboard*>(e.listener);
+        if (!kb) continue;
+        const auto handler = pressed ? kb->onKeyPressed : kb->onKeyReleased;
+        if (handler) handler(key, &event);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/store/UserDefault.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+// The settings store on one SQLite database: settings.db in the data folder, or memory when that cannot be used.
+class SqliteUserDefault final : public UserDefault {
+public:
+    explicit SqliteUserDefault(std::string folder);
+    ~SqliteUserDefault() override;
+    SqliteUserDefault(const SqliteUserDefault&) = delete;
+    SqliteUserDefault& operator=(const SqliteUserDefault&) = delete;
+
+    void setBoolForKey(const std::string& key, bool value) override;
+    void setIntegerForKey(const std::string& key, int value) override;
+    void setFloatForKey(const std::string& key, float value) override;
+    void setStringForKey(const std::string& key, const std::string& value) override;
+
+    [[nodiscard]] bool getBoolForKey(const std::string& key, bool def) override;
+    [[nodiscard]] int getIntegerForKey(const std::string& key, int def) override;
+    [[nodiscard]] float getFloatForKey(const std::string& key, float def) override;
+    [[nodiscard]] std::string getStringForKey(const std::string& key, const std::string& def) override;
+
+    [[nodiscard]] bool hasKey(const std::string& key) override;
+    void beginBatch() override;
+    void endBatch() override;
+
+    [[nodiscard]] std::vector<StoreEntry> entries() override;
+    [[nodiscard]] bool isInMemory() const override { return m_inMemory; }
+
+    // The trace lines of the opening are held back until the store is the process's instance, so that a trace
+    // sink may already use it.
+    void emitOpenTraces();
+
+    struct Value {
+        StoreType type = StoreType::Int;
+        long long number = 0;  // bool and int
+        double real = 0;       // float
+        std::string text;      // string
+    };
+
+private:
+    enum class OpenResult { Ok, BadFile, Failed };
+
+    void open();
+    OpenResult openFile();
+    void openMemory();
+    int prepareStatements();
+    void close();
+    bool moveAside(std::string& movedName);
+    bool recover();
+    void restartBatch();
+    void commitBatch();
+    void put(const std::string& key, Value value);
+    int putOnce(const std::string& key, const Value& value);
+    std::optional<Value> get(const std::string& key);
+    int getOnce(const std::string& key, std::optional<Value>& out);
+    int listOnce(std::vector<StoreEntry>& out);
+    int exec(const char* sql);
+    void note(const std::string& kind, const std::string& details);
+    void fail(const std::string& what, int rc);
+
+    std::recursive_mutex m_mutex;
+    std::string m_folder;
+    std::string m_path;
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_put = nullptr;
+    sqlite3_stmt* m_get = nullptr;
+    sqlite3_stmt* m_all = nullptr;
+    std::atomic<bool> m_inMemory{false};
+    int m_batchDepth = 0;
+    // The writes of the open batch, replayed into a fresh store if the file has to be replaced mid-batch.
+    std::vector<std::pair<std::string, Value>> m_batchWrites;
+    bool m_opening = true;
+    std::vector<std::pair<std::string, std::string>> m_openTraces;
+};
+
+}  // namespace engine

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <istream>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Session.h"
+
+namespace desktop {
+
+/// Runs a script of host commands, one per line, against a session.
+class ScriptRunner {
+public:
+    /// A command: gets the words after its name; returns false with a message when the line is bad.
+    using Command = std::function<bool(Session&, const std::vector<std::string>& args, std::string& error)>;
+
+    ScriptRunner(Session& session, std::ostream& out);
+
+    void define(const std::string& name, Command command);
+
+    /// Runs every line; returns 0, or 2 after a bad line (with a message naming it on `err`).
+    int run(std::istream& in, std::ostream& err);
+    /// Runs one line; false with `error` set when the line is bad.
+    bool runLine(const std::string& line, std::string& error);
+
+private:
+    Session& m_session;
+    std::ostream& m_out;
+    std::map<std::string, Command> m_commands;
+};
+
+/// Parses a number; false when the whole word is not one.
+bool parseNumber(const std::string& word, double& out);
+bool parseInt(const std::string& word, long long& out);
+
+/// Registers the commands other parts of the host add (defined next to those parts).
+void registerExtraCommands(ScriptRunner& runner, Session& session);
+
+}  // namespace desktop

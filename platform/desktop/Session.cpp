@@ -1,0 +1,318 @@
+#include "Session.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+#include "engine/audio/SoundPlayer.h"
+#include "engine/core/Director.h"
+#include "engine/core/TransitionFade.h"
+#include "engine/host/Clock.h"
+#include "engine/host/FileUtils.h"
+#include "engine/host/Log.h"
+#include "engine/host/Random.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/store/UserDefault.h"
+#include "shell/AppDelegate.h"
+#include "shell/GameGlobals.h"
+
+#ifndef WS_ASSET_BUILD_DIR
+#define WS_ASSET_BUILD_DIR ""
+#endif
+#ifndef WS_SOURCE_ASSET_DIR
+#define WS_SOURCE_ASSET_DIR ""
+#endif
+
+using namespace engine;
+
+namespace desktop {
+
+namespace {
+// 2026-01-01 00:00:00 UTC: headless runs start their wall clock here so that they repeat exactly.
+constexpr std::int64_t kVirtualEpoch = 1767225600;
+
+void writeSize(Json& j, const Size& s) { j.beginArray().value(s.width).value(s.height).endArray(); }
+}  // namespace
+
+std::string defaultDataDir() {
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        base = std::string(home) + "/.local/share";
+    } else {
+        base = "/tmp";
+    }
+    return base + "/wedding-salon";
+}
+
+Session::Session(Options options) : m_options(std::move(options)), m_host(std::make_shared<SimulatedHost>()) {
+    if (!m_options.logFile.empty()) m_logFile.open(m_options.logFile, std::ios::out | std::ios::trunc);
+    if (!m_options.traceFile.empty()) m_traceFile.open(m_options.traceFile, std::ios::out | std::ios::trunc);
+    if (!m_options.recordFile.empty()) {
+        m_recordFile.open(m_options.recordFile, std::ios::out | std::ios::trunc);
+        m_recordFile << "# recorded input; replay with --seed " << m_options.seed << "\n";
+    }
+    const bool toStderr = m_options.logFile.empty() && !m_options.quietLog;
+    setLogSink([this, toStderr](const std::string& line) {
+        if (m_logFile.is_open()) m_logFile << line << '\n' << std::flush;
+        if (toStderr) std::cerr << line << '\n';
+        if (m_options.keepLogInMemory) m_log.push_back(line);
+    });
+    setTraceSink([this](const std::string& line) {
+        if (m_traceFile.is_open()) m_traceFile << line << '\n' << std::flush;
+        if (m_options.keepLogInMemory) m_trace.push_back(line);
+    });
+
+    Director::reset();
+    std::vector<std::string> paths;
+    if (!m_options.assetsDir.empty()) paths.push_back(m_options.assetsDir);
+    if (*WS_SOURCE_ASSET_DIR) paths.emplace_back(WS_SOURCE_ASSET_DIR);
+    if (*WS_ASSET_BUILD_DIR) paths.emplace_back(WS_ASSET_BUILD_DIR);
+    FileUtils::getInstance()->setSearchPaths(paths);
+
+    UserDefault::setDataFolder(m_options.dataDir.empty() ? defaultDataDir() : m_options.dataDir);
+    seedRandom(m_options.seed);
+    useVirtualClock(m_options.headless ? kVirtualEpoch : 0);
+    setHostBridge(m_host);
+    View::setHostFrameSize(m_options.window);
+
+    m_app = std::make_unique<AppDelegate>();
+    m_app->initGLContextAttrs();
+    m_app->applicationDidFinishLaunching();
+}
+
+Session::~Session() {
+    m_app.reset();
+    Director::reset();
+    UserDefault::destroyInstance();
+    SoundPlayer::end();
+    setHostBridge(nullptr);
+    setLogSink(nullptr);
+    setTraceSink(nullptr);
+    useVirtualClock(0);
+}
+
+void Session::record(const std::string& line) {
+    if (!m_recordFile.is_open()) return;
+    if (m_framesSinceInput > 0) m_recordFile << "frames " << m_framesSinceInput << "\n";
+    m_framesSinceInput = 0;
+    m_recordFile << line << "\n" << std::flush;
+}
+
+void Session::frame() {
+    Director::getInstance()->step(kFrame);
+    ++m_framesSinceInput;
+}
+
+void Session::frames(int n) {
+    for (int i = 0; i < n && !quitRequested; ++i) frame();
+}
+
+void Session::wait(double seconds) { frames(static_cast<int>(std::llround(seconds / kFrame))); }
+
+namespace {
+std::string point(const char* verb, const Vec2& p) {
+    return std::string(verb) + " " + formatNumber(p.x) + " " + formatNumber(p.y);
+}
+void sendTouch(TouchPhase phase, const Vec2& p) {
+    Director* d = Director::getInstance();
+    d->getEventDispatcher()->dispatchTouch(d->getRunningScene(), phase, 0, p);
+}
+}  // namespace
+
+void Session::touchDown(const Vec2& world) {
+    record(point("down", world));
+    m_lastTouch = world;
+    sendTouch(TouchPhase::Began, world);
+}
+
+void Session::touchMove(const Vec2& world) {
+    record(point("move", world));
+    m_lastTouch = world;
+    sendTouch(TouchPhase::Moved, world);
+}
+
+void Session::touchUp(const Vec2& world) {
+    record(point("up", world));
+    m_lastTouch = world;
+    sendTouch(TouchPhase::Ended, world);
+}
+
+void Session::tap(const Vec2& world) {
+    touchDown(world);
+    frame();
+    touchUp(world);
+}
+
+void Session::drag(const Vec2& from, const Vec2& to, double seconds) {
+    const int steps = std::max(1, static_cast<int>(std::llround(seconds / kFrame)));
+    touchDown(from);
+    for (int i = 1; i <= steps; ++i) {
+        frame();
+        const float f = static_cast<float>(i) / static_cast<float>(steps);
+        touchMove(from + (to - from) * f);
+    }
+    touchUp(to);
+}
+
+void Session::keyBack() {
+    record("key back");
+    Director* d = Director::getInstance();
+    d->getEventDispatcher()->dispatchKey(d->getRunningScene(), KeyCode::Back, true);
+    d->getEventDispatcher()->dispatchKey(d->getRunningScene(), KeyCode::Back, false);
+}
+
+void Session::background() {
+    record("background");
+    if (m_background) return;
+    m_background = true;
+    m_app->applicationDidEnterBackground();
+}
+
+void Session::foreground() {
+    record("foreground");
+    if (!m_background) return;
+    m_background = false;
+    m_app->applicationWillEnterForeground();
+}
+
+void Session::addDumpSection(const std::string& name, std::function<void(Json&)> writer) {
+    for (auto& s : m_sections)
+        if (s.first == name) {
+            s.second = std::move(writer);
+            return;
+        }
+    m_sections.emplace_back(name, std::move(writer));
+}
+
+void Session::writeNodes(Json& json) {
+    json.key("nodes").beginArray();
+    Scene* root = Director::getInstance()->getRunningScene();
+    if (root) {
+        struct Item {
+            Node* node;
+            std::string path;
+        };
+        std::vector<Item> stack{{root, "0"}};
+        while (!stack.empty()) {
+            Item item = stack.back();
+            stack.pop_back();
+            Node* n = item.node;
+            json.beginObject();
+            json.key("path").value(item.path);
+            json.key("type").value(n->typeName());
+            json.key("name").value(n->getName());
+            const std::string image = n->shownImage();
+            json.key("image");
+            if (image.empty()) json.null(); else json.value(image);
+            std::string text;
+            json.key("text");
+            if (n->shownText(text)) json.value(text); else json.null();
+            json.key("visible").value(n->isVisible());
+            json.key("opacity").value(static_cast<int>(n->getOpacity()));
+            json.key("pos").beginArray().value(n->getPositionX()).value(n->getPositionY()).endArray();
+            const Rect box = n->getWorldBoundingBox();
+            json.key("box").beginArray().value(box.origin.x).value(box.origin.y).value(box.size.width)
+                .value(box.size.height).endArray();
+            json.key("scale").beginArray().value(n->getScaleX()).value(n->getScaleY()).endArray();
+            json.key("rotation").value(n->getRotation());
+            json.key("z").value(n->getLocalZOrder());
+            json.key("gz").value(n->getGlobalZOrder());
+            json.key("tag").value(n->getTag());
+            json.key("actions").value(static_cast<int>(n->getNumberOfRunningActions()));
+            json.endObject();
+            const auto& children = n->getChildren();
+            for (std::size_t i = children.size(); i-- > 0;)
+                stack.push_back({children[i], item.path + "." + std::to_string(i)});
+        }
+    }
+    json.endArray();
+}
+
+std::string Session::dump() {
+    Director* d = Director::getInstance();
+    Json j;
+    j.beginObject();
+    j.key("t").value(std::round(d->getTime() * 1000.0) / 1000.0);
+    j.key("scene");
+    if (Scene* s = d->getRunningScene()) j.value(s->sceneName()); else j.null();
+    j.key("pending");
+    if (Scene* s = d->getPendingScene()) j.value(s->sceneName()); else j.null();
+
+    j.key("layout").beginObject();
+    j.key("CurscreenSize"); writeSize(j, CurscreenSize);
+    j.key("ViewResolutionSize"); writeSize(j, ViewResolutionSize);
+    j.key("screenSize"); writeSize(j, screenSize);
+    j.key("GameLayerPositionX").value(GameLayerPositionX);
+    j.key("GameLayerPositionY").value(GameLayerPositionY);
+    j.key("LongdeviceScaleYDiff").value(LongdeviceScaleYDiff);
+    const View* view = d->getView();
+    j.key("designResolution");
+    writeSize(j, view ? view->getDesignResolutionSize() : Size(640.f, 1136.f));
+    j.key("visibleSize"); writeSize(j, d->getVisibleSize());
+    j.key("policy").value(view && view->getResolutionPolicy() == ResolutionPolicy::FixedHeight ? "fixed-height"
+                                                                                               : "fixed-width");
+    j.endObject();
+
+    j.key("state").beginObject();
+    j.key("Which_Level").value(Which_Level);
+    j.key("Is_Level_Complated").beginArray();
+    for (int v : Is_Level_Complated) j.value(v);
+    j.endArray();
+    j.key("counts").beginObject();
+    for (const std::string& name : selectionCountNames()) j.key(name).value(*selectionCount(name));
+    j.endObject();
+    j.key("isMusicOn").value(isMusicOn);
+    j.key("isSoundOn").value(isSoundOn);
+    j.key("More_Link").beginArray();
+    for (const auto& link : More_Link) j.value(link);
+    j.endArray();
+    j.endObject();
+
+    for (auto& [name, writer] : m_sections) {
+        j.key(name);
+        writer(j);
+    }
+
+    SoundPlayer* sound = SoundPlayer::getInstance();
+    j.key("audio").beginObject();
+    j.key("music").beginObject();
+    j.key("file");
+    if (sound->getMusicFile().empty()) j.null(); else j.value(sound->getMusicFile());
+    j.key("volume").value(sound->getBackgroundMusicVolume());
+    j.endObject();
+    j.key("effects_volume").value(sound->getEffectsVolume());
+    j.key("effects").beginArray();
+    for (const auto& e : sound->loopingEffects())
+        j.beginObject().key("id").value(e.id).key("file").value(e.file).key("loop").value(e.loop).endObject();
+    j.endArray();
+    j.endObject();
+
+    j.key("input").beginObject().key("dispatcher").value(d->getEventDispatcher()->isEnabled()).endObject();
+    j.key("store_in_memory").value(UserDefault::getInstance()->isInMemory());
+    writeNodes(j);
+    j.endObject();
+    return j.str();
+}
+
+std::string Session::dumpStore() {
+    Json j;
+    j.beginObject().key("store").beginObject();
+    for (const StoreEntry& e : UserDefault::getInstance()->entries()) {
+        j.key(e.key).beginObject();
+        switch (e.type) {
+            case StoreType::Bool: j.key("type").value("bool").key("value").value(e.text == "true"); break;
+            case StoreType::Int: j.key("type").value("int").key("value").raw(e.text); break;
+            case StoreType::Float: j.key("type").value("float").key("value").raw(e.text); break;
+            case StoreType::String: j.key("type").value("string").key("value").value(e.text); break;
+        }
+        j.endObject();
+    }
+    j.endObject().endObject();
+    return j.str();
+}
+
+}  // namespace desktop
