@@ -2,7 +2,9 @@
 
 namespace desktop {
 
-// Commands of other parts of the host register here (ads, simulated host answers, screenshots).
-void registerExtraCommands(ScriptRunner& /*runner*/, Session& /*session*/) {}
+void registerExtraCommands(ScriptRunner& runner, Session& session) {
+    registerHostCommands(runner, session);
+    registerShotCommands(runner, session);
+}
 
 }  // namespace desktop

@@ -36,7 +36,11 @@ private:
 bool parseNumber(const std::string& word, double& out);
 bool parseInt(const std::string& word, long long& out);
 
-/// Registers the commands other parts of the host add (defined next to those parts).
+/// Registers the commands other parts of the host add, each defined next to its part.
 void registerExtraCommands(ScriptRunner& runner, Session& session);
+/// `ad ...` and `host ...`: callbacks and answers of the simulated Java side.
+void registerHostCommands(ScriptRunner& runner, Session& session);
+/// `shot FILE.png`: draws the current frame into a PNG.
+void registerShotCommands(ScriptRunner& runner, Session& session);
 
 }  // namespace desktop

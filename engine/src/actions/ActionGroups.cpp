@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/Node.h"
 #include "engine/host/Log.h"
 
 namespace engine {
@@ -61,8 +62,8 @@ bool Sequence::advance(double& dt) {
             part.startWithTarget(m_target);
         }
         const bool finished = part.step(dt);
-        // A call-back in the part stopped this node's actions: nothing further may run.
-        if (wasStopped()) return true;
+        // A call-back in the part may have stopped this node's actions or removed the node.
+        if (interrupted()) return true;
         if (!finished) {
             m_elapsed += given - dt;
             return false;
@@ -107,7 +108,7 @@ bool Spawn::advance(double& dt) {
         if (m_finished[i]) continue;
         double left = given;
         const bool finished = m_parts[i]->step(left);
-        if (wasStopped()) return true;
+        if (interrupted()) return true;
         used = std::max(used, given - left);
         if (finished) {
             m_finished[i] = true;
@@ -151,7 +152,7 @@ bool Repeat::advance(double& dt) {
     const double given = dt;
     for (;;) {
         const bool finished = m_inner->step(dt);
-        if (wasStopped()) return true;
+        if (interrupted()) return true;
         if (!finished) {
             m_elapsed += given - dt;
             return false;
@@ -190,6 +191,7 @@ bool RepeatForever::step(double& dt) {
     for (;;) {
         const double before = dt;
         const bool finished = m_inner->step(dt);
+        if (!m_stopped && m_target != nullptr && m_target->isDetached()) m_stopped = true;
         if (m_stopped) return true;
         if (!finished) return false;
         m_inner->startWithTarget(m_target);

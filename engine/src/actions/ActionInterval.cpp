@@ -77,6 +77,14 @@ void ActionInterval::stop() {
     m_done = true;
 }
 
+bool ActionInterval::interrupted() {
+    // A removed node is destroyed at the end of the frame and never stepped again: what is left of the
+    // action ends here rather than work on a node that is no longer in the scene.
+    if (!m_stopped && m_target != nullptr && m_target->isDetached()) m_stopped = true;
+    if (m_stopped) m_done = true;
+    return m_stopped;
+}
+
 bool ActionInterval::advance(double& dt) {
     if (m_firstStep) {
         m_firstStep = false;

@@ -58,6 +58,7 @@ private:
     void openMemory();
     int prepareStatements();
     void close();
+    void closeUntouched();
     bool moveAside(std::string& movedName);
     bool recover();
     void restartBatch();

@@ -55,8 +55,8 @@ protected:
     void execute(Node* target) override;
 };
 
-/// Removes the target from its parent. The node is detached at once and destroyed at the end of the frame,
-/// so the rest of a sequence that runs it may still finish its step safely.
+/// Removes the target from its parent. The node is detached at once and destroyed at the end of the frame;
+/// a sequence or repeat that runs this ends with it, running none of its later parts.
 class RemoveSelf : public ActionInstant {
 public:
     static std::unique_ptr<RemoveSelf> create() { return std::make_unique<RemoveSelf>(); }
@@ -66,8 +66,8 @@ protected:
     void execute(Node* target) override;
 };
 
-/// Calls a function. The function may stop its node's actions or remove its node; the actions that run it
-/// then end without touching anything further.
+/// Calls a function. The function may stop its node's actions or remove its node from the tree; the
+/// sequence, spawn or repeat that runs it then ends without running anything further.
 class CallFunc : public ActionInstant {
 public:
     /// An empty function is accepted and does nothing (with a log line).

@@ -42,8 +42,9 @@ protected:
     /// For composites: moves forward to fraction t by stepping. A composite cannot run backwards, so a
     /// fraction below the one already reached holds it where it is.
     void seekByStepping(double t);
-    /// Whether the action was stopped early (checked by composites after each call into their parts).
-    [[nodiscard]] bool wasStopped() const { return m_stopped; }
+    /// Whether the action was stopped early or its node was removed from the tree; composites check it after
+    /// each call into their parts and run nothing further once it is true.
+    [[nodiscard]] bool interrupted();
 
     double m_duration = 0;
     double m_elapsed = 0;

@@ -1,0 +1,454 @@
+#include "store/SqliteUserDefault.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "engine/host/Log.h"
+#include "store/StoreValue.h"
+
+namespace fs = std::filesystem;
+
+namespace engine {
+
+namespace {
+
+constexpr const char* kFileName = "settings.db";
+constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+
+int primary(int rc) { return rc & 0xff; }
+
+bool isCorrupt(int rc) { return primary(rc) == SQLITE_CORRUPT || primary(rc) == SQLITE_NOTADB; }
+
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+// SQLite drops a -wal beside a file it cannot read, so such a file must not reach it.
+bool looksLikeDatabase(const std::string& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (ec || size == 0) return true;  // missing, not a regular file, or empty: SQLite's answer is the one to use
+    static constexpr char kHeader[] = "SQLite format 3";
+    char head[sizeof kHeader] = {};
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return true;
+    const std::size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    return n == sizeof head && std::memcmp(head, kHeader, sizeof head) == 0;
+}
+
+int typeCode(StoreType type) { return static_cast<int>(type); }
+
+SqliteUserDefault::Value readValue(sqlite3_stmt* st, int typeColumn, int valueColumn) {
+    SqliteUserDefault::Value v;
+    const int columnType = sqlite3_column_type(st, valueColumn);
+    switch (sqlite3_column_int(st, typeColumn)) {
+        case 0: v.type = StoreType::Bool; break;
+        case 1: v.type = StoreType::Int; break;
+        case 2: v.type = StoreType::Float; break;
+        case 3: v.type = StoreType::String; break;
+        default:
+            // A row written by something else: go by what SQLite holds.
+            v.type = columnType == SQLITE_INTEGER ? StoreType::Int
+                     : columnType == SQLITE_FLOAT ? StoreType::Float
+                                                  : StoreType::String;
+    }
+    switch (v.type) {
+        case StoreType::Bool: v.number = sqlite3_column_int64(st, valueColumn) != 0 ? 1 : 0; break;
+        case StoreType::Int: v.number = sqlite3_column_int64(st, valueColumn); break;
+        case StoreType::Float:
+            // SQLite keeps a NaN as NULL.
+            v.real = columnType == SQLITE_NULL ? std::numeric_limits<double>::quiet_NaN()
+                                               : sqlite3_column_double(st, valueColumn);
+            break;
+        case StoreType::String: {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, valueColumn));
+            v.text.assign(p != nullptr ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, valueColumn)));
+            break;
+        }
+    }
+    return v;
+}
+
+}  // namespace
+
+SqliteUserDefault::SqliteUserDefault(std::string folder) : m_folder(std::move(folder)) {
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    open();
+}
+
+SqliteUserDefault::~SqliteUserDefault() {
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_batchDepth > 0) {
+        fail("closed inside a batch; its writes are committed", SQLITE_OK);
+        commitBatch();
+        m_batchDepth = 0;
+    }
+    close();
+}
+
+void SqliteUserDefault::emitOpenTraces() {
+    std::vector<std::pair<std::string, std::string>> lines;
+    {
+        const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        m_opening = false;
+        lines.swap(m_openTraces);
+    }
+    for (const auto& [kind, details] : lines) trace(kind, details);
+}
+
+void SqliteUserDefault::note(const std::string& kind, const std::string& details) {
+    if (m_opening)
+        m_openTraces.emplace_back(kind, details);
+    else
+        trace(kind, details);
+}
+
+void SqliteUserDefault::fail(const std::string& what, int rc) {
+    std::string details = what;
+    if (rc != SQLITE_OK) details += std::string(": ") + sqlite3_errstr(rc);
+    note("store-error", details);
+}
+
+// --- opening -------------------------------------------------------------------------------------------------
+
+void SqliteUserDefault::open() {
+    std::error_code ec;
+    bool folderUsable = !m_folder.empty();
+    if (folderUsable) {
+        fs::create_directories(m_folder, ec);
+        folderUsable = fs::is_directory(m_folder, ec) && ::access(m_folder.c_str(), W_OK | X_OK) == 0;
+    }
+    OpenResult result = OpenResult::Failed;
+    if (folderUsable) {
+        m_path = (fs::path(m_folder) / kFileName).string();
+        result = openFile();
+        if (result == OpenResult::BadFile) {
+            std::string moved;
+            result = OpenResult::Failed;
+            if (moveAside(moved)) {
+                note("store-recovered", moved);
+                result = openFile();
+            }
+        }
+    }
+    if (result != OpenResult::Ok) openMemory();
+}
+
+SqliteUserDefault::OpenResult SqliteUserDefault::openFile() {
+    const bool existed = exists(m_path);
+    if (existed && !looksLikeDatabase(m_path)) return OpenResult::BadFile;
+    int rc = sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc == SQLITE_OK && sqlite3_db_readonly(m_db, "main") == 1) rc = SQLITE_READONLY;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(m_db, 500);
+        // Exclusive locking keeps the WAL index in process memory (no -shm file) and holds the file for us.
+        rc = exec("PRAGMA locking_mode=EXCLUSIVE");
+    }
+    if (rc == SQLITE_OK) rc = exec("PRAGMA journal_mode=WAL");
+    if (rc == SQLITE_OK) rc = exec("PRAGMA synchronous=NORMAL");
+    if (rc == SQLITE_OK) {
+        sqlite3_stmt* check = nullptr;
+        rc = sqlite3_prepare_v2(m_db, "PRAGMA quick_check", -1, &check, nullptr);
+        if (rc == SQLITE_OK) {
+            int rows = 0;
+            bool ok = false;
+            while ((rc = sqlite3_step(check)) == SQLITE_ROW) {
+                const auto* line = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+                ok = ++rows == 1 && line != nullptr && std::string(line) == "ok";
+            }
+            if (rc == SQLITE_DONE) rc = ok ? SQLITE_OK : SQLITE_CORRUPT;
+        }
+        sqlite3_finalize(check);
+    }
+    // Taking the write lock now makes a store held by another process show at open, not at the first write.
+    if (rc == SQLITE_OK) rc = exec("BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK) {
+        rc = exec("CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) "
+                  "WITHOUT ROWID");
+        if (rc == SQLITE_OK) rc = exec("COMMIT");
+        if (rc != SQLITE_OK && sqlite3_get_autocommit(m_db) == 0) exec("ROLLBACK");
+    }
+    // A kv table of another shape is not our store: treat it as an unreadable file.
+    if (rc == SQLITE_OK && prepareStatements() != SQLITE_OK) rc = SQLITE_NOTADB;
+    if (rc == SQLITE_OK) {
+        m_inMemory = false;
+        return OpenResult::Ok;
+    }
+    closeUntouched();
+    switch (primary(rc)) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB: return OpenResult::BadFile;
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_READONLY:
+        case SQLITE_AUTH: return existed ? OpenResult::BadFile : OpenResult::Failed;
+        default: return OpenResult::Failed;  // busy (held by another process), I/O, full disk: leave the file alone
+    }
+}
+
+void SqliteUserDefault::openMemory() {
+    close();
+    m_inMemory = true;
+    note("store-memory", m_folder.empty() ? std::string("(no data folder)") : m_folder);
+    int rc = sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc == SQLITE_OK)
+        rc = exec("CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID");
+    if (rc == SQLITE_OK) rc = prepareStatements();
+    if (rc != SQLITE_OK) {
+        fail("in-memory store", rc);
+        close();
+    }
+}
+
+int SqliteUserDefault::prepareStatements() {
+    int rc = sqlite3_prepare_v2(m_db,
+                                "INSERT INTO kv(key, type, value) VALUES(?1, ?2, ?3) "
+                                "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
+                                -1, &m_put, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(m_db, "SELECT type, value FROM kv WHERE key = ?1", -1, &m_get, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(m_db, "SELECT key, type, value FROM kv ORDER BY key", -1, &m_all, nullptr);
+    return rc;
+}
+
+void SqliteUserDefault::close() {
+    for (sqlite3_stmt** st : {&m_put, &m_get, &m_all}) {
+        sqlite3_finalize(*st);
+        *st = nullptr;
+    }
+    if (m_db != nullptr) sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+// Closes without the checkpoint of a normal close, so a file about to be moved aside keeps its WAL unchanged.
+void SqliteUserDefault::closeUntouched() {
+    if (m_db != nullptr) sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    close();
+}
+
+bool SqliteUserDefault::moveAside(std::string& movedName) {
+    if (!exists(m_path)) return false;
+    for (int n = 1; n < 10000; ++n) {
+        const std::string target = m_path + ".corrupt-" + std::to_string(n);
+        bool taken = exists(target);
+        for (const char* suffix : kCompanions) taken = taken || exists(target + suffix);
+        if (taken) continue;
+        std::error_code ec;
+        fs::rename(m_path, target, ec);
+        if (ec) return false;
+        // A companion left behind would be read as part of the fresh store.
+        for (const char* suffix : kCompanions) {
+            if (!exists(m_path + suffix)) continue;
+            fs::rename(m_path + suffix, target + suffix, ec);
+            if (ec) return false;
+        }
+        movedName = fs::path(target).filename().string();
+        return true;
+    }
+    return false;
+}
+
+bool SqliteUserDefault::recover() {
+    if (m_inMemory) return false;
+    closeUntouched();
+    std::string moved;
+    OpenResult result = OpenResult::Failed;
+    if (moveAside(moved)) {
+        note("store-recovered", moved);
+        result = openFile();
+    }
+    if (result != OpenResult::Ok) openMemory();
+    if (m_db == nullptr) return false;
+    if (m_batchDepth > 0) restartBatch();
+    return true;
+}
+
+// The open batch's transaction is gone (fresh store, or SQLite rolled it back on an error): start it again.
+void SqliteUserDefault::restartBatch() {
+    if (m_db == nullptr || sqlite3_get_autocommit(m_db) == 0) return;
+    int rc = exec("BEGIN IMMEDIATE");
+    for (std::size_t i = 0; rc == SQLITE_OK && i < m_batchWrites.size(); ++i) {
+        rc = putOnce(m_batchWrites[i].first, m_batchWrites[i].second);
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_OK) fail("restarting a batch", rc);
+}
+
+int SqliteUserDefault::exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+
+// --- writes --------------------------------------------------------------------------------------------------
+
+int SqliteUserDefault::putOnce(const std::string& key, const Value& value) {
+    sqlite3_bind_text(m_put, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    sqlite3_bind_int(m_put, 2, typeCode(value.type));
+    switch (value.type) {
+        case StoreType::Bool:
+        case StoreType::Int: sqlite3_bind_int64(m_put, 3, value.number); break;
+        case StoreType::Float: sqlite3_bind_double(m_put, 3, value.real); break;
+        case StoreType::String:
+            sqlite3_bind_text(m_put, 3, value.text.data(), static_cast<int>(value.text.size()), SQLITE_STATIC);
+            break;
+    }
+    const int rc = sqlite3_step(m_put);
+    sqlite3_reset(m_put);
+    sqlite3_clear_bindings(m_put);
+    return rc;
+}
+
+void SqliteUserDefault::put(const std::string& key, Value value) {
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_db == nullptr) {
+        fail("write " + key + ": no store", SQLITE_OK);
+        return;
+    }
+    int rc = putOnce(key, value);
+    if (isCorrupt(rc) && recover()) rc = putOnce(key, value);
+    if (rc != SQLITE_DONE) {
+        fail("write " + key, rc);
+        if (m_batchDepth > 0) restartBatch();
+        return;
+    }
+    if (isTracing()) trace("store", std::string(storevalue::typeName(value.type)) + " " + key + " " + storevalue::text(value));
+    if (m_batchDepth > 0) m_batchWrites.emplace_back(key, std::move(value));
+}
+
+void SqliteUserDefault::setBoolForKey(const std::string& key, bool value) {
+    Value v;
+    v.type = StoreType::Bool;
+    v.number = value ? 1 : 0;
+    put(key, std::move(v));
+}
+
+void SqliteUserDefault::setIntegerForKey(const std::string& key, int value) {
+    Value v;
+    v.type = StoreType::Int;
+    v.number = value;
+    put(key, std::move(v));
+}
+
+void SqliteUserDefault::setFloatForKey(const std::string& key, float value) {
+    Value v;
+    v.type = StoreType::Float;
+    v.real = static_cast<double>(value);
+    put(key, std::move(v));
+}
+
+void SqliteUserDefault::setStringForKey(const std::string& key, const std::string& value) {
+    Value v;
+    v.type = StoreType::String;
+    v.text = value;
+    put(key, std::move(v));
+}
+
+// --- batches -------------------------------------------------------------------------------------------------
+
+void SqliteUserDefault::beginBatch() {
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_batchDepth++ > 0 || m_db == nullptr) return;
+    m_batchWrites.clear();
+    const int rc = exec("BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) fail("begin batch", rc);
+}
+
+void SqliteUserDefault::endBatch() {
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_batchDepth == 0) {
+        fail("endBatch without beginBatch", SQLITE_OK);
+        return;
+    }
+    if (m_batchDepth == 1) commitBatch();
+    --m_batchDepth;
+}
+
+void SqliteUserDefault::commitBatch() {
+    if (m_db != nullptr) {
+        int rc = sqlite3_get_autocommit(m_db) == 0 ? exec("COMMIT") : SQLITE_OK;
+        if (isCorrupt(rc) && recover()) rc = exec("COMMIT");
+        if (rc != SQLITE_OK) {
+            fail("commit batch of " + std::to_string(m_batchWrites.size()) + " writes", rc);
+            if (sqlite3_get_autocommit(m_db) == 0) exec("ROLLBACK");
+        }
+    }
+    m_batchWrites.clear();
+}
+
+// --- reads ---------------------------------------------------------------------------------------------------
+
+int SqliteUserDefault::getOnce(const std::string& key, std::optional<Value>& out) {
+    sqlite3_bind_text(m_get, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    int rc = sqlite3_step(m_get);
+    if (rc == SQLITE_ROW) {
+        out = readValue(m_get, 0, 1);
+        rc = SQLITE_DONE;
+    }
+    sqlite3_reset(m_get);
+    sqlite3_clear_bindings(m_get);
+    return rc;
+}
+
+std::optional<SqliteUserDefault::Value> SqliteUserDefault::get(const std::string& key) {
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::optional<Value> out;
+    if (m_db == nullptr) return out;
+    int rc = getOnce(key, out);
+    if (isCorrupt(rc) && recover()) rc = getOnce(key, out);
+    if (rc != SQLITE_DONE) fail("read " + key, rc);
+    return out;
+}
+
+bool SqliteUserDefault::getBoolForKey(const std::string& key, bool def) {
+    const auto v = get(key);
+    return v ? storevalue::toBool(*v, def) : def;
+}
+
+int SqliteUserDefault::getIntegerForKey(const std::string& key, int def) {
+    const auto v = get(key);
+    return v ? storevalue::toInt(*v, def) : def;
+}
+
+float SqliteUserDefault::getFloatForKey(const std::string& key, float def) {
+    const auto v = get(key);
+    return v ? storevalue::toFloat(*v, def) : def;
+}
+
+std::string SqliteUserDefault::getStringForKey(const std::string& key, const std::string& def) {
+    const auto v = get(key);
+    return v ? storevalue::text(*v) : def;
+}
+
+bool SqliteUserDefault::hasKey(const std::string& key) { return get(key).has_value(); }
+
+int SqliteUserDefault::listOnce(std::vector<StoreEntry>& out) {
+    out.clear();
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(m_all)) == SQLITE_ROW) {
+        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(m_all, 0));
+        const Value v = readValue(m_all, 1, 2);
+        out.push_back({std::string(key != nullptr ? key : "", static_cast<std::size_t>(sqlite3_column_bytes(m_all, 0))),
+                       v.type, storevalue::text(v)});
+    }
+    sqlite3_reset(m_all);
+    return rc;
+}
+
+std::vector<StoreEntry> SqliteUserDefault::entries() {
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<StoreEntry> out;
+    if (m_db == nullptr) return out;
+    int rc = listOnce(out);
+    if (isCorrupt(rc) && recover()) rc = listOnce(out);
+    if (rc != SQLITE_DONE) fail("list keys", rc);
+    return out;
+}
+
+}  // namespace engine

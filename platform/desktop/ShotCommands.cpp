@@ -1,0 +1,7 @@
+#include "ScriptRunner.h"
+
+namespace desktop {
+
+void registerShotCommands(ScriptRunner& /*runner*/, Session& /*session*/) {}
+
+}  // namespace desktop

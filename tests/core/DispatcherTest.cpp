@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Director.h"
+#include "engine/core/Scene.h"
+#include "engine/input/EventDispatcher.h"
+
+using namespace engine;
+
+namespace {
+
+class DispatcherTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Director::reset();
+        auto s = Scene::create();
+        scene = s.get();
+        Director::getInstance()->runWithScene(std::move(s));
+        dispatcher = Director::getInstance()->getEventDispatcher();
+    }
+    void TearDown() override { Director::reset(); }
+
+    EventListenerTouchAllAtOnce* listenOn(Node* node, const std::string& name) {
+        auto l = EventListenerTouchAllAtOnce::create();
+        l->onTouchesBegan = [this, name](const std::vector<Touch*>&, Event*) { heard.push_back(name); };
+        l->onTouchesEnded = [this, name](const std::vector<Touch*>& t, Event*) {
+            heard.push_back(name + "@" + std::to_string(static_cast<int>(t[0]->getLocation().x)));
+        };
+        return node->addEventListener(std::move(l));
+    }
+    void tap(float x, float y) {
+        dispatcher->dispatchTouch(scene, TouchPhase::Began, 0, Vec2(x, y));
+        dispatcher->dispatchTouch(scene, TouchPhase::Ended, 0, Vec2(x, y));
+    }
+
+    Scene* scene = nullptr;
+    EventDispatcher* dispatcher = nullptr;
+    std::vector<std::string> heard;
+};
+
+}  // namespace
+
+TEST_F(DispatcherTest, NodesDrawnOnTopHearFirst) {
+    Node* low = scene->addChild(Node::create(), 0);
+    Node* high = scene->addChild(Node::create(), 5);
+    Node* top = high->addChild(Node::create());
+    Node* global = scene->addChild(Node::create(), -3);
+    global->setGlobalZOrder(10.f);
+    listenOn(low, "low");
+    listenOn(high, "high");
+    listenOn(top, "top");
+    listenOn(global, "global");
+    dispatcher->dispatchTouch(scene, TouchPhase::Began, 0, Vec2(1, 1));
+    EXPECT_EQ(heard, (std::vector<std::string>{"global", "top", "high", "low"}));
+}
+
+TEST_F(DispatcherTest, GlobalSwitchAndListenerFlagsSilenceDelivery) {
+    auto* a = listenOn(scene->addChild(Node::create()), "a");
+    listenOn(scene->addChild(Node::create()), "b");
+    dispatcher->setEnabled(false);
+    tap(3, 3);
+    EXPECT_TRUE(heard.empty());
+    dispatcher->setEnabled(true);
+    a->setEnabled(false);
+    tap(7, 7);
+    EXPECT_EQ(heard, (std::vector<std::string>{"b", "b@7"}));
+}
+
+TEST_F(DispatcherTest, AHandlerMayRemoveNodesAndListenersBelowIt) {
+    Node* victim = scene->addChild(Node::create(), 0);
+    listenOn(victim, "victim");
+    Node* killer = scene->addChild(Node::create(), 1);
+    auto l = EventListenerTouchAllAtOnce::create();
+    l->onTouchesBegan = [&](const std::vector<Touch*>&, Event*) {
+        heard.push_back("killer");
+        victim->removeFromParent();
+    };
+    killer->addEventListener(std::move(l));
+    dispatcher->dispatchTouch(scene, TouchPhase::Began, 0, Vec2(1, 1));
+    EXPECT_EQ(heard, std::vector<std::string>{"killer"});
+    Director::getInstance()->step(1.0 / 60);
+}
+
+TEST_F(DispatcherTest, BackKeyReachesKeyListeners) {
+    std::vector<KeyCode> keys;
+    auto kb = EventListenerKeyboard::create();
+    kb->onKeyReleased = [&keys](KeyCode k, Event*) { keys.push_back(k); };
+    scene->addEventListener(std::move(kb));
+    dispatcher->dispatchKey(scene, KeyCode::Back, true);
+    dispatcher->dispatchKey(scene, KeyCode::Back, false);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(static_cast<int>(keys[0]), 6);
+}
+
+TEST_F(DispatcherTest, OneByOneListenerClaimsAndSwallows) {
+    int lowerBegan = 0, moved = 0;
+    auto lower = EventListenerTouchOneByOne::create();
+    lower->onTouchBegan = [&](Touch*, Event*) { ++lowerBegan; return true; };
+    scene->addChild(Node::create(), 0)->addEventListener(std::move(lower));
+    auto upper = EventListenerTouchOneByOne::create();
+    upper->setSwallowTouches(true);
+    upper->onTouchBegan = [](Touch* t, Event*) { return t->getLocation().x < 100; };
+    upper->onTouchMoved = [&](Touch*, Event*) { ++moved; };
+    scene->addChild(Node::create(), 1)->addEventListener(std::move(upper));
+
+    dispatcher->dispatchTouch(scene, TouchPhase::Began, 0, Vec2(10, 10));
+    dispatcher->dispatchTouch(scene, TouchPhase::Moved, 0, Vec2(20, 10));
+    dispatcher->dispatchTouch(scene, TouchPhase::Ended, 0, Vec2(20, 10));
+    EXPECT_EQ(lowerBegan, 0);
+    EXPECT_EQ(moved, 1);
+    dispatcher->dispatchTouch(scene, TouchPhase::Began, 0, Vec2(300, 10));
+    EXPECT_EQ(lowerBegan, 1);
+}

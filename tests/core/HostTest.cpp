@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/host/FileUtils.h"
+#include "engine/host/HostBridge.h"
+#include "engine/host/Log.h"
+#include "engine/host/Random.h"
+
+using namespace engine;
+
+TEST(RandomTest, SeededSequencesRepeatAndStayInRange) {
+    seedRandom(42);
+    std::vector<std::uint32_t> first;
+    for (int i = 0; i < 5; ++i) first.push_back(random32());
+    seedRandom(42);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(random32(), first[static_cast<std::size_t>(i)]);
+
+    std::set<int> seen;
+    for (int i = 0; i < 2000; ++i) {
+        const int v = randomInt(3, 7);
+        ASSERT_GE(v, 3);
+        ASSERT_LE(v, 7);
+        seen.insert(v);
+    }
+    EXPECT_EQ(seen.size(), 5u);
+    EXPECT_EQ(randomInt(9, 9), 9);
+    const float f = random01();
+    EXPECT_GE(f, 0.f);
+    EXPECT_LT(f, 1.f);
+}
+
+TEST(FileUtilsTest, RefusesNamesThatLeaveTheAssetFolders) {
+    FileUtils::getInstance()->setSearchPaths({"/etc"});
+    EXPECT_FALSE(FileUtils::getInstance()->fullPathForFilename("hostname").empty());
+    for (const char* bad : {"../etc/passwd", "a/../../x", "/etc/hostname", "", "a\\b"})
+        EXPECT_TRUE(FileUtils::getInstance()->fullPathForFilename(bad).empty()) << bad;
+    FileUtils::getInstance()->setSearchPaths({});
+}
+
+TEST(HostBridgeTest, MissingMethodsAreSkippedAndTraced) {
+    std::vector<std::string> traces;
+    setTraceSink([&traces](const std::string& l) { traces.push_back(l); });
+    auto host = std::make_shared<TableHost>();
+    host->define("app/Main", "internetConnected", "()Z", [](const auto&) { return HostValue(true); });
+    setHostBridge(host);
+    EXPECT_TRUE(callStaticBool("app/Main", "internetConnected", "()Z"));
+    EXPECT_FALSE(callStaticBool("app/Main", "isReady", "()Z"));
+    EXPECT_FALSE(callStaticBool("app/Other", "internetConnected", "()Z"));
+    openURL("https://example.org/x");
+    setHostBridge(nullptr);
+    EXPECT_FALSE(callStaticBool("app/Main", "internetConnected", "()Z"));
+    setTraceSink(nullptr);
+    ASSERT_EQ(traces.size(), 5u);
+    EXPECT_NE(traces[0].find("host internetConnected ()Z -> true"), std::string::npos);
+    EXPECT_NE(traces[1].find("host isReady ()Z -> missing"), std::string::npos);
+    EXPECT_NE(traces[3].find("url https://example.org/x"), std::string::npos);
+    ASSERT_EQ(host->opened.size(), 1u);
+}
+
+TEST(LogTest, FormatsPrintfStyleLines) {
+    std::vector<std::string> lines;
+    setLogSink([&lines](const std::string& l) { lines.push_back(l); });
+    log("Vec2(POSX*%3.0f,POSY*%3.0f)", 12.4, 300.0);
+    log("Touch=%d", 7);
+    setLogSink(nullptr);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Vec2(POSX* 12,POSY*300)", "Touch=7"}));
+}

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/core/Director.h"
+#include "engine/core/Scene.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+class SchedulerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Director::reset();
+        auto s = Scene::create();
+        scene = s.get();
+        Director::getInstance()->runWithScene(std::move(s));
+    }
+    void TearDown() override { Director::reset(); }
+    // Frames until the flag flips, or -1.
+    int framesUntil(const bool& flag, int limit = 1000) {
+        for (int i = 1; i <= limit; ++i) {
+            Director::getInstance()->step(kFrame);
+            if (flag) return i;
+        }
+        return -1;
+    }
+    Scene* scene = nullptr;
+};
+
+struct Counter : Node {
+    int ticks = 0;
+    int updates = 0;
+    void tick(float) { ++ticks; }
+    void update(float) override { ++updates; }
+};
+
+}  // namespace
+
+TEST_F(SchedulerTest, OneShotFiresOnTheFrameItIsDue) {
+    struct Case {
+        float delay;
+        int frame;
+    };
+    for (const Case c : {Case{0.f, 1}, Case{0.35f, 21}, Case{1.f, 60}, Case{3.3f, 198}}) {
+        bool fired = false;
+        scene->scheduleOnce([&fired](float) { fired = true; }, c.delay, "once");
+        EXPECT_EQ(framesUntil(fired), c.frame) << "delay " << c.delay;
+    }
+}
+
+TEST_F(SchedulerTest, SameKeyReplacesThePendingSchedule) {
+    std::vector<int> calls;
+    scene->scheduleOnce([&calls](float) { calls.push_back(1); }, 0.5f, "enableKeypad");
+    for (int i = 0; i < 15; ++i) Director::getInstance()->step(kFrame);
+    scene->scheduleOnce([&calls](float) { calls.push_back(2); }, 0.5f, "enableKeypad");
+    for (int i = 0; i < 60; ++i) Director::getInstance()->step(kFrame);
+    EXPECT_EQ(calls, std::vector<int>{2});
+    EXPECT_FALSE(scene->isScheduled("enableKeypad"));
+}
+
+TEST_F(SchedulerTest, RepeatingScheduleRunsItsCountAndCancelStopsIt) {
+    int runs = 0;
+    scene->schedule([&runs](float) { ++runs; }, 0.1f, 2, 0.f, "rep");
+    for (int i = 0; i < 120; ++i) Director::getInstance()->step(kFrame);
+    EXPECT_EQ(runs, 3);
+
+    runs = 0;
+    scene->schedule([&runs](float) { ++runs; }, 0.5f, "forever");
+    for (int i = 0; i < 60; ++i) Director::getInstance()->step(kFrame);
+    EXPECT_EQ(runs, 2);
+    scene->unschedule("forever");
+    for (int i = 0; i < 60; ++i) Director::getInstance()->step(kFrame);
+    EXPECT_EQ(runs, 2);
+}
+
+TEST_F(SchedulerTest, MemberSchedulesAndPerFrameUpdatesPauseWithTheirNode) {
+    auto* counter = scene->addChild(std::make_unique<Counter>());
+    counter->schedule(&Counter::tick, 0.f);
+    counter->scheduleUpdate();
+    for (int i = 0; i < 10; ++i) Director::getInstance()->step(kFrame);
+    EXPECT_EQ(counter->ticks, 10);
+    EXPECT_EQ(counter->updates, 10);
+    counter->pause();
+    for (int i = 0; i < 10; ++i) Director::getInstance()->step(kFrame);
+    EXPECT_EQ(counter->ticks, 10);
+    counter->resume();
+    counter->unschedule(&Counter::tick);
+    Director::getInstance()->step(kFrame);
+    EXPECT_EQ(counter->ticks, 10);
+    EXPECT_EQ(counter->updates, 11);
+}
+
+TEST_F(SchedulerTest, CallbackMayRescheduleItsOwnKey) {
+    int runs = 0;
+    std::function<void(float)> again = [&](float) {
+        if (++runs < 3) scene->scheduleOnce(again, 0.1f, "again");
+    };
+    scene->scheduleOnce(again, 0.1f, "again");
+    for (int i = 0; i < 60; ++i) Director::getInstance()->step(kFrame);
+    EXPECT_EQ(runs, 3);
+}
+
+TEST_F(SchedulerTest, ADestroyedNodeGetsNoCallback) {
+    Node* child = scene->addChild(Node::create());
+    bool fired = false;
+    child->scheduleOnce([&fired](float) { fired = true; }, 0.1f, "late");
+    child->removeFromParent();
+    for (int i = 0; i < 30; ++i) Director::getInstance()->step(kFrame);
+    EXPECT_FALSE(fired);
+}

@@ -1,0 +1,78 @@
+#include "support/SceneFixture.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "engine/core/Director.h"
+
+namespace testing_support {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ws-test-XXXXXX").string();
+    if (char* made = ::mkdtemp(pattern.data())) m_path = made;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
+}
+
+void SceneFixture::boot(float width, float height, std::uint32_t seed) {
+    m_width = width;
+    m_height = height;
+    session.reset();
+    desktop::Options o;
+    o.headless = true;
+    o.window = engine::Size(width, height);
+    o.dataDir = data.path() + "/store";
+    o.seed = seed;
+    o.seedGiven = true;
+    o.keepLogInMemory = true;
+    o.quietLog = true;
+    session = std::make_unique<desktop::Session>(o);
+}
+
+std::vector<engine::Node*> SceneFixture::findByImage(const std::string& image) const {
+    std::vector<engine::Node*> out;
+    engine::Node* root = engine::Director::getInstance()->getRunningScene();
+    if (!root) return out;
+    std::vector<engine::Node*> stack{root};
+    while (!stack.empty()) {
+        engine::Node* n = stack.back();
+        stack.pop_back();
+        if (n->shownImage() == image) out.push_back(n);
+        const auto& children = n->getChildren();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
+    return out;
+}
+
+engine::Node* SceneFixture::firstByImage(const std::string& image) const {
+    auto all = findByImage(image);
+    return all.empty() ? nullptr : all.front();
+}
+
+bool SceneFixture::traced(const std::string& text) const { return traceCount(text) > 0; }
+
+std::size_t SceneFixture::traceCount(const std::string& text) const {
+    std::size_t n = 0;
+    for (const auto& line : session->traceLines())
+        if (line.find(text) != std::string::npos) ++n;
+    return n;
+}
+
+bool SceneFixture::logged(const std::string& text) const {
+    for (const auto& line : session->logLines())
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+std::string SceneFixture::runningSceneName() const {
+    engine::Scene* s = engine::Director::getInstance()->getRunningScene();
+    return s ? s->sceneName() : std::string();
+}
+
+std::string builtExecutable(const std::string& relative) { return std::string(WS_BINARY_DIR) + "/" + relative; }
+
+}  // namespace testing_support

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Session.h"
+#include "engine/core/Node.h"
+
+namespace testing_support {
+
+/// A fresh temporary folder, removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    [[nodiscard]] const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+/// Boots the headless game on a temporary data folder and drives it as a player would.
+class SceneFixture : public ::testing::Test {
+protected:
+    void TearDown() override { session.reset(); }
+
+    /// Launches the game (again: a second launch keeps the data folder).
+    void boot(float width = 640.f, float height = 1136.f, std::uint32_t seed = 1);
+    void relaunch() { boot(m_width, m_height); }
+
+    /// Nodes of the running scene that show the image, in drawing order.
+    [[nodiscard]] std::vector<engine::Node*> findByImage(const std::string& image) const;
+    [[nodiscard]] engine::Node* firstByImage(const std::string& image) const;
+    /// Whether a trace or log line contains the text.
+    [[nodiscard]] bool traced(const std::string& text) const;
+    [[nodiscard]] bool logged(const std::string& text) const;
+    [[nodiscard]] std::size_t traceCount(const std::string& text) const;
+    [[nodiscard]] std::string runningSceneName() const;
+
+    TempDir data;
+    std::unique_ptr<desktop::Session> session;
+
+private:
+    float m_width = 640.f;
+    float m_height = 1136.f;
+};
+
+/// The path of a built executable of this project (relative to the build folder).
+std::string builtExecutable(const std::string& relative);
+
+}  // namespace testing_support
