@@ -105,7 +105,7 @@ double runRewrite(bool eachWrite, int& writes) {
     return std::chrono::duration<double>(t1 - t0).count();
 }
 
-double runSqlite(bool batched, int& writes) {
+double runSqlite(bool batched, int& writes, double& closeSeconds) {
     const std::string folder = makeTempFolder();
     engine::UserDefault::setDataFolder(folder);
     const auto t0 = Clock::now();
@@ -115,6 +115,7 @@ double runSqlite(bool batched, int& writes) {
     if (batched) s.store->endBatch();
     const auto t1 = Clock::now();
     engine::UserDefault::destroyInstance();
+    closeSeconds = std::chrono::duration<double>(Clock::now() - t1).count();
     std::error_code ec;
     fs::remove_all(folder, ec);
     return std::chrono::duration<double>(t1 - t0).count();
@@ -136,17 +137,26 @@ void reportSqlite(benchmark::State& state, bool batched) {
     const double baseline = baselineSeconds();
     int writes = 0;
     double total = 0;
+    double closing = 0;
     for (auto _ : state) {
-        const double seconds = runSqlite(batched, writes);
+        double closeSeconds = 0;
+        const double seconds = runSqlite(batched, writes, closeSeconds);
         total += seconds;
+        closing += closeSeconds;
         state.SetIterationTime(seconds);
     }
     state.counters["writes"] = writes;
+    // Closing checkpoints the WAL into the file (with a sync); not part of the launch, reported apart.
+    state.counters["close_ms"] = 1000.0 * closing / static_cast<double>(state.iterations());
     if (total > 0) state.counters["baseline_ratio"] = baseline / (total / static_cast<double>(state.iterations()));
 }
 
-void BM_FirstLaunchDefaults_Sqlite(benchmark::State& state) { reportSqlite(state, false); }
-void BM_FirstLaunchDefaults_SqliteOneBatch(benchmark::State& state) { reportSqlite(state, true); }
+void BM_FirstLaunchDefaults_Sqlite(benchmark::State& state) {
+    reportSqlite(state, false);
+}
+void BM_FirstLaunchDefaults_SqliteOneBatch(benchmark::State& state) {
+    reportSqlite(state, true);
+}
 
 void BM_FirstLaunchDefaults_RewriteEachWrite(benchmark::State& state) {
     int writes = 0;

@@ -1,8 +1,61 @@
 #include "bridge/NativeBridge.h"
 
+#include "engine/audio/SoundPlayer.h"
+#include "engine/host/HostBridge.h"
 #include "engine/store/UserDefault.h"
+#include "shell/GameGlobals.h"
 
 using engine::UserDefault;
+
+namespace {
+// Held for the process; a plain pointer so that nothing is torn down behind the engine at exit.
+NativeBridge* g_bridge = nullptr;
+
+constexpr float kHostMusicVolume = 0.25f;
+constexpr float kHostEffectsVolume = 1.f;
+}  // namespace
+
+NativeBridge* NativeBridge::getInstance() {
+    if (!g_bridge) {
+        g_bridge = new NativeBridge();
+        g_bridge->init();
+    }
+    return g_bridge;
+}
+
+bool NativeBridge::exists() {
+    return g_bridge != nullptr;
+}
+
+void NativeBridge::destroyInstance() {
+    delete g_bridge;
+    g_bridge = nullptr;
+}
+
+bool NativeBridge::init() {
+    return true;
+}
+
+void NativeBridge::ExitGame() {
+    engine::callStaticMethod(AppActivityPath, "exitGame", "()V");
+}
+
+void NativeBridge::soundOn() {
+    getInstance();
+    if (!isMusicOn) return;
+    engine::SoundPlayer::getInstance()->setBackgroundMusicVolume(kHostMusicVolume);
+    engine::SoundPlayer::getInstance()->setEffectsVolume(kHostEffectsVolume);
+}
+
+void NativeBridge::soundOff() {
+    getInstance();
+    engine::SoundPlayer::getInstance()->setBackgroundMusicVolume(0.f);
+    engine::SoundPlayer::getInstance()->setEffectsVolume(0.f);
+}
+
+void NativeBridge::shareComplate() {
+    getInstance();
+}
 
 void NativeBridge::SetUserDefaultInt(std::string key, int value) {
     UserDefault::getInstance()->setIntegerForKey(key, value);
@@ -24,9 +77,13 @@ void NativeBridge::SetUserDefaultString(std::string key, std::string value) {
     UserDefault::getInstance()->flush();
 }
 
-int NativeBridge::GetUserDefaultInt(std::string key) { return UserDefault::getInstance()->getIntegerForKey(key, 0); }
+int NativeBridge::GetUserDefaultInt(std::string key) {
+    return UserDefault::getInstance()->getIntegerForKey(key, 0);
+}
 
-bool NativeBridge::GetUserDefaultBool(std::string key) { return UserDefault::getInstance()->getBoolForKey(key, false); }
+bool NativeBridge::GetUserDefaultBool(std::string key) {
+    return UserDefault::getInstance()->getBoolForKey(key, false);
+}
 
 float NativeBridge::GetUserDefaultFloat(std::string key) {
     return UserDefault::getInstance()->getFloatForKey(key, 0.f);

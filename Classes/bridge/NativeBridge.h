@@ -8,6 +8,22 @@
 /// every scene uses. Each setter writes and flushes at once; an absent key reads as the getter's default.
 class NativeBridge : public engine::Layer {
 public:
+    /// The singleton, created (and initialised) on first use; it lives for the process.
+    static NativeBridge* getInstance();
+    /// Whether the singleton was created.
+    [[nodiscard]] static bool exists();
+    /// Forgets the singleton (a new desktop session plays a new process).
+    static void destroyInstance();
+    bool init();
+
+    /// "exitGame" on the main activity: the host decides how the app is left.
+    static void ExitGame();
+
+    /// Host reports of the main activity, run on the main thread (see HostCallbacks for the hand-over).
+    static void soundOn();
+    static void soundOff();
+    static void shareComplate();
+
     static void SetUserDefaultInt(std::string key, int value);
     static void SetUserDefaultBool(std::string key, bool value);
     static void SetUserDefaultFloat(std::string key, float value);

@@ -1,11 +1,99 @@
 #include "menus/SplashScreen.h"
 
-std::unique_ptr<engine::Scene> SplashScreen::createScene() {
-    auto scene = engine::Scene::create();
+#include "BuildSettings.h"
+#include "bridge/NativeAdNetwork.h"
+#include "engine/actions/Actions.h"
+#include "engine/core/Director.h"
+#include "engine/core/Sprite.h"
+#include "engine/core/TransitionFade.h"
+#include "engine/host/Log.h"
+#include "engine/input/EventListener.h"
+#include "menus/Main_Screen.h"
+#include "shell/GameGlobals.h"
+
+using namespace engine;
+
+std::unique_ptr<Scene> SplashScreen::createScene() {
+    auto scene = Scene::create();
     auto layer = std::make_unique<SplashScreen>();
     layer->init();
     scene->addChild(std::move(layer));
     return scene;
 }
 
-bool SplashScreen::init() { return true; }
+bool SplashScreen::init() {
+    addListeners();
+
+    auto background = Sprite::create("SP_New_White_Bg.png");
+    background->setPosition(viewRelative(320.f, 568.f));
+    m_background = addChild(std::move(background));
+
+    addLogo();
+
+    scheduleOnce([this](float dt) { Load_Spine_Data(dt); }, 0.5f, "Load_Spine_Data");
+    scheduleOnce([this](float dt) { setPackageName(dt); }, 1.25f, "setPackageName");
+    scheduleOnce([this](float dt) { gotoHome(dt); }, 3.3f, "gotoHome");
+
+    auto strip = Sprite::create("DDBlack_Part.png");
+    strip->setPosition(viewRelative(320.f, 7.f));
+    strip->setScale(1.f);
+    strip->setAnchorPoint(Vec2(0.5f, 1.f));
+    addChild(std::move(strip), 1000);
+    return true;
+}
+
+void SplashScreen::addListeners() {
+    auto keys = EventListenerKeyboard::create();
+    keys->onKeyReleased = [](KeyCode, Event*) {};
+    addEventListener(std::move(keys));
+
+    auto touches = EventListenerTouchAllAtOnce::create();
+    touches->onTouchesBegan = [](const std::vector<Touch*>&, Event*) {};
+    touches->onTouchesMoved = [](const std::vector<Touch*>&, Event*) {};
+    touches->onTouchesEnded = [](const std::vector<Touch*>& all, Event*) {
+        for (const Touch* touch : all) engine::log("(POSX*%3.0f,POSY*%3.0f)", touch->getLocation().x, touch->getLocation().y);
+    };
+    addEventListener(std::move(touches));
+}
+
+void SplashScreen::addLogo() {
+    const Vec2 ds = designScale();
+    auto at = [ds](float x, float y) { return Vec2(x * ds.x, y * ds.y); };
+
+    auto gameLayer = Layer::create();
+    gameLayer->setPosition(GameLayerPositionX * ds.x, GameLayerPositionY * ds.y);
+    m_gameLayer = addChild(std::move(gameLayer), 2);
+
+    auto texture = Sprite::create("SP_New_Texture.png");
+    texture->setPosition(at(341.f, 584.f));
+    m_texture = m_gameLayer->addChild(std::move(texture));
+
+    auto text = Sprite::create("SP_New_Text.png");
+    text->setPosition(at(312.f, 563.f));
+    m_text = m_gameLayer->addChild(std::move(text));
+
+    auto letter = Sprite::create("SP_New_O.png");
+    letter->setPosition(at(439.f, 586.f));
+    letter->setPosition(at(439.f, 1450.f));
+    m_letterO = m_gameLayer->addChild(std::move(letter));
+
+    const Vec2 rest = at(439.f, 586.f);
+    m_letterO->runAction(Sequence::create(MoveTo::create(0.75, rest), JumpTo::create(0.6, rest, 100.f * ds.x, 1),
+                                          JumpTo::create(0.6, rest, 70.f * ds.x, 1),
+                                          JumpTo::create(0.6, rest, 35.f * ds.x, 1)));
+
+    auto cap = Sprite::create("SP_New_O_Cap.png");
+    cap->setPosition(44.f, 153.f);
+    m_cap = m_letterO->addChild(std::move(cap));
+}
+
+void SplashScreen::Load_Spine_Data(float /*dt*/) {
+    for (const char* link : build_settings::MoreGamesLinks) More_Link.emplace_back(link);
+}
+
+void SplashScreen::setPackageName(float /*dt*/) { NativeAdNetwork::getInstance()->AllLoadAd(); }
+
+void SplashScreen::gotoHome(float /*dt*/) {
+    NativeAdNetwork::getInstance()->AllShowBannerAd();
+    Director::getInstance()->replaceScene(TransitionFade::create(0.5f, Main_Screen::createScene(), Color3B::BLACK));
+}

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bridge/NativeAdNetwork.h"
 #include "bridge/NativeBridge.h"
 #include "engine/audio/SoundPlayer.h"
 #include "engine/core/Director.h"
@@ -25,14 +26,6 @@ std::string keyOf(const char* pattern, int a, int b) {
     char buf[64];
     std::snprintf(buf, sizeof buf, pattern, a, b);
     return buf;
-}
-
-// Each replacement puts the leaving scene back to full height and squeezes the incoming one under a banner.
-void carryBannerSqueeze(Scene* leaving, Scene* incoming) {
-    if (leaving) leaving->setScaleY(1.f);
-    const float scale = NativeBridge::GetUserDefaultFloat("AdScale");
-    // A stored scale of 0 or below would flatten or flip the scene; only a real squeeze is carried over.
-    if (incoming && scale > 0.f && scale < 1.f) incoming->setScaleY(scale);
 }
 
 }  // namespace
@@ -109,7 +102,7 @@ void AppDelegate::writeFirstLaunchDefaults() {
 
 bool AppDelegate::applicationDidFinishLaunching() {
     fitScreen();
-    Director::getInstance()->setReplaceHook(&carryBannerSqueeze);
+    Director::getInstance()->setReplaceHook(&NativeAdNetwork::carryBannerSqueeze);
 
     NativeBridge::SetUserDefaultFloat("AdScaleRatio", 1.f);
     NativeBridge::SetUserDefaultFloat("AdScale", 1.f);

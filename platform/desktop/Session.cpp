@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "bridge/NativeAdNetwork.h"
+#include "bridge/NativeBridge.h"
+#include "kit/CareActivity.h"
 #include "engine/audio/SoundPlayer.h"
 #include "engine/core/Director.h"
 #include "engine/core/TransitionFade.h"
@@ -48,6 +51,26 @@ std::string defaultDataDir() {
     return base + "/wedding-salon";
 }
 
+namespace {
+// The progress of the care activity in the running scene (or in the scene a fade leads to); null when none.
+void writeActivity(Json& j) {
+    Scene* scene = Director::getInstance()->getRunningScene();
+    if (auto* fade = dynamic_cast<TransitionFade*>(scene)) scene = fade->getIncoming();
+    const CareActivity* activity = nullptr;
+    if (scene)
+        for (Node* child : scene->getChildren())
+            if ((activity = dynamic_cast<const CareActivity*>(child))) break;
+    if (!activity) {
+        j.null();
+        return;
+    }
+    j.beginObject();
+    j.key("name").value(activity->typeName());
+    for (const auto& [name, value] : activity->progressFields()) j.key(name).value(value);
+    j.endObject();
+}
+}  // namespace
+
 Session::Session(Options options) : m_options(std::move(options)), m_host(std::make_shared<SimulatedHost>()) {
     if (!m_options.logFile.empty()) m_logFile.open(m_options.logFile, std::ios::out | std::ios::trunc);
     if (!m_options.traceFile.empty()) m_traceFile.open(m_options.traceFile, std::ios::out | std::ios::trunc);
@@ -78,6 +101,11 @@ Session::Session(Options options) : m_options(std::move(options)), m_host(std::m
     useVirtualClock(m_options.headless ? kVirtualEpoch : 0);
     setHostBridge(m_host);
     View::setHostFrameSize(m_options.window);
+    // A session plays one process: the singletons of an earlier session do not carry over.
+    NativeAdNetwork::destroyInstance();
+    NativeBridge::destroyInstance();
+    addDumpSection("ads", [this](Json& j) { writeAds(j); });
+    addDumpSection("activity", [](Json& j) { writeActivity(j); });
 
     m_app = std::make_unique<AppDelegate>();
     m_app->initGLContextAttrs();
@@ -86,6 +114,8 @@ Session::Session(Options options) : m_options(std::move(options)), m_host(std::m
 
 Session::~Session() {
     m_app.reset();
+    NativeAdNetwork::destroyInstance();
+    NativeBridge::destroyInstance();
     Director::reset();
     UserDefault::destroyInstance();
     SoundPlayer::end();
@@ -186,6 +216,38 @@ void Session::addDumpSection(const std::string& name, std::function<void(Json&)>
             return;
         }
     m_sections.emplace_back(name, std::move(writer));
+}
+
+void Session::writeAds(Json& j) {
+    auto list = [&j](const char* name, const std::vector<std::string>& entries) {
+        j.key(name).beginArray();
+        for (const auto& e : entries) j.value(e);
+        j.endArray();
+    };
+    // Reading the state must not create the manager: creation stamps the full-screen interval's start.
+    const NativeAdNetwork* ads = NativeAdNetwork::exists() ? NativeAdNetwork::getInstance() : nullptr;
+    j.beginObject();
+    j.key("manager").value(ads != nullptr);
+    list("BannerAd", BannerAd);
+    list("FullAd", FullAd);
+    list("RewardAd", RewardAd);
+    j.key("SECOND_AFTER_AD").value(SECOND_AFTER_AD);
+    j.key("reward_state").value(ads ? ads->getRewardState() : 0);
+    j.key("positions").beginObject();
+    j.key("banner").raw(std::to_string(ads ? ads->getBannerPosition() : 0));
+    j.key("full").raw(std::to_string(ads ? ads->getFullPosition() : 0));
+    j.key("reward").raw(std::to_string(ads ? ads->getRewardPosition() : 0));
+    j.endObject();
+    j.key("last_full_ad_time").raw(std::to_string(ads ? ads->getLastFullAdTime() : 0));
+    j.key("last_full_ad_request").raw(std::to_string(ads ? ads->getLastFullAdRequest() : 0));
+    j.key("AdScale").value(NativeBridge::GetUserDefaultFloat("AdScale"));
+    j.key("host").beginObject();
+    j.key("online").value(m_host->online);
+    j.key("applovin_full").value(m_host->appLovinFull);
+    j.key("applovin_reward").value(m_host->appLovinReward);
+    list("missing", m_host->missing());
+    j.endObject();
+    j.endObject();
 }
 
 void Session::writeNodes(Json& json) {

@@ -75,6 +75,7 @@ public:
 
 private:
     void writeNodes(Json& json);
+    void writeAds(Json& json);
     Options m_options;
     std::shared_ptr<SimulatedHost> m_host;
     std::unique_ptr<AppDelegate> m_app;

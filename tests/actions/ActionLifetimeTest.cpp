@@ -69,12 +69,11 @@ TEST_F(ActionLifetime, CallFuncThatStopsItsNodesActionsEndsEverythingAtOnce) {
 
 TEST_F(ActionLifetime, StopFromDeepInsideNestedGroupsReachesEveryLevel) {
     int calls = 0, after = 0;
-    node->runAction(Spawn::create(
-        RepeatForever::create(Sequence::create(DelayTime::create(0.1), CallFunc::create([&] {
-                                                   if (++calls == 2) node->stopAllActions();
-                                               }),
-                                               CallFunc::create([&] { ++after; }))),
-        Repeat::create(MoveBy::create(0.5, {10, 0}), 4)));
+    node->runAction(Spawn::create(RepeatForever::create(Sequence::create(DelayTime::create(0.1), CallFunc::create([&] {
+                                                                             if (++calls == 2) node->stopAllActions();
+                                                                         }),
+                                                                         CallFunc::create([&] { ++after; }))),
+                                  Repeat::create(MoveBy::create(0.5, {10, 0}), 4)));
     stepFrames(*node, 120);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(after, 1);
@@ -189,6 +188,7 @@ TEST_F(ActionLifetime, CloneOfARunningActionStartsFromTheBeginning) {
     Action* running = node->runAction(
         Repeat::create(Sequence::create(MoveBy::create(0.1, {10, 0}), CallFunc::create([&] { ++calls; })), 2));
     stepFrames(*node, 9);
+    ASSERT_EQ(node->getNumberOfRunningActions(), 1u);  // `running` is still alive
     auto other = Node::create();
     other->runAction(running->clone());
     stepFrames(*other, 11);
@@ -209,9 +209,14 @@ TEST_F(ActionLifetime, BadInputLeavesALogLineAndNeverCrashes) {
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {"negative duration", [] { return MoveTo::create(-1, {4, 4}); }, "invalid duration", 1},
+        {"negative duration",
+         [] {
+             return MoveTo::create(-1, {4, 4});
+         },
+         "invalid duration", 1},
         {"non-numeric duration", [nan] { return DelayTime::create(nan); }, "invalid duration", 1},
-        {"null part", [] { return Sequence::create(DelayTime::create(0.1), std::unique_ptr<Action>(), DelayTime::create(0.1)); },
+        {"null part",
+         [] { return Sequence::create(DelayTime::create(0.1), std::unique_ptr<Action>(), DelayTime::create(0.1)); },
          "null action", 12},
         {"null spawn part", [] { return Spawn::create(std::unique_ptr<Action>(), DelayTime::create(0.1)); },
          "null action", 6},
@@ -223,8 +228,15 @@ TEST_F(ActionLifetime, BadInputLeavesALogLineAndNeverCrashes) {
          [] { return EaseSineInOut::create(Sequence::create(RepeatForever::create(DelayTime::create(0.1)))); },
          "cannot be eased", -1},
         {"negative ease rate", [] { return EaseIn::create(DelayTime::create(0.1), -2); }, "rate", 6},
-        {"negative jumps", [] { return JumpBy::create(0.1, {1, 1}, 5, -2); }, "negative jump count", 6},
-        {"animate on a plain node", [] { return Animate::create(Animation({"a.png", "b.png"}, 0.1)); },
+        {"negative jumps",
+         [] {
+             return JumpBy::create(0.1, {1, 1}, 5, -2);
+         },
+         "negative jump count", 6},
+        {"animate on a plain node",
+         [] {
+             return Animate::create(Animation({"a.png", "b.png"}, 0.1));
+         },
          "needs a sprite", 12},
         {"animate without frames", [] { return Animate::create(Animation({}, 0.1)); }, "without frames", 1,
          [] { return Sprite::create(); }},

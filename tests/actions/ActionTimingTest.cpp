@@ -67,12 +67,23 @@ public:
 TEST_F(ActionTimingTable, ActionsEndOnTheFrameTheirTimeIsUp) {
     using Ev = std::vector<std::pair<std::string, int>>;
     const std::vector<TimingCase> cases = {
-        {"0.35 s move ends on frame 21", [](ActionTiming&) { return MoveTo::create(0.35, {10, 0}); }, 21, {}},
-        {"zero-length move ends on the first frame", [](ActionTiming&) { return MoveTo::create(0, {10, 0}); }, 1,
+        {"0.35 s move ends on frame 21",
+         [](ActionTiming&) {
+             return MoveTo::create(0.35, {10, 0});
+         },
+         21,
+         {}},
+        {"zero-length move ends on the first frame",
+         [](ActionTiming&) {
+             return MoveTo::create(0, {10, 0});
+         },
+         1,
          {}},
         {"10 s delay ends on frame 600", [](ActionTiming&) { return DelayTime::create(10); }, 600, {}},
         {"call fires on the frame the move before it ends",
-         [](ActionTiming& f) { return Sequence::create(MoveTo::create(0.35, {5, 5}), CallFunc::create(f.mark("call"))); },
+         [](ActionTiming& f) {
+             return Sequence::create(MoveTo::create(0.35, {5, 5}), CallFunc::create(f.mark("call")));
+         },
          21, Ev{{"call", 21}}},
         {"zero-length parts all run in one frame",
          [](ActionTiming& f) {
@@ -109,16 +120,29 @@ TEST_F(ActionTimingTable, ActionsEndOnTheFrameTheirTimeIsUp) {
          },
          30, Ev{{"short", 12}, {"after", 30}}},
         {"eased move keeps its duration",
-         [](ActionTiming&) { return EaseBackInOut::create(MoveTo::create(0.35, {50, 0})); }, 21, {}},
+         [](ActionTiming&) {
+             return EaseBackInOut::create(MoveTo::create(0.35, {50, 0}));
+         },
+         21,
+         {}},
         {"eased sequence reaches its middle when the curve does",
          [](ActionTiming& f) {
              return EaseSineInOut::create(
                  Sequence::create(DelayTime::create(0.2), CallFunc::create(f.mark("mid")), DelayTime::create(0.2)));
          },
          24, Ev{{"mid", 12}}},
-        {"jump ends on frame 21", [](ActionTiming&) { return JumpTo::create(0.35, {20, 0}, 30, 2); }, 21, {}},
+        {"jump ends on frame 21",
+         [](ActionTiming&) {
+             return JumpTo::create(0.35, {20, 0}, 30, 2);
+         },
+         21,
+         {}},
         {"three 0.1 s frames end on frame 18",
-         [](ActionTiming&) { return Animate::create(Animation({"a.png", "b.png", "c.png"}, 0.1f)); }, 18, {}},
+         [](ActionTiming&) {
+             return Animate::create(Animation({"a.png", "b.png", "c.png"}, 0.1f));
+         },
+         18,
+         {}},
     };
     for (const auto& c : cases) runCase(c);
 }
@@ -170,12 +194,20 @@ TEST_F(ActionTiming, StepHandsBackTheTimeItDidNotUse) {
     EXPECT_NEAR(dt, 0.03, 1e-12);
     EXPECT_EQ(node->getPosition(), Vec2(10, 20));
     EXPECT_TRUE(seq->isDone());
+
+    // A group hands back what its longest part did not use.
+    auto spawn = Spawn::create(DelayTime::create(0.1), DelayTime::create(0.3));
+    spawn->startWithTarget(node.get());
+    dt = 0.5;
+    EXPECT_TRUE(spawn->step(dt));
+    EXPECT_NEAR(dt, 0.2, 1e-12);
 }
 
 TEST_F(ActionTiming, RepeatForeverRunsUntilStoppedAndStopsAtOnce) {
     auto node = Node::create();
     int calls = 0;
-    node->runAction(RepeatForever::create(Sequence::create(RotateBy::create(0.5, 90), CallFunc::create([&] { ++calls; }))));
+    node->runAction(
+        RepeatForever::create(Sequence::create(RotateBy::create(0.5, 90), CallFunc::create([&] { ++calls; }))));
     stepFrames(*node, 6000);
     EXPECT_EQ(node->getNumberOfRunningActions(), 1u);
     EXPECT_EQ(calls, 200);
@@ -206,8 +238,8 @@ TEST_F(ActionTiming, ActionsRunThroughTheDirectorFrameStep) {
     director->runWithScene(std::move(scene));
     int endedOn = 0;
     child->runAction(Sequence::create(MoveTo::create(0.35, {70, 0}), CallFunc::create([&] {
-        endedOn = static_cast<int>(director->getFrameCount());
-    })));
+                                          endedOn = static_cast<int>(director->getFrameCount());
+                                      })));
     for (int i = 0; i < 30; ++i) director->step(kFrame);
     EXPECT_EQ(endedOn, 21);
     EXPECT_EQ(child->getPosition(), Vec2(70, 0));

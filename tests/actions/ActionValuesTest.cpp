@@ -149,16 +149,26 @@ TEST_F(ActionValues, BackEasingsOvershootAndEndExactly) {
         bool belowStart, aboveEnd;
     };
     const Case cases[] = {
-        {"back in", [] { return std::unique_ptr<ActionInterval>(EaseBackIn::create(MoveTo::create(1.0, {100, 0}))); },
+        {"back in",
+         [] {
+             return std::unique_ptr<ActionInterval>(EaseBackIn::create(MoveTo::create(1.0, {100, 0})));
+         },
          true, false},
-        {"back out", [] { return std::unique_ptr<ActionInterval>(EaseBackOut::create(MoveTo::create(1.0, {100, 0}))); },
+        {"back out",
+         [] {
+             return std::unique_ptr<ActionInterval>(EaseBackOut::create(MoveTo::create(1.0, {100, 0})));
+         },
          false, true},
         {"back in-out",
-         [] { return std::unique_ptr<ActionInterval>(EaseBackInOut::create(MoveTo::create(1.0, {100, 0}))); }, true,
-         true},
+         [] {
+             return std::unique_ptr<ActionInterval>(EaseBackInOut::create(MoveTo::create(1.0, {100, 0})));
+         },
+         true, true},
         {"sine in-out",
-         [] { return std::unique_ptr<ActionInterval>(EaseSineInOut::create(MoveTo::create(1.0, {100, 0}))); }, false,
-         false},
+         [] {
+             return std::unique_ptr<ActionInterval>(EaseSineInOut::create(MoveTo::create(1.0, {100, 0})));
+         },
+         false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -112,3 +112,18 @@ TEST_F(SchedulerTest, ADestroyedNodeGetsNoCallback) {
     for (int i = 0; i < 30; ++i) Director::getInstance()->step(kFrame);
     EXPECT_FALSE(fired);
 }
+
+TEST_F(SchedulerTest, WorkStartedByACallbackWaitsForTheNextFrameWhereverItsNodeIs) {
+    Node* child = scene->addChild(Node::create());
+    int childFrames = 0;
+    int sceneFrames = 0;
+    scene->scheduleOnce(
+        [&](float) {
+            child->schedule([&childFrames](float) { ++childFrames; }, 0.f, "child");
+            scene->schedule([&sceneFrames](float) { ++sceneFrames; }, 0.f, "own");
+        },
+        0.f, "start");
+    for (int i = 0; i < 3; ++i) Director::getInstance()->step(kFrame);
+    EXPECT_EQ(childFrames, 2);
+    EXPECT_EQ(sceneFrames, 2);
+}

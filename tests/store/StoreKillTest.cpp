@@ -15,12 +15,18 @@ namespace {
 
 constexpr int kBatchSize = 8;
 
-std::string plainKey(int round, std::uint32_t i) { return "r" + std::to_string(round) + "_k" + std::to_string(i); }
+std::string plainKey(int round, std::uint32_t i) {
+    return "r" + std::to_string(round) + "_k" + std::to_string(i);
+}
 std::string batchKey(int round, std::uint32_t b, int j) {
     return "r" + std::to_string(round) + "_b" + std::to_string(b) + "_" + std::to_string(j);
 }
-int intValue(int round, std::uint32_t i) { return round * 1000003 + static_cast<int>(i) * 7 + 1; }
-float floatValue(int round, std::uint32_t i) { return static_cast<float>(i) * 0.37f + static_cast<float>(round); }
+int intValue(int round, std::uint32_t i) {
+    return round * 1000003 + static_cast<int>(i) * 7 + 1;
+}
+float floatValue(int round, std::uint32_t i) {
+    return static_cast<float>(i) * 0.37f + static_cast<float>(round);
+}
 std::string stringValue(int round, std::uint32_t i) {
     return "v'" + std::to_string(round) + "-" + std::to_string(i) + std::string(i % 50, 'x');
 }
@@ -54,7 +60,8 @@ struct Round {
 };
 
 // Runs a writer for about `delay`, draining the pipe meanwhile, SIGKILLs it and returns what it reported.
-std::vector<std::uint32_t> runAndKill(const std::string& folder, int round, bool batches, std::chrono::microseconds delay) {
+std::vector<std::uint32_t> runAndKill(const std::string& folder, int round, bool batches,
+                                      std::chrono::microseconds delay) {
     int fds[2];
     if (::pipe(fds) != 0) {
         ADD_FAILURE() << "pipe";
@@ -70,7 +77,8 @@ std::vector<std::uint32_t> runAndKill(const std::string& folder, int round, bool
     char buffer[4096];
     const auto deadline = std::chrono::steady_clock::now() + delay;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd p{fds[0], POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) > 0) {
@@ -123,7 +131,8 @@ TEST_F(StoreTest, CompletedWritesSurviveSigkillAtAnyMoment) {
         const bool batches = round % 2 == 1;
         // The first rounds die while opening (or creating) the store.
         const int delayUs = round < 4 ? round * 400 : randomDelayUs(rng);
-        const std::vector<std::uint32_t> indices = runAndKill(m_folder, round, batches, std::chrono::microseconds(delayUs));
+        const std::vector<std::uint32_t> indices =
+            runAndKill(m_folder, round, batches, std::chrono::microseconds(delayUs));
         for (std::size_t i = 0; i < indices.size(); ++i) ASSERT_EQ(indices[i], i) << "pipe out of order";
         rounds.push_back({round, batches, static_cast<std::uint32_t>(indices.size())});
         most = std::max(most, rounds.back().reported);

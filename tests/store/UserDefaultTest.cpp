@@ -14,11 +14,23 @@ using engine::UserDefault;
 namespace storetest {
 namespace {
 
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
-const std::vector<float> kFloats = {0.15f, 0.1f, -0.0f, 1.0f / 3.0f, FLT_MIN, FLT_TRUE_MIN, FLT_MAX, -FLT_MAX,
-                                    std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                                    std::numeric_limits<float>::quiet_NaN(), 16777217.0f, 1234.5678f};
+const std::vector<float> kFloats = {0.15f,
+                                    0.1f,
+                                    -0.0f,
+                                    1.0f / 3.0f,
+                                    FLT_MIN,
+                                    FLT_TRUE_MIN,
+                                    FLT_MAX,
+                                    -FLT_MAX,
+                                    std::numeric_limits<float>::infinity(),
+                                    -std::numeric_limits<float>::infinity(),
+                                    std::numeric_limits<float>::quiet_NaN(),
+                                    16777217.0f,
+                                    1234.5678f};
 
 void writeTypedValues(UserDefault* s) {
     s->setBoolForKey("b_true", true);
@@ -144,7 +156,8 @@ TEST_F(StoreTest, KeysOfAnotherTypeReadConverted) {
              EXPECT_EQ(s->getIntegerForKey("k", -1), -1);
              EXPECT_EQ(s->getFloatForKey("k", -1.f), -1.f);
          }},
-        {"a later write changes the type", [](UserDefault* s) {
+        {"a later write changes the type",
+         [](UserDefault* s) {
              s->setIntegerForKey("k", 3);
              s->setStringForKey("k", "abc");
          },
@@ -172,9 +185,9 @@ TEST_F(StoreTest, EachWriteTracesAndEntriesAreSortedWithTheSameText) {
     store()->setBoolForKey("isMusicOn", true);
     store()->setBoolForKey("Ad_Removed", false);
 
-    const std::vector<std::string> expected = {
-        "store string zeta hello world", "store float Music_Volume 0.15", "store float Whole 1",
-        "store int Level_Open_3 -4",     "store bool isMusicOn true",     "store bool Ad_Removed false"};
+    const std::vector<std::string> expected = {"store string zeta hello world", "store float Music_Volume 0.15",
+                                               "store float Whole 1",           "store int Level_Open_3 -4",
+                                               "store bool isMusicOn true",     "store bool Ad_Removed false"};
     EXPECT_EQ(traces("store"), expected);
 
     reopen();
@@ -197,7 +210,8 @@ TEST_F(StoreTest, KeysAndValuesWithSqlAreStoredLiterally) {
     store()->setStringForKey("plain", "x'); DELETE FROM kv; --");
 
     reopen();
-    for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(store()->getIntegerForKey(keys[i]), static_cast<int>(i) + 1);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(store()->getIntegerForKey(keys[i]), static_cast<int>(i) + 1);
     EXPECT_EQ(store()->getStringForKey("plain"), "x'); DELETE FROM kv; --");
     EXPECT_FALSE(store()->hasKey("k")) << "no pattern matching";
     EXPECT_EQ(store()->entries().size(), keys.size() + 1);

@@ -72,7 +72,9 @@ double EaseBackIn::ease(double t) const {
     return t * t * ((s + 1.0) * t - s);
 }
 
-std::unique_ptr<Action> EaseBackIn::clone() const { return std::make_unique<EaseBackIn>(cloneInner()); }
+std::unique_ptr<Action> EaseBackIn::clone() const {
+    return std::make_unique<EaseBackIn>(cloneInner());
+}
 
 double EaseBackOut::ease(double t) const {
     const double s = EASE_BACK_OVERSHOOT;
@@ -80,7 +82,9 @@ double EaseBackOut::ease(double t) const {
     return u * u * ((s + 1.0) * u + s) + 1.0;
 }
 
-std::unique_ptr<Action> EaseBackOut::clone() const { return std::make_unique<EaseBackOut>(cloneInner()); }
+std::unique_ptr<Action> EaseBackOut::clone() const {
+    return std::make_unique<EaseBackOut>(cloneInner());
+}
 
 double EaseBackInOut::ease(double t) const {
     const double s = EASE_BACK_OVERSHOOT * 1.525;
@@ -90,34 +94,56 @@ double EaseBackInOut::ease(double t) const {
     return 0.5 * (u * u * ((s + 1.0) * u + s)) + 1.0;
 }
 
-std::unique_ptr<Action> EaseBackInOut::clone() const { return std::make_unique<EaseBackInOut>(cloneInner()); }
+std::unique_ptr<Action> EaseBackInOut::clone() const {
+    return std::make_unique<EaseBackInOut>(cloneInner());
+}
 
-double EaseSineIn::ease(double t) const { return 1.0 - std::cos(t * kPi / 2.0); }
+double EaseSineIn::ease(double t) const {
+    return 1.0 - std::cos(t * kPi / 2.0);
+}
 
-std::unique_ptr<Action> EaseSineIn::clone() const { return std::make_unique<EaseSineIn>(cloneInner()); }
+std::unique_ptr<Action> EaseSineIn::clone() const {
+    return std::make_unique<EaseSineIn>(cloneInner());
+}
 
-double EaseSineOut::ease(double t) const { return std::sin(t * kPi / 2.0); }
+double EaseSineOut::ease(double t) const {
+    return std::sin(t * kPi / 2.0);
+}
 
-std::unique_ptr<Action> EaseSineOut::clone() const { return std::make_unique<EaseSineOut>(cloneInner()); }
+std::unique_ptr<Action> EaseSineOut::clone() const {
+    return std::make_unique<EaseSineOut>(cloneInner());
+}
 
-double EaseSineInOut::ease(double t) const { return -0.5 * (std::cos(kPi * t) - 1.0); }
+double EaseSineInOut::ease(double t) const {
+    return -0.5 * (std::cos(kPi * t) - 1.0);
+}
 
-std::unique_ptr<Action> EaseSineInOut::clone() const { return std::make_unique<EaseSineInOut>(cloneInner()); }
+std::unique_ptr<Action> EaseSineInOut::clone() const {
+    return std::make_unique<EaseSineInOut>(cloneInner());
+}
 
 EaseIn::EaseIn(std::unique_ptr<ActionInterval> inner, double rate)
     : ActionEase(std::move(inner)), m_rate(checkedRate(rate)) {}
 
 // Powers of negative numbers are undefined, so the power curves stay within [0, 1].
-double EaseIn::ease(double t) const { return std::pow(std::clamp(t, 0.0, 1.0), m_rate); }
+double EaseIn::ease(double t) const {
+    return std::pow(std::clamp(t, 0.0, 1.0), m_rate);
+}
 
-std::unique_ptr<Action> EaseIn::clone() const { return std::make_unique<EaseIn>(cloneInner(), m_rate); }
+std::unique_ptr<Action> EaseIn::clone() const {
+    return std::make_unique<EaseIn>(cloneInner(), m_rate);
+}
 
 EaseOut::EaseOut(std::unique_ptr<ActionInterval> inner, double rate)
     : ActionEase(std::move(inner)), m_rate(checkedRate(rate)) {}
 
-double EaseOut::ease(double t) const { return std::pow(std::clamp(t, 0.0, 1.0), 1.0 / m_rate); }
+double EaseOut::ease(double t) const {
+    return std::pow(std::clamp(t, 0.0, 1.0), 1.0 / m_rate);
+}
 
-std::unique_ptr<Action> EaseOut::clone() const { return std::make_unique<EaseOut>(cloneInner(), m_rate); }
+std::unique_ptr<Action> EaseOut::clone() const {
+    return std::make_unique<EaseOut>(cloneInner(), m_rate);
+}
 
 EaseInOut::EaseInOut(std::unique_ptr<ActionInterval> inner, double rate)
     : ActionEase(std::move(inner)), m_rate(checkedRate(rate)) {}
@@ -128,6 +154,8 @@ double EaseInOut::ease(double t) const {
     return 1.0 - 0.5 * std::pow(2.0 - u, m_rate);
 }
 
-std::unique_ptr<Action> EaseInOut::clone() const { return std::make_unique<EaseInOut>(cloneInner(), m_rate); }
+std::unique_ptr<Action> EaseInOut::clone() const {
+    return std::make_unique<EaseInOut>(cloneInner(), m_rate);
+}
 
 }  // namespace engine

@@ -75,7 +75,9 @@ bool Sequence::advance(double& dt) {
     return true;
 }
 
-std::unique_ptr<Action> Sequence::clone() const { return std::make_unique<Sequence>(cloneAll(m_parts)); }
+std::unique_ptr<Action> Sequence::clone() const {
+    return std::make_unique<Sequence>(cloneAll(m_parts));
+}
 
 // --- Spawn ------------------------------------------------------------------------------------------------
 
@@ -126,7 +128,9 @@ bool Spawn::advance(double& dt) {
     return true;
 }
 
-std::unique_ptr<Action> Spawn::clone() const { return std::make_unique<Spawn>(cloneAll(m_parts)); }
+std::unique_ptr<Action> Spawn::clone() const {
+    return std::make_unique<Spawn>(cloneAll(m_parts));
+}
 
 // --- Repeat -----------------------------------------------------------------------------------------------
 
@@ -212,6 +216,8 @@ std::unique_ptr<Action> RepeatForever::clone() const {
     return std::make_unique<RepeatForever>(m_inner ? m_inner->clone() : nullptr);
 }
 
-double RepeatForever::getDuration() const { return std::numeric_limits<double>::infinity(); }
+double RepeatForever::getDuration() const {
+    return std::numeric_limits<double>::infinity();
+}
 
 }  // namespace engine

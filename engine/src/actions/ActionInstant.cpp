@@ -26,7 +26,9 @@ void Show::execute(Node* target) {
     target->setVisible(true);
 }
 
-std::unique_ptr<Action> Show::clone() const { return std::make_unique<Show>(); }
+std::unique_ptr<Action> Show::clone() const {
+    return std::make_unique<Show>();
+}
 
 void Hide::execute(Node* target) {
     if (target == nullptr) {
@@ -36,7 +38,9 @@ void Hide::execute(Node* target) {
     target->setVisible(false);
 }
 
-std::unique_ptr<Action> Hide::clone() const { return std::make_unique<Hide>(); }
+std::unique_ptr<Action> Hide::clone() const {
+    return std::make_unique<Hide>();
+}
 
 void ToggleVisibility::execute(Node* target) {
     if (target == nullptr) {
@@ -46,7 +50,9 @@ void ToggleVisibility::execute(Node* target) {
     target->setVisible(!target->isVisible());
 }
 
-std::unique_ptr<Action> ToggleVisibility::clone() const { return std::make_unique<ToggleVisibility>(); }
+std::unique_ptr<Action> ToggleVisibility::clone() const {
+    return std::make_unique<ToggleVisibility>();
+}
 
 void RemoveSelf::execute(Node* target) {
     if (target == nullptr) {
@@ -60,7 +66,9 @@ void RemoveSelf::execute(Node* target) {
     target->removeFromParent();
 }
 
-std::unique_ptr<Action> RemoveSelf::clone() const { return std::make_unique<RemoveSelf>(); }
+std::unique_ptr<Action> RemoveSelf::clone() const {
+    return std::make_unique<RemoveSelf>();
+}
 
 CallFunc::CallFunc(std::function<void()> fn) : m_fn(std::move(fn)) {
     if (!m_fn) log("actions: CallFunc made with an empty function; it does nothing");
@@ -73,6 +81,8 @@ void CallFunc::execute(Node* /*target*/) {
     fn();
 }
 
-std::unique_ptr<Action> CallFunc::clone() const { return std::make_unique<CallFunc>(m_fn); }
+std::unique_ptr<Action> CallFunc::clone() const {
+    return std::make_unique<CallFunc>(m_fn);
+}
 
 }  // namespace engine

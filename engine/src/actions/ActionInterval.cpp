@@ -18,9 +18,13 @@ double checkedDuration(double duration) {
     return duration;
 }
 
-float lerp(float a, float b, double t) { return static_cast<float>(a + (static_cast<double>(b) - a) * t); }
+float lerp(float a, float b, double t) {
+    return static_cast<float>(a + (static_cast<double>(b) - a) * t);
+}
 
-Vec2 lerp(const Vec2& a, const Vec2& b, double t) { return {lerp(a.x, b.x, t), lerp(a.y, b.y, t)}; }
+Vec2 lerp(const Vec2& a, const Vec2& b, double t) {
+    return {lerp(a.x, b.x, t), lerp(a.y, b.y, t)};
+}
 
 std::uint8_t lerpByte(std::uint8_t a, std::uint8_t b, double t) {
     const double v = std::round(a + (static_cast<double>(b) - a) * t);
@@ -51,7 +55,6 @@ ActionInterval::ActionInterval(double duration) : m_duration(checkedDuration(dur
 void ActionInterval::startWithTarget(Node* target) {
     Action::startWithTarget(target);
     m_elapsed = 0.0;
-    m_firstStep = true;
     m_done = false;
     m_stopped = false;
 }
@@ -86,10 +89,6 @@ bool ActionInterval::interrupted() {
 }
 
 bool ActionInterval::advance(double& dt) {
-    if (m_firstStep) {
-        m_firstStep = false;
-        update(0.0);
-    }
     const double remaining = m_duration - m_elapsed;
     if (dt + ACTION_TIME_EPSILON >= remaining) {
         dt -= std::clamp(remaining, 0.0, dt);
@@ -113,7 +112,9 @@ void ActionInterval::seekByStepping(double t) {
 
 // --- DelayTime --------------------------------------------------------------------------------------------
 
-std::unique_ptr<Action> DelayTime::clone() const { return std::make_unique<DelayTime>(m_duration); }
+std::unique_ptr<Action> DelayTime::clone() const {
+    return std::make_unique<DelayTime>(m_duration);
+}
 
 // --- MoveTo / MoveBy --------------------------------------------------------------------------------------
 
@@ -129,7 +130,9 @@ void MoveTo::update(double t) {
     m_target->setPosition(t == 1.0 ? m_end : lerp(m_start, m_end, t));
 }
 
-std::unique_ptr<Action> MoveTo::clone() const { return std::make_unique<MoveTo>(m_duration, m_end); }
+std::unique_ptr<Action> MoveTo::clone() const {
+    return std::make_unique<MoveTo>(m_duration, m_end);
+}
 
 MoveBy::MoveBy(double duration, const Vec2& delta) : ActionInterval(duration), m_delta(delta) {}
 
@@ -147,7 +150,9 @@ void MoveBy::update(double t) {
     m_previous = p;
 }
 
-std::unique_ptr<Action> MoveBy::clone() const { return std::make_unique<MoveBy>(m_duration, m_delta); }
+std::unique_ptr<Action> MoveBy::clone() const {
+    return std::make_unique<MoveBy>(m_duration, m_delta);
+}
 
 // --- JumpBy / JumpTo --------------------------------------------------------------------------------------
 
@@ -218,7 +223,9 @@ void ScaleTo::update(double t) {
     }
 }
 
-std::unique_ptr<Action> ScaleTo::clone() const { return std::make_unique<ScaleTo>(m_duration, m_endX, m_endY); }
+std::unique_ptr<Action> ScaleTo::clone() const {
+    return std::make_unique<ScaleTo>(m_duration, m_endX, m_endY);
+}
 
 ScaleBy::ScaleBy(double duration, float fx, float fy) : ActionInterval(duration), m_factorX(fx), m_factorY(fy) {}
 
@@ -268,7 +275,9 @@ void RotateTo::update(double t) {
     m_target->setRotation(t == 1.0 ? m_end : static_cast<float>(m_start + m_turn * t));
 }
 
-std::unique_ptr<Action> RotateTo::clone() const { return std::make_unique<RotateTo>(m_duration, m_end); }
+std::unique_ptr<Action> RotateTo::clone() const {
+    return std::make_unique<RotateTo>(m_duration, m_end);
+}
 
 RotateBy::RotateBy(double duration, float degrees) : ActionInterval(duration), m_turn(degrees) {}
 
@@ -282,7 +291,9 @@ void RotateBy::update(double t) {
     m_target->setRotation(t == 1.0 ? m_start + m_turn : static_cast<float>(m_start + m_turn * t));
 }
 
-std::unique_ptr<Action> RotateBy::clone() const { return std::make_unique<RotateBy>(m_duration, m_turn); }
+std::unique_ptr<Action> RotateBy::clone() const {
+    return std::make_unique<RotateBy>(m_duration, m_turn);
+}
 
 // --- FadeTo / FadeIn / FadeOut ----------------------------------------------------------------------------
 
@@ -298,11 +309,17 @@ void FadeTo::update(double t) {
     m_target->setOpacity(t == 1.0 ? m_end : lerpByte(m_start, m_end, t));
 }
 
-std::unique_ptr<Action> FadeTo::clone() const { return std::make_unique<FadeTo>(m_duration, m_end); }
+std::unique_ptr<Action> FadeTo::clone() const {
+    return std::make_unique<FadeTo>(m_duration, m_end);
+}
 
-std::unique_ptr<Action> FadeIn::clone() const { return std::make_unique<FadeIn>(m_duration); }
+std::unique_ptr<Action> FadeIn::clone() const {
+    return std::make_unique<FadeIn>(m_duration);
+}
 
-std::unique_ptr<Action> FadeOut::clone() const { return std::make_unique<FadeOut>(m_duration); }
+std::unique_ptr<Action> FadeOut::clone() const {
+    return std::make_unique<FadeOut>(m_duration);
+}
 
 // --- TintTo -----------------------------------------------------------------------------------------------
 
@@ -323,6 +340,8 @@ void TintTo::update(double t) {
         {lerpByte(m_start.r, m_end.r, t), lerpByte(m_start.g, m_end.g, t), lerpByte(m_start.b, m_end.b, t)});
 }
 
-std::unique_ptr<Action> TintTo::clone() const { return std::make_unique<TintTo>(m_duration, m_end); }
+std::unique_ptr<Action> TintTo::clone() const {
+    return std::make_unique<TintTo>(m_duration, m_end);
+}
 
 }  // namespace engine

@@ -48,7 +48,8 @@ void Animate::update(double t) {
     const auto& frames = m_animation.getFrames();
     if (m_sprite == nullptr || frames.empty()) return;
     if (t == 1.0) {
-        if (m_animation.getRestoreOriginalFrame()) {
+        // A sprite that had no image keeps the last frame: an empty name would read as a missing asset.
+        if (m_animation.getRestoreOriginalFrame() && !m_original.empty()) {
             m_sprite->setTexture(m_original);
             m_showing = false;
         } else {
@@ -63,6 +64,8 @@ void Animate::update(double t) {
     show(static_cast<std::size_t>(clamped) % frames.size());
 }
 
-std::unique_ptr<Action> Animate::clone() const { return std::make_unique<Animate>(m_animation); }
+std::unique_ptr<Action> Animate::clone() const {
+    return std::make_unique<Animate>(m_animation);
+}
 
 }  // namespace engine

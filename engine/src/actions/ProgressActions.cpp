@@ -1,6 +1,5 @@
 #include "engine/actions/ProgressActions.h"
 
-#include "engine/core/Sprite.h"
 #include "engine/host/Log.h"
 #include "engine/ui/ProgressTimer.h"
 
@@ -48,6 +47,8 @@ void ProgressTo::update(double t) {
     if (m_timer != nullptr) m_timer->setPercentage(lerp(m_from, m_to, t));
 }
 
-std::unique_ptr<Action> ProgressTo::clone() const { return std::make_unique<ProgressTo>(m_duration, m_to); }
+std::unique_ptr<Action> ProgressTo::clone() const {
+    return std::make_unique<ProgressTo>(m_duration, m_to);
+}
 
 }  // namespace engine

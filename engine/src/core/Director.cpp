@@ -134,6 +134,7 @@ void Director::tick(Node* root, double dt) {
 void Director::step(double dt) {
     m_time += dt;
     ++m_frames;
+    m_stepping = true;
     drainMainThreadQueue();
     if (m_animating) {
         applyPending();
@@ -153,6 +154,7 @@ void Director::step(double dt) {
             }
         }
     }
+    m_stepping = false;
     m_retiredListeners.clear();
     // Destroying a node may retire more nodes (its destructor code); loop until nothing is left.
     while (!m_graveyard.empty()) {

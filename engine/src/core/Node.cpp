@@ -203,7 +203,7 @@ Action* Node::runAction(std::unique_ptr<Action> action) {
     if (!action) return nullptr;
     Action* raw = action.get();
     raw->startWithTarget(this);
-    m_actions.push_back({std::move(action), false});
+    m_actions.push_back({std::move(action), false, Director::getInstance()->currentStep()});
     return raw;
 }
 
@@ -259,10 +259,11 @@ std::size_t Node::getNumberOfRunningActions() const {
 void Node::stepActions(double dt) {
     if (m_paused || m_actions.empty()) return;
     ++m_actionsStepping;
-    // Actions started during this step wait for the next frame.
+    // Actions started during this frame (by this node or by a call-back anywhere) wait for the next one.
+    const std::uint64_t frame = Director::getInstance()->currentStep();
     const std::size_t count = m_actions.size();
     for (std::size_t i = 0; i < count && i < m_actions.size(); ++i) {
-        if (m_actions[i].stopped) continue;
+        if (m_actions[i].stopped || (frame != 0 && m_actions[i].addedInFrame == frame)) continue;
         Action* action = m_actions[i].action.get();
         double left = dt;
         const bool done = action->step(left);
@@ -283,6 +284,7 @@ void Node::schedule(ScheduleCallback fn, float interval, unsigned repeat, float 
     t.interval = std::max(0.f, interval);
     t.delay = std::max(0.f, delay);
     t.repeat = repeat;
+    t.addedInFrame = Director::getInstance()->currentStep();
     m_timers.push_back(std::move(t));
 }
 
@@ -322,9 +324,10 @@ void Node::stepSchedules(double dt) {
     if (m_updateScheduled) update(static_cast<float>(dt));
     if (m_timers.empty()) return;
     ++m_timersStepping;
+    const std::uint64_t frame = Director::getInstance()->currentStep();
     const std::size_t count = m_timers.size();
     for (std::size_t i = 0; i < count && i < m_timers.size(); ++i) {
-        if (m_timers[i].cancelled) continue;
+        if (m_timers[i].cancelled || (frame != 0 && m_timers[i].addedInFrame == frame)) continue;
         m_timers[i].elapsed += dt;
         const double due = m_timers[i].started ? m_timers[i].interval
                                                : (m_timers[i].delay > 0 ? m_timers[i].delay : m_timers[i].interval);

@@ -22,9 +22,13 @@ namespace {
 constexpr const char* kFileName = "settings.db";
 constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
 
-int primary(int rc) { return rc & 0xff; }
+int primary(int rc) {
+    return rc & 0xff;
+}
 
-bool isCorrupt(int rc) { return primary(rc) == SQLITE_CORRUPT || primary(rc) == SQLITE_NOTADB; }
+bool isCorrupt(int rc) {
+    return primary(rc) == SQLITE_CORRUPT || primary(rc) == SQLITE_NOTADB;
+}
 
 bool exists(const std::string& path) {
     std::error_code ec;
@@ -45,16 +49,26 @@ bool looksLikeDatabase(const std::string& path) {
     return n == sizeof head && std::memcmp(head, kHeader, sizeof head) == 0;
 }
 
-int typeCode(StoreType type) { return static_cast<int>(type); }
+int typeCode(StoreType type) {
+    return static_cast<int>(type);
+}
 
 SqliteUserDefault::Value readValue(sqlite3_stmt* st, int typeColumn, int valueColumn) {
     SqliteUserDefault::Value v;
     const int columnType = sqlite3_column_type(st, valueColumn);
     switch (sqlite3_column_int(st, typeColumn)) {
-        case 0: v.type = StoreType::Bool; break;
-        case 1: v.type = StoreType::Int; break;
-        case 2: v.type = StoreType::Float; break;
-        case 3: v.type = StoreType::String; break;
+        case 0:
+            v.type = StoreType::Bool;
+            break;
+        case 1:
+            v.type = StoreType::Int;
+            break;
+        case 2:
+            v.type = StoreType::Float;
+            break;
+        case 3:
+            v.type = StoreType::String;
+            break;
         default:
             // A row written by something else: go by what SQLite holds.
             v.type = columnType == SQLITE_INTEGER ? StoreType::Int
@@ -62,8 +76,12 @@ SqliteUserDefault::Value readValue(sqlite3_stmt* st, int typeColumn, int valueCo
                                                   : StoreType::String;
     }
     switch (v.type) {
-        case StoreType::Bool: v.number = sqlite3_column_int64(st, valueColumn) != 0 ? 1 : 0; break;
-        case StoreType::Int: v.number = sqlite3_column_int64(st, valueColumn); break;
+        case StoreType::Bool:
+            v.number = sqlite3_column_int64(st, valueColumn) != 0 ? 1 : 0;
+            break;
+        case StoreType::Int:
+            v.number = sqlite3_column_int64(st, valueColumn);
+            break;
         case StoreType::Float:
             // SQLite keeps a NaN as NULL.
             v.real = columnType == SQLITE_NULL ? std::numeric_limits<double>::quiet_NaN()
@@ -154,8 +172,13 @@ SqliteUserDefault::OpenResult SqliteUserDefault::openFile() {
         // Exclusive locking keeps the WAL index in process memory (no -shm file) and holds the file for us.
         rc = exec("PRAGMA locking_mode=EXCLUSIVE");
     }
+    // Small pages (for a new file only) keep each commit's WAL frame small; settings rows are tiny.
+    if (rc == SQLITE_OK) rc = exec("PRAGMA page_size=1024");
     if (rc == SQLITE_OK) rc = exec("PRAGMA journal_mode=WAL");
     if (rc == SQLITE_OK) rc = exec("PRAGMA synchronous=NORMAL");
+    // A checkpoint syncs the file; the default (every 1000 pages) put two of them inside the first-launch
+    // defaults. This bounds the WAL to about 4 MB and leaves the rest to the checkpoint at close.
+    if (rc == SQLITE_OK) rc = exec("PRAGMA wal_autocheckpoint=4000");
     if (rc == SQLITE_OK) {
         sqlite3_stmt* check = nullptr;
         rc = sqlite3_prepare_v2(m_db, "PRAGMA quick_check", -1, &check, nullptr);
@@ -173,8 +196,9 @@ SqliteUserDefault::OpenResult SqliteUserDefault::openFile() {
     // Taking the write lock now makes a store held by another process show at open, not at the first write.
     if (rc == SQLITE_OK) rc = exec("BEGIN IMMEDIATE");
     if (rc == SQLITE_OK) {
-        rc = exec("CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) "
-                  "WITHOUT ROWID");
+        rc = exec(
+            "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) "
+            "WITHOUT ROWID");
         if (rc == SQLITE_OK) rc = exec("COMMIT");
         if (rc != SQLITE_OK && sqlite3_get_autocommit(m_db) == 0) exec("ROLLBACK");
     }
@@ -187,12 +211,15 @@ SqliteUserDefault::OpenResult SqliteUserDefault::openFile() {
     closeUntouched();
     switch (primary(rc)) {
         case SQLITE_CORRUPT:
-        case SQLITE_NOTADB: return OpenResult::BadFile;
+        case SQLITE_NOTADB:
+            return OpenResult::BadFile;
         case SQLITE_CANTOPEN:
         case SQLITE_PERM:
         case SQLITE_READONLY:
-        case SQLITE_AUTH: return existed ? OpenResult::BadFile : OpenResult::Failed;
-        default: return OpenResult::Failed;  // busy (held by another process), I/O, full disk: leave the file alone
+        case SQLITE_AUTH:
+            return existed ? OpenResult::BadFile : OpenResult::Failed;
+        default:
+            return OpenResult::Failed;  // busy (held by another process), I/O, full disk: leave the file alone
     }
 }
 
@@ -200,8 +227,8 @@ void SqliteUserDefault::openMemory() {
     close();
     m_inMemory = true;
     note("store-memory", m_folder.empty() ? std::string("(no data folder)") : m_folder);
-    int rc = sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK)
         rc = exec("CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID");
     if (rc == SQLITE_OK) rc = prepareStatements();
@@ -216,8 +243,10 @@ int SqliteUserDefault::prepareStatements() {
                                 "INSERT INTO kv(key, type, value) VALUES(?1, ?2, ?3) "
                                 "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
                                 -1, &m_put, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(m_db, "SELECT type, value FROM kv WHERE key = ?1", -1, &m_get, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(m_db, "SELECT key, type, value FROM kv ORDER BY key", -1, &m_all, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v2(m_db, "SELECT type, value FROM kv WHERE key = ?1", -1, &m_get, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v2(m_db, "SELECT key, type, value FROM kv ORDER BY key", -1, &m_all, nullptr);
     return rc;
 }
 
@@ -284,7 +313,9 @@ void SqliteUserDefault::restartBatch() {
     if (rc != SQLITE_OK) fail("restarting a batch", rc);
 }
 
-int SqliteUserDefault::exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+int SqliteUserDefault::exec(const char* sql) {
+    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+}
 
 // --- writes --------------------------------------------------------------------------------------------------
 
@@ -293,8 +324,12 @@ int SqliteUserDefault::putOnce(const std::string& key, const Value& value) {
     sqlite3_bind_int(m_put, 2, typeCode(value.type));
     switch (value.type) {
         case StoreType::Bool:
-        case StoreType::Int: sqlite3_bind_int64(m_put, 3, value.number); break;
-        case StoreType::Float: sqlite3_bind_double(m_put, 3, value.real); break;
+        case StoreType::Int:
+            sqlite3_bind_int64(m_put, 3, value.number);
+            break;
+        case StoreType::Float:
+            sqlite3_bind_double(m_put, 3, value.real);
+            break;
         case StoreType::String:
             sqlite3_bind_text(m_put, 3, value.text.data(), static_cast<int>(value.text.size()), SQLITE_STATIC);
             break;
@@ -318,7 +353,8 @@ void SqliteUserDefault::put(const std::string& key, Value value) {
         if (m_batchDepth > 0) restartBatch();
         return;
     }
-    if (isTracing()) trace("store", std::string(storevalue::typeName(value.type)) + " " + key + " " + storevalue::text(value));
+    if (isTracing())
+        trace("store", std::string(storevalue::typeName(value.type)) + " " + key + " " + storevalue::text(value));
     if (m_batchDepth > 0) m_batchWrites.emplace_back(key, std::move(value));
 }
 
@@ -426,7 +462,9 @@ std::string SqliteUserDefault::getStringForKey(const std::string& key, const std
     return v ? storevalue::text(*v) : def;
 }
 
-bool SqliteUserDefault::hasKey(const std::string& key) { return get(key).has_value(); }
+bool SqliteUserDefault::hasKey(const std::string& key) {
+    return get(key).has_value();
+}
 
 int SqliteUserDefault::listOnce(std::vector<StoreEntry>& out) {
     out.clear();

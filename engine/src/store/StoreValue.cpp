@@ -47,20 +47,28 @@ bool equalsIgnoringCase(const std::string& s, const char* word) {
 
 const char* typeName(StoreType type) {
     switch (type) {
-        case StoreType::Bool: return "bool";
-        case StoreType::Int: return "int";
-        case StoreType::Float: return "float";
-        case StoreType::String: return "string";
+        case StoreType::Bool:
+            return "bool";
+        case StoreType::Int:
+            return "int";
+        case StoreType::Float:
+            return "float";
+        case StoreType::String:
+            return "string";
     }
     return "string";
 }
 
 std::string text(const SqliteUserDefault::Value& v) {
     switch (v.type) {
-        case StoreType::Bool: return v.number != 0 ? "true" : "false";
-        case StoreType::Int: return std::to_string(v.number);
-        case StoreType::Float: return formatNumber(v.real);
-        case StoreType::String: return v.text;
+        case StoreType::Bool:
+            return v.number != 0 ? "true" : "false";
+        case StoreType::Int:
+            return std::to_string(v.number);
+        case StoreType::Float:
+            return formatNumber(v.real);
+        case StoreType::String:
+            return v.text;
     }
     return v.text;
 }
@@ -68,8 +76,10 @@ std::string text(const SqliteUserDefault::Value& v) {
 bool toBool(const SqliteUserDefault::Value& v, bool def) {
     switch (v.type) {
         case StoreType::Bool:
-        case StoreType::Int: return v.number != 0;
-        case StoreType::Float: return v.real != 0.0;
+        case StoreType::Int:
+            return v.number != 0;
+        case StoreType::Float:
+            return v.real != 0.0;
         case StoreType::String:
             if (v.text.empty() || equalsIgnoringCase(v.text, "false")) return false;
             if (equalsIgnoringCase(v.text, "true")) return true;
@@ -82,8 +92,10 @@ bool toBool(const SqliteUserDefault::Value& v, bool def) {
 int toInt(const SqliteUserDefault::Value& v, int def) {
     switch (v.type) {
         case StoreType::Bool:
-        case StoreType::Int: return intFromNumber(v.number);
-        case StoreType::Float: return intFromReal(v.real, def);
+        case StoreType::Int:
+            return intFromNumber(v.number);
+        case StoreType::Float:
+            return intFromReal(v.real, def);
         case StoreType::String: {
             long long whole = 0;
             const char* end = v.text.data() + v.text.size();
@@ -99,8 +111,10 @@ int toInt(const SqliteUserDefault::Value& v, int def) {
 float toFloat(const SqliteUserDefault::Value& v, float def) {
     switch (v.type) {
         case StoreType::Bool:
-        case StoreType::Int: return static_cast<float>(v.number);
-        case StoreType::Float: return static_cast<float>(v.real);
+        case StoreType::Int:
+            return static_cast<float>(v.number);
+        case StoreType::Float:
+            return static_cast<float>(v.real);
         case StoreType::String:
             if (const auto n = parseNumber(v.text)) return static_cast<float>(*n);
             return def;

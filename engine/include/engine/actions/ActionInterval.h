@@ -15,10 +15,11 @@ inline constexpr double ACTION_TIME_EPSILON = 1e-6;
 
 /// An action that runs over a duration.
 ///
-/// Its start values are read from the target when it starts (`startWithTarget`), and its first step applies
-/// them. Each step advances the elapsed time by at most the time left; the step on which the elapsed time
-/// reaches the duration (within ACTION_TIME_EPSILON) applies the end state exactly and hands back the rest of
-/// dt. In between, the state follows the linear fraction elapsed / duration through `update`.
+/// Its start values are read from the target when it starts (`startWithTarget`). Each step advances the
+/// elapsed time by at most the time left and applies the state at the linear fraction elapsed / duration
+/// through `update`, so a first step of zero time applies the start values. The step on which the elapsed
+/// time reaches the duration (within ACTION_TIME_EPSILON) applies the end state exactly and hands back the
+/// rest of dt.
 class ActionInterval : public Action {
 public:
     void startWithTarget(Node* target) override;
@@ -50,7 +51,6 @@ protected:
     double m_elapsed = 0;
 
 private:
-    bool m_firstStep = true;
     bool m_done = false;
     bool m_stopped = false;
     bool m_warnedNoTarget = false;

@@ -27,7 +27,8 @@ public:
     void setLoops(unsigned loops) { m_loops = loops; }
     [[nodiscard]] unsigned getLoops() const { return m_loops; }
     /// Whether the sprite gets its original image back when the animation ends (default off: it keeps the
-    /// last frame). An animation stopped early keeps the frame it has reached either way.
+    /// last frame). An animation stopped early keeps the frame it has reached either way, and so does a sprite
+    /// that had no image to begin with.
     void setRestoreOriginalFrame(bool restore) { m_restore = restore; }
     [[nodiscard]] bool getRestoreOriginalFrame() const { return m_restore; }
     /// Frames times delay times loops.

@@ -48,6 +48,8 @@ public:
     /// Seconds of virtual time since the director started.
     [[nodiscard]] double getTime() const { return m_time; }
     [[nodiscard]] std::uint64_t getFrameCount() const { return m_frames; }
+    /// The number of the frame being stepped, or 0 outside a frame step.
+    [[nodiscard]] std::uint64_t currentStep() const { return m_stepping ? m_frames : 0; }
     /// Stops and restarts time (the app in the background).
     void stopAnimation() { m_animating = false; }
     void startAnimation() { m_animating = true; }
@@ -79,6 +81,7 @@ private:
     double m_time = 0;
     std::uint64_t m_frames = 0;
     bool m_animating = true;
+    bool m_stepping = false;
     struct Queue;
     std::unique_ptr<Queue> m_queue;
     friend class TransitionFade;

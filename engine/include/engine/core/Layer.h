@@ -19,6 +19,8 @@ public:
         return std::make_unique<LayerColor>(color, width, height);
     }
     static std::unique_ptr<LayerColor> create(const Color4B& color);
+
+    void draw(DrawList& list, const Affine& world, std::uint8_t opacity) const override;
 };
 
 }  // namespace engine

@@ -239,10 +239,12 @@ private:
         bool started = false;
         bool cancelled = false;
         unsigned runs = 0;
+        std::uint64_t addedInFrame = 0;
     };
     struct RunningAction {
         std::unique_ptr<Action> action;
         bool stopped = false;
+        std::uint64_t addedInFrame = 0;
     };
 
     template <class T>

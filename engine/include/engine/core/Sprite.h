@@ -1,10 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/core/Node.h"
 
 namespace engine {
+
+class Image;
 
 /// A node that shows one image, whose content size is the image's size. A missing image gives a 0 x 0
 /// sprite and one `asset-missing` trace line.
@@ -28,11 +31,16 @@ public:
     [[nodiscard]] bool isFlippedX() const { return m_flipX; }
     [[nodiscard]] bool isFlippedY() const { return m_flipY; }
 
+    void draw(DrawList& list, const Affine& world, std::uint8_t opacity) const override;
+
 private:
     std::string m_file;
     bool m_loaded = false;
     bool m_flipX = false;
     bool m_flipY = false;
+    // The texture the sprite drew last, held so the cache sees it in use; refetched when the file changes.
+    mutable std::shared_ptr<const Image> m_image;
+    mutable std::string m_imageFile;
 };
 
 }  // namespace engine

@@ -28,8 +28,11 @@ public:
     void setPixel(int x, int y, std::uint32_t argb) { m_pixels[static_cast<std::size_t>(y) * m_width + x] = argb; }
     void fill(std::uint32_t argb);
 
-    /// Loads a PNG (premultiplying it); false on any error.
+    /// Loads a PNG of any colour type and bit depth (premultiplying it); false on any error, leaving the image
+    /// unchanged.
     bool loadPng(const std::string& path);
+    /// Decodes a PNG held in memory, like loadPng.
+    bool loadPngFromMemory(const unsigned char* data, std::size_t size);
     /// Writes a PNG (un-premultiplying it); false on any error.
     bool savePng(const std::string& path) const;
 

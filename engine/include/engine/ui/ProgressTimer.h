@@ -4,16 +4,18 @@
 #include <string>
 
 #include "engine/core/Node.h"
+#include "engine/core/Sprite.h"
 
 namespace engine {
-
-class Sprite;
 
 /// A bar progress indicator: shows the part of its sprite's image given by the percentage, growing from the
 /// midpoint in the direction of the change rate.
 class ProgressTimer : public Node {
 public:
+    /// Takes the sprite whose image the bar shows; the timer's content size is the sprite's. A null sprite
+    /// gives an empty timer that draws nothing.
     explicit ProgressTimer(std::unique_ptr<Sprite> sprite);
+    ~ProgressTimer() override;
     static std::unique_ptr<ProgressTimer> create(std::unique_ptr<Sprite> sprite) {
         return std::make_unique<ProgressTimer>(std::move(sprite));
     }
@@ -28,10 +30,18 @@ public:
     void setBarChangeRate(const Vec2& r) { m_rate = r; }
     [[nodiscard]] const Vec2& getBarChangeRate() const { return m_rate; }
     [[nodiscard]] Sprite* getSprite() const { return m_sprite; }
-    /// The shown part of the image, in the image's unit square.
+    /// Replaces the sprite; the content size follows the new one.
+    void setSprite(std::unique_ptr<Sprite> sprite);
+    /// The shown part of the image, in the image's unit square (origin bottom-left).
     [[nodiscard]] Rect visibleFraction() const;
 
+    [[nodiscard]] std::string shownImage() const override;
+    /// Adds one quad showing the visible part of the sprite's image (nothing at 0 %).
+    void draw(DrawList& list, const Affine& world, std::uint8_t opacity) const override;
+
 private:
+    // Held outside the tree so the walk does not draw the whole image as well.
+    std::unique_ptr<Sprite> m_spriteOwner;
     Sprite* m_sprite = nullptr;
     float m_percentage = 0.f;
     Vec2 m_midpoint{0.f, 0.5f};

@@ -1,0 +1,783 @@
+#include "care/Spa_View.h"
+
+#include <cstdio>
+#include <string>
+
+#include "engine/actions/Actions.h"
+#include "engine/audio/SoundPlayer.h"
+#include "engine/core/Sprite.h"
+#include "engine/fx/ParticleSystem.h"
+#include "engine/host/Random.h"
+#include "kit/GameHelper.h"
+#include "shell/GameGlobals.h"
+
+using namespace engine;
+
+namespace {
+
+struct Point {
+    float x, y;
+};
+
+struct SpaTool {
+    int page;
+    Point icon;         // in its page
+    Point toolOffset;   // in-hand tool from the touch at pick-up
+    Point probeOffset;  // tip probe from the touch at pick-up
+};
+
+// Index 0 is unused so that tool n is row n.
+constexpr SpaTool kToolTable[Spa_View::kTools + 1] = {
+    {0, {0, 0}, {0, 0}, {0, 0}},
+    {0, {103, 88}, {0, 0}, {0, 0}},          // 1 foam
+    {0, {336, 88}, {0, 75}, {-130, 140}},    // 2 shower (takes its own offsets at its first move)
+    {0, {554, 94}, {0, 0}, {0, 0}},          // 3 towel
+    {1, {112, 104}, {0, 0}, {-30, 45}},      // 4 mask brush
+    {1, {336, 88}, {0, 75}, {-130, 140}},    // 5 shower
+    {1, {554, 94}, {0, 0}, {0, 0}},          // 6 towel
+    {2, {114, 112}, {0, 0}, {-30, 45}},      // 7 mask brush
+    {2, {336, 88}, {0, 75}, {-130, 140}},    // 8 shower
+    {2, {554, 94}, {0, 0}, {0, 0}},          // 9 towel
+    {3, {104, 93}, {0, 0}, {0, 0}},          // 10 cucumber slices (picked as pieces)
+    {3, {317, 86}, {0, 75}, {-60, 135}},     // 11 pimple tool
+    {3, {534, 90}, {0, 75}, {-90, 150}},     // 12 eyebrow tweezers
+    {4, {200, 92}, {0, 0}, {0, 0}},          // 13 eye pads (picked as pieces)
+    {4, {440, 104}, {0, 75}, {0, 75}},       // 14 steamer
+};
+
+constexpr Point kSpotPoints[Spa_View::kSpots] = {
+    {216, 734}, {255, 756}, {300, 767}, {348, 767}, {393, 759}, {430, 734}, {293, 721}, {341, 720}, {317, 679},
+    {295, 637}, {249, 627}, {230, 581}, {257, 543}, {294, 513}, {339, 512}, {379, 534}, {358, 635}, {404, 628},
+    {376, 589}, {415, 566}, {205, 635}, {426, 601}, {274, 592}, {442, 641}, {274, 616},
+};
+
+constexpr Point kBubblePoints[Spa_View::kBubbles] = {
+    {213, 634}, {216, 599}, {252, 630}, {296, 641}, {229, 563}, {256, 536}, {285, 515}, {321, 502},
+    {359, 514}, {389, 539}, {414, 569}, {424, 603}, {435, 636}, {363, 634}, {398, 625}, {373, 595},
+    {258, 591}, {295, 598}, {216, 739}, {248, 756}, {284, 770}, {325, 769}, {365, 769}, {396, 764},
+    {431, 744}, {290, 736}, {329, 731}, {369, 736}, {323, 696}, {331, 655},
+};
+
+constexpr Point kDropRest[Spa_View::kDrops] = {
+    {228, 753}, {284, 778}, {324, 736}, {414, 758}, {226, 623}, {275, 595}, {377, 625}, {414, 566},
+};
+
+constexpr Point kPimplePoints[Spa_View::kPimples] = {
+    {261, 760}, {326, 693}, {392, 762}, {241, 605}, {273, 527}, {382, 614}, {397, 536},
+};
+
+struct SpaPiece {
+    const char* panelImage;
+    int page;
+    Point panel;     // in its page; also where a dropped piece flies home in the game layer
+    int tool;        // selected tool while held
+    int clockVariant;
+};
+
+constexpr SpaPiece kPieceTable[Spa_View::kPieces] = {
+    {"Spa_Panel_Cucumber.png", 3, {68, 101}, 21, 1},
+    {"Spa_Panel_Cucumber.png", 3, {143, 101}, 22, 1},
+    {"Spa_Panel_Eye_Left.png", 4, {169, 100}, 23, 2},
+    {"Spa_Panel_Eye_Right.png", 4, {234, 100}, 24, 2},
+};
+
+constexpr Point kCucumberLeft{245, 676};
+constexpr Point kCucumberRight{401, 676};
+constexpr Point kPadLeft{246, 651};
+constexpr Point kPadRight{395, 651};
+constexpr float kTargetSquare = 40.f;
+
+constexpr Point kCentre{320, 568};
+constexpr Point kBurstPoint{324, 631};
+constexpr Rect kFaceRect{209.f, 478.f, 275.f, 500.f};
+
+constexpr int kFoamThreshold = 28;
+constexpr int kRinseThreshold = 28;
+constexpr int kSpotThreshold = 22;
+constexpr float kBurstDelay = 0.f;
+
+constexpr float kToolGlobalZ = 100.f;
+constexpr int kHintZ = 1000;
+constexpr int kBurstZ = 301;
+constexpr int kPanelZ = 10;
+constexpr int kSpotZ = 100;
+constexpr int kBubbleZ = 20;
+constexpr int kDropZ = 20;
+constexpr int kProbeZ = 100;
+constexpr int kPlacedTag = 10;
+constexpr int kHomeTag = 100;
+
+Vec2 at(const Point& p) {
+    const Vec2 s = designScale();
+    return {p.x * s.x, p.y * s.y};
+}
+
+std::string toolImage(const char* pattern, int tool) {
+    char name[64];
+    std::snprintf(name, sizeof name, pattern, tool);
+    return name;
+}
+
+bool isShower(int tool) { return tool == 2 || tool == 5 || tool == 8; }
+bool isBrush(int tool) { return tool == 1 || tool == 4 || tool == 7; }
+
+}  // namespace
+
+Spa_View::Spa_View() : CareActivity(1, kTools) {}
+
+std::unique_ptr<Scene> Spa_View::createScene() {
+    auto scene = Scene::create();
+    auto layer = std::make_unique<Spa_View>();
+    if (!layer->init()) return scene;
+    scene->addChild(std::move(layer));
+    return scene;
+}
+
+bool Spa_View::init() {
+    createListeners();
+    createBackground("Spa_Bg.png");
+    createGameLayer();
+    m_hintLeft = createHelper(m_gameLayer, kHintZ);
+    m_hintRight = createHelper(m_gameLayer, kHintZ);
+    createFace();
+    createRevealCanvas({m_character, m_dirtMasks[0], m_dirtMasks[1], m_pimples[0], m_pimples[1], m_pimples[2],
+                        m_pimples[3], m_pimples[4], m_pimples[5], m_pimples[6], m_browLeft, m_browRight, m_bagLeft,
+                        m_bagRight});
+    createBrush("DOT.png", 0.6f * meanDesignScale());
+    createToolStrip(6);
+    createEffects();
+    createPanel();
+    createCompletionEmitter();
+    createSettingsPanel();
+    createDoneButton();
+    m_burst = createHelper(m_gameLayer, kBurstZ);
+    createClockGroup();
+    startIntroLock(1.0f);
+    addBottomStrip();
+    layer_opacity();
+    return true;
+}
+
+void Spa_View::createFace() {
+    auto add = [this](const std::string& file, const Point& p, int z = 0) {
+        auto sprite = Sprite::create(file);
+        sprite->setPosition(at(p));
+        return m_gameLayer->addChild(std::move(sprite), z);
+    };
+    m_character = add("Spa_Char.png", kCentre);
+    m_steamTarget = add("Spa_Mask_2.png", kCentre);
+    m_steamTarget->setVisible(false);
+    m_dirtMasks[0] = add("Spa_Dirty_Mask_1.png", kCentre);
+    m_dirtMasks[1] = add("Spa_Dirty_Mask_2.png", kCentre);
+    for (int i = 0; i < kPimples; ++i) m_pimples[static_cast<std::size_t>(i)] = add("Spa_Pimple.png", kPimplePoints[i]);
+    m_browLeft = add("Spa_Eye_Bro_Left.png", {241, 737});
+    m_browRight = add("Spa_Eye_Bro_Right.png", {408, 737});
+    m_bagLeft = add("Spa_Eye_Down_Left.png", {246, 655});
+    m_bagRight = add("Spa_Eye_Down_Right.png", {401, 659});
+    m_mask = add("Spa_Mask_1.png", kCentre);
+    m_mask->setOpacity(0);
+    for (int i = 0; i < kSpots; ++i) {
+        Sprite* spotSprite = add("Spa_Use_Tool_10.png", kSpotPoints[i], kSpotZ);
+        spotSprite->setScale(0.5f);
+        spotSprite->setVisible(false);
+        m_spots[static_cast<std::size_t>(i)] = spotSprite;
+    }
+    for (int i = 0; i < kBubbles; ++i) {
+        Sprite* b = add("Spa_Bubble_Shop.png", kBubblePoints[i], kBubbleZ);
+        b->setVisible(false);
+        m_bubbles[static_cast<std::size_t>(i)] = b;
+    }
+    for (int i = 0; i < kDrops; ++i) {
+        Sprite* d = add("Spa_Drop.png", kDropRest[i], kDropZ);
+        d->setOpacity(150);
+        d->setVisible(false);
+        m_drops[static_cast<std::size_t>(i)] = d;
+    }
+    createTipProbe("Spa_Pimple.png", 0.3f, kProbeZ);
+}
+
+void Spa_View::createEffects() {
+    auto panel = Sprite::create("Spa_Panel.png");
+    panel->setAnchorPoint(Vec2(0.5f, 0.8f));
+    panel->setPosition(at({320, 127}));
+    m_gameLayer->addChild(std::move(panel), kPanelZ);
+
+    auto emitter = [this](const char* file, float globalZ, bool stopped) {
+        auto fx = ParticleSystemQuad::create(file);
+        fx->setPosition(scatterPosition());
+        fx->setGlobalZOrder(globalZ);
+        ParticleSystemQuad* shown = m_gameLayer->addChild(std::move(fx));
+        if (stopped) shown->stopSystem();
+        return shown;
+    };
+    m_showerFx = emitter("ShowerP.plist", 99.f, false);
+    m_pimpleFx = emitter("pimple.plist", 101.f, true);
+    m_placeFx = emitter("ToolCompleteParticle.plist", 101.f, false);
+    m_steamerFx = emitter("steamer.plist", 99.f, false);
+}
+
+void Spa_View::createPanel() {
+    for (int tool = 1; tool <= kTools; ++tool) {
+        const SpaTool& row = kToolTable[tool];
+        Sprite* icon = addPanelIcon(tool, row.page, toolImage("Spa_Panel_Tool_%d.png", tool), at(row.icon));
+        icon->setOpacity(tool <= 3 ? 255 : 254);
+        addInHandTool(tool, toolImage("Spa_Use_Tool_%d.png", tool));
+    }
+    for (int k = 0; k < kPieces; ++k) {
+        const SpaPiece& piece = kPieceTable[k];
+        auto sprite = Sprite::create(piece.panelImage);
+        sprite->setPosition(at(piece.panel));
+        m_pieces[static_cast<std::size_t>(k)] = page(piece.page)->addChild(std::move(sprite));
+    }
+    auto extra = [this](const char* file) {
+        auto sprite = Sprite::create(file);
+        sprite->setPosition(kParkPosition);
+        sprite->setGlobalZOrder(kToolGlobalZ);
+        return m_gameLayer->addChild(std::move(sprite));
+    };
+    m_heldPieces[0] = inHandTool(10);
+    m_heldPieces[1] = extra("Spa_Use_Tool_10.png");
+    m_heldPieces[2] = inHandTool(13);
+    m_heldPieces[3] = extra("Spa_Use_Tool_13_1.png");
+}
+
+Vec2 Spa_View::toolOffset(int tool) const {
+    return tool >= 1 && tool <= kTools ? Vec2(kToolTable[tool].toolOffset.x, kToolTable[tool].toolOffset.y) : Vec2();
+}
+
+Vec2 Spa_View::probeOffset(int tool) const {
+    return tool >= 1 && tool <= kTools ? Vec2(kToolTable[tool].probeOffset.x, kToolTable[tool].probeOffset.y) : Vec2();
+}
+
+// --- pages --------------------------------------------------------------------------------------------------
+
+void Spa_View::layer_opacity() {
+    for (int tool = 1; tool <= kTools; ++tool) setIconState(tool, 150);
+    for (Sprite* piece : m_pieces) piece->setOpacity(150);
+    for (Sprite* held : m_heldPieces) {
+        held->setTag(kHomeTag);
+        held->setPosition(scatterPosition());
+    }
+    switch (m_pageIndex) {
+    case 0:
+        m_progress = 0;
+        resetTexture();
+        m_coat = m_dropsOn = 0;
+        for (int tool = 1; tool <= 3; ++tool) setIconState(tool, 255);
+        prepareSpots();
+        prepareBubbles();
+        prepareDrops();
+        break;
+    case 1:
+    case 2:
+        m_progress = 0;
+        resetTexture();
+        m_mask->setOpacity(255);
+        m_mask->setTexture(m_pageIndex == 1 ? "Spa_Mask_1.png" : "Spa_Mask_2.png");
+        m_coat = m_dropsOn = 0;
+        setIconState(m_pageIndex == 1 ? 4 : 7, 255);
+        prepareSpots();
+        if (m_pageIndex == 1) {
+            for (Sprite* b : m_bubbles) {
+                b->setVisible(false);
+                b->stopAllActions();
+            }
+        }
+        prepareDrops();
+        break;
+    case 3:
+        clearRevealCanvas();
+        m_mask->setOpacity(0);
+        for (int k = 0; k < 2; ++k) {
+            m_pieces[static_cast<std::size_t>(k)]->setOpacity(255);
+            m_pieces[static_cast<std::size_t>(k)]->setVisible(true);
+        }
+        setIconState(10, 254);
+        m_slotLeft = m_slotRight = 0;
+        break;
+    case 4:
+        for (int k = 2; k < 4; ++k) {
+            m_pieces[static_cast<std::size_t>(k)]->setOpacity(255);
+            m_pieces[static_cast<std::size_t>(k)]->setVisible(true);
+        }
+        setIconState(13, 254);
+        m_slotLeft = m_slotRight = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void Spa_View::prepareSpots() {
+    for (Sprite* s : m_spots) s->setOpacity(255);
+}
+
+void Spa_View::prepareBubbles() {
+    const Vec2 s = designScale();
+    const float mean = meanDesignScale();
+    auto span = [] { return 0.3 + 0.3 * static_cast<double>(random01()); };
+    for (Sprite* b : m_bubbles) {
+        b->setVisible(false);
+        b->stopAllActions();
+        auto wobble = Sequence::create(ScaleTo::create(span(), 0.9f * s.x, 1.0f * s.y),
+                                       ScaleTo::create(span(), 1.0f * s.x, 0.9f * s.y), ScaleTo::create(span(), mean));
+        b->runAction(Repeat::create(std::move(wobble), 200000));
+    }
+}
+
+void Spa_View::prepareDrops() {
+    for (int i = 0; i < kDrops; ++i) {
+        Sprite* d = m_drops[static_cast<std::size_t>(i)];
+        d->setVisible(false);
+        d->stopAllActions();
+        const Vec2 rest = at(kDropRest[i]);
+        const double fall = 1.5 + 0.2 * static_cast<double>(random01());
+        auto drip = Sequence::create(MoveTo::create(fall, rest - design(0.f, 20.f)), MoveTo::create(0.0, rest));
+        d->runAction(Repeat::create(std::move(drip), 100000));
+    }
+}
+
+// --- picking up ---------------------------------------------------------------------------------------------
+
+bool Spa_View::pickPiece(const ActivityTouch& touch) {
+    for (int k = 0; k < kPieces; ++k) {
+        Sprite* piece = m_pieces[static_cast<std::size_t>(k)];
+        const Vec2 inPage = page(kPieceTable[k].page)->convertToNodeSpace(touch.world);
+        if (piece->getOpacity() != 255 || !piece->getBoundingBox().containsPoint(inPage)) continue;
+        GameHelper::Tap_sound();
+        m_selectedTool = kPieceTable[k].tool;
+        m_heldPieces[static_cast<std::size_t>(k)]->setPosition(touch.game);
+        piece->setVisible(false);
+        return true;
+    }
+    return false;
+}
+
+void Spa_View::onToolPicked(int tool, const ActivityTouch& touch) {
+    Sprite* icon = panelIcon(tool);
+    if (isBrush(tool)) {
+        m_strokePrevious = m_strokeCurrent = touch.game;
+        icon->setTexture(toolImage("Spa_Panel_Tool_%d_1.png", tool));
+    } else if (isShower(tool)) {
+        m_loopId = SoundPlayer::getInstance()->playEffect("Shower.mp3", true);
+        icon->setVisible(false);
+        m_showerFx->setPosition(touch.game + design(-45.f, 135.f));
+    } else {
+        icon->setVisible(false);
+    }
+    if (tool == 12) {
+        m_hintLeft->Blink_Hint(0.f, 241.f, 737.f, 0.f);
+        m_hintRight->Blink_Hint(0.f, 408.f, 737.f, 0.f);
+    }
+}
+
+// --- working ------------------------------------------------------------------------------------------------
+
+void Spa_View::onToolMoved(const ActivityTouch& touch) {
+    switch (m_selectedTool) {
+    case 1: useFoam(touch); break;
+    case 2: useFirstShower(touch); break;
+    case 3: case 6: case 9: useTowel(touch); break;
+    case 4: case 7: useMaskBrush(touch); break;
+    case 5: case 8: useMaskShower(touch); break;
+    case 11: usePimpleTool(touch); break;
+    case 12: useTweezers(touch); break;
+    case 14: useSteamer(touch); break;
+    case 21: case 22: case 23: case 24: movePiece(touch); break;
+    default: break;
+    }
+}
+
+void Spa_View::finishStep(int tool) {
+    m_steps[static_cast<std::size_t>(tool)] = 1;
+    Check_View();
+}
+
+void Spa_View::restoreIcon(int tool) {
+    Sprite* icon = panelIcon(tool);
+    if (isBrush(tool)) icon->setTexture(toolImage("Spa_Panel_Tool_%d.png", tool));
+    else icon->setVisible(true);
+}
+
+void Spa_View::lightNext(int finished, int next) {
+    setIconState(finished, 150);
+    if (next > 0) setIconState(next, 255);
+}
+
+void Spa_View::sendAway(Node* node) { node->setPosition(scatterPosition()); }
+
+void Spa_View::useFoam(const ActivityTouch& touch) {
+    if (m_coat) return;
+    inHandTool(1)->setPosition(touch.game);
+    m_tipProbe->setPosition(touch.game);
+    m_tipProbe->setScale(0.3f);
+    startRubbingSound("soap rub.mp3", 1.0f, true, false);
+    for (Sprite* b : m_bubbles) {
+        if (!b->isVisible() && probeMeets(b)) {
+            b->setVisible(true);
+            ++m_progress;
+        }
+    }
+    if (m_progress < kFoamThreshold) return;
+    for (Sprite* b : m_bubbles) b->setVisible(true);
+    finishStep(1);
+    m_coat = 1;
+    m_toolSound = 0;
+    SoundPlayer::getInstance()->stopAllEffects();
+    parkTool(1);
+    m_burst->parti_main(at(kBurstPoint), kBurstDelay);
+    restoreIcon(1);
+    maybeCheer();
+    lightNext(1, 2);
+    m_selectedTool = 0;
+    m_progress = 0;
+}
+
+void Spa_View::useFirstShower(const ActivityTouch& touch) {
+    inHandTool(2)->setPosition(touch.game);
+    m_tipProbe->setPosition(touch.game + design(-130.f, 10.f));
+    m_tipProbe->setScale(0.3f);
+    m_showerFx->setPosition(touch.game + design(-45.f, 60.f));
+    for (Sprite* b : m_bubbles) {
+        if (m_coat && b->isVisible() && probeMeets(b)) {
+            b->setVisible(false);
+            ++m_progress;
+        }
+    }
+    for (Sprite* d : m_drops)
+        if (!d->isVisible() && probeMeets(d)) d->setVisible(true);
+    if (m_progress < kRinseThreshold) return;
+    for (Sprite* b : m_bubbles) b->setVisible(false);
+    for (Sprite* d : m_drops) d->setVisible(true);
+    m_toolSound = 0;
+    finishStep(2);
+    stopLoopingEffect();
+    m_coat = 0;
+    m_dropsOn = 1;
+    parkTool(2);
+    m_burst->parti_main(at(kBurstPoint), kBurstDelay);
+    sendAway(m_showerFx);
+    restoreIcon(2);
+    maybeCheer();
+    lightNext(2, 3);
+    m_selectedTool = 0;
+    m_progress = 0;
+}
+
+void Spa_View::useTowel(const ActivityTouch& touch) {
+    const int tool = m_selectedTool;
+    inHandTool(tool)->setPosition(touch.game);
+    m_tipProbe->setPosition(touch.game);
+    m_tipProbe->setScale(1.5f);
+    for (Sprite* d : m_drops) {
+        if (!d->isVisible() || !probeMeets(d) || !m_dropsOn) continue;
+        startRubbingSound("towel_rub.mp3", 0.9f, false, true);
+        d->stopAllActions();
+        d->setVisible(false);
+        ++m_progress;
+    }
+    if (m_progress != kDrops) return;
+    m_progress = 0;
+    finishStep(tool);
+    stopLoopingEffect();
+    m_dropsOn = 0;
+    parkTool(tool);
+    m_burst->parti_main(at(kBurstPoint), kBurstDelay);
+    restoreIcon(tool);
+    maybeCheer();
+    lightNext(tool, tool + 1);
+    m_selectedTool = 0;
+    advancePage();
+}
+
+void Spa_View::useMaskBrush(const ActivityTouch& touch) {
+    if (m_coat) return;
+    const int tool = m_selectedTool;
+    inHandTool(tool)->setPosition(touch.game);
+    m_strokeCurrent = touch.game;
+    m_tipProbe->setScale(0.3f);
+    if (m_strokePrevious.distance(m_strokeCurrent) > 2.f) {
+        startRubbingSound("soap rub.mp3", 1.0f, true, false);
+        eraserStroke(m_strokePrevious, m_strokeCurrent, design(-30.f, 45.f));
+    }
+    m_strokePrevious = m_strokeCurrent;
+    for (Sprite* s : m_spots) {
+        if (s->getOpacity() == 255 && probeMeets(s)) {
+            s->setOpacity(254);
+            ++m_progress;
+        }
+    }
+    if (m_progress < kSpotThreshold) return;
+    SoundPlayer::getInstance()->stopAllEffects();
+    finishStep(tool);
+    m_coat = 1;
+    clearRevealCanvas();
+    parkTool(tool);
+    m_burst->parti_main(at(kBurstPoint), kBurstDelay);
+    maybeCheer();
+    restoreIcon(tool);
+    lightNext(tool, tool + 1);
+    m_selectedTool = 0;
+    m_progress = 0;
+}
+
+void Spa_View::useMaskShower(const ActivityTouch& touch) {
+    const int tool = m_selectedTool;
+    Sprite* dirt = m_dirtMasks[tool == 5 ? 0 : 1];
+    inHandTool(tool)->setPosition(touch.game + design(0.f, 75.f));
+    m_tipProbe->setPosition(touch.game + design(-130.f, 140.f));
+    m_tipProbe->setScale(0.3f);
+    m_showerFx->setPosition(touch.game + design(-45.f, 135.f));
+    const Rect face(at({kFaceRect.origin.x, kFaceRect.origin.y}), Size(kFaceRect.size.width * designScale().x,
+                                                                       kFaceRect.size.height * designScale().y));
+    if (!probeMeets(face) || !m_coat) return;
+    if (m_mask->getOpacity() > 0) {
+        m_mask->setOpacity(static_cast<std::uint8_t>(m_mask->getOpacity() - 1));
+        if (dirt->getOpacity() > 0) dirt->setOpacity(static_cast<std::uint8_t>(dirt->getOpacity() - 1));
+        for (Sprite* d : m_drops)
+            if (!d->isVisible() && probeMeets(d)) d->setVisible(true);
+        return;
+    }
+    finishStep(tool);
+    dirt->setOpacity(0);
+    for (Sprite* d : m_drops) d->setVisible(true);
+    m_coat = 0;
+    m_dropsOn = 1;
+    stopLoopingEffect();
+    m_mask->setOpacity(0);
+    parkTool(tool);
+    sendAway(m_showerFx);
+    restoreIcon(tool);
+    m_burst->parti_main(at(kBurstPoint), kBurstDelay);
+    lightNext(tool, tool + 1);
+    maybeCheer();
+    m_selectedTool = 0;
+}
+
+void Spa_View::usePimpleTool(const ActivityTouch& touch) {
+    inHandTool(11)->setPosition(touch.game + design(0.f, 75.f));
+    m_tipProbe->setPosition(touch.game + design(-60.f, 135.f));
+    m_tipProbe->setScale(0.3f);
+    bool anyShown = false;
+    for (Sprite* p : m_pimples) {
+        if (p->isVisible() && probeMeets(p)) {
+            m_pimpleFx->setPosition(p->getPosition());
+            m_pimpleFx->resetSystem();
+            SoundPlayer::getInstance()->playEffect("pimple push.mp3");
+            p->setVisible(false);
+            sendAway(p);
+        }
+        anyShown = anyShown || p->isVisible();
+    }
+    if (anyShown) return;
+    finishStep(11);
+    m_selectedTool = 0;
+    parkTool(11);
+    restoreIcon(11);
+    maybeCheer();
+    lightNext(11, 12);
+}
+
+bool Spa_View::pluckEyebrow(Sprite* brow, GameHelper* hint, Sprite* other) {
+    hint->hide_hint();
+    if (m_character->getNumberOfRunningActions() == 0 && brow->getOpacity() > 0) {
+        Animation frames({"Spa_Use_Tool_12.png", "Spa_Use_Tool_12_1.png"}, 0.2);
+        SoundPlayer::getInstance()->playEffect("eyebrow pluking.mp3");
+        inHandTool(12)->stopAllActions();
+        inHandTool(12)->runAction(Animate::create(std::move(frames)));
+        m_character->stopAllActions();
+        m_character->runAction(DelayTime::create(0.4));
+    }
+    if (brow->getOpacity() > 0) {
+        brow->setOpacity(static_cast<std::uint8_t>(brow->getOpacity() - 1));
+        return false;
+    }
+    if (!brow->isVisible()) return false;
+    m_burst->parti_main(brow->getPosition(), kBurstDelay);
+    brow->setOpacity(0);
+    brow->setVisible(false);
+    sendAway(brow);
+    return !other->isVisible();
+}
+
+void Spa_View::useTweezers(const ActivityTouch& touch) {
+    inHandTool(12)->setPosition(touch.game + design(0.f, 75.f));
+    m_tipProbe->setPosition(touch.game + design(-90.f, 150.f));
+    m_tipProbe->setScale(0.3f);
+    bool complete = false;
+    if (probeMeets(m_browLeft)) complete = pluckEyebrow(m_browLeft, m_hintLeft, m_browRight);
+    else if (probeMeets(m_browRight)) complete = pluckEyebrow(m_browRight, m_hintRight, m_browLeft);
+    if (!complete) return;
+    finishStep(12);
+    parkTool(12);
+    m_selectedTool = 0;
+    restoreIcon(12);
+    maybeCheer();
+    lightNext(12, 13);
+    advancePage();
+}
+
+void Spa_View::useSteamer(const ActivityTouch& touch) {
+    const Vec2 point = touch.game + design(0.f, 75.f);
+    inHandTool(14)->setPosition(point);
+    m_tipProbe->setPosition(point);
+    m_tipProbe->setScale(0.3f);
+    m_steamerFx->setPosition(point);
+    if (m_character->getNumberOfRunningActions() == 0) {
+        stopLoopingEffect();
+        m_loopId = SoundPlayer::getInstance()->playEffect("Dryer.mp3");
+        m_character->stopAllActions();
+        m_character->runAction(DelayTime::create(6.25));
+    }
+    if (!probeMeets(m_steamTarget)) return;
+    if (m_steamTarget->getOpacity() > 0) {
+        m_steamTarget->setOpacity(static_cast<std::uint8_t>(m_steamTarget->getOpacity() - 1));
+        return;
+    }
+    finishStep(14);
+    m_burst->parti_main(at(kCentre), kBurstDelay);
+    m_steamTarget->setOpacity(0);
+    m_selectedTool = 0;
+    parkTool(14);
+    m_steamerFx->setPosition(kParkPosition);
+    restoreIcon(14);
+    stopLoopingEffect();
+    lightNext(14, 0);
+    maybeCheer();
+}
+
+// --- pieces -------------------------------------------------------------------------------------------------
+
+bool Spa_View::placePiece(int piece, const Vec2& target, std::uint8_t& slot) {
+    Sprite* held = m_heldPieces[static_cast<std::size_t>(piece)];
+    const Vec2 side = design(kTargetSquare, kTargetSquare);
+    const Rect square(target.x - side.x * 0.5f, target.y - side.y * 0.5f, side.x, side.y);
+    if (!held->getBoundingBox().intersectsRect(square) || held->getTag() == kPlacedTag || slot) return false;
+    held->stopAllActions();
+    held->setPosition(target);
+    m_placeFx->setPosition(target);
+    m_placeFx->resetSystem();
+    SoundPlayer::getInstance()->playEffect("Sparkle_" + std::to_string(randomInt(1, 4)) + ".mp3");
+    held->setTag(kPlacedTag);
+    m_pieces[static_cast<std::size_t>(piece)]->setOpacity(254);
+    m_selectedTool = 0;
+    slot = 1;
+    return true;
+}
+
+void Spa_View::movePiece(const ActivityTouch& touch) {
+    const int piece = m_selectedTool - 21;
+    m_heldPieces[static_cast<std::size_t>(piece)]->setPosition(touch.game + design(0.f, 75.f));
+    if (piece < 2) {
+        if (!placePiece(piece, at(kCucumberLeft), m_slotLeft)) placePiece(piece, at(kCucumberRight), m_slotRight);
+    } else if (piece == 2) {
+        placePiece(piece, at(kPadLeft), m_slotLeft);
+    } else {
+        placePiece(piece, at(kPadRight), m_slotRight);
+    }
+    if (m_slotLeft && m_slotRight) {
+        m_clockVariant = kPieceTable[piece].clockVariant;
+        Create_Clock();
+    }
+}
+
+void Spa_View::releasePiece(int piece) {
+    Sprite* held = m_heldPieces[static_cast<std::size_t>(piece)];
+    held->stopAllActions();
+    held->runAction(Sequence::create(MoveTo::create(0.35, at(kPieceTable[piece].panel)),
+                                     MoveTo::create(0.0, scatterPosition())));
+    set_touch_off(0.35f);
+    m_selectedTool = 0;
+    Sprite* panelPieceSprite = m_pieces[static_cast<std::size_t>(piece)];
+    panelPieceSprite->stopAllActions();
+    panelPieceSprite->runAction(Sequence::create(DelayTime::create(0.34), Show::create()));
+}
+
+void Spa_View::onClockFollowUp() {
+    const int first = m_clockVariant == 1 ? 0 : 2;
+    const int nextTool = m_clockVariant == 1 ? 11 : 14;
+    for (int k = first; k < first + 2; ++k) {
+        Sprite* held = m_heldPieces[static_cast<std::size_t>(k)];
+        held->stopAllActions();
+        held->runAction(Sequence::create(DelayTime::create(2.7), MoveTo::create(0.35, at(kPieceTable[k].panel)),
+                                         MoveTo::create(0.0, scatterPosition())));
+    }
+    for (int k = first; k < first + 2; ++k) {
+        Sprite* piece = m_pieces[static_cast<std::size_t>(k)];
+        piece->stopAllActions();
+        if (k == first) {
+            piece->runAction(Sequence::create(DelayTime::create(3.04), Show::create()));
+        } else {
+            piece->runAction(Sequence::create(DelayTime::create(3.04), Show::create(), CallFunc::create([this, nextTool] {
+                                                  setIconState(nextTool, 255);
+                                                  maybeCheer();
+                                              })));
+        }
+        piece->setOpacity(150);
+        m_heldPieces[static_cast<std::size_t>(k)]->setTag(kHomeTag);
+    }
+    if (m_clockVariant == 1) {
+        m_steps[10] = 1;
+    } else {
+        m_bagLeft->setVisible(false);
+        m_bagRight->setVisible(false);
+        m_steps[13] = 1;
+    }
+    m_clockVariant = 0;
+    set_touch_off(3.1f);
+    scheduleOnce([this](float dt) { Check_View(dt); }, 3.1f, "Check_View");
+    m_slotLeft = m_slotRight = 0;
+}
+
+// --- releasing ----------------------------------------------------------------------------------------------
+
+void Spa_View::onToolReleased(const ActivityTouch&) {
+    const int tool = m_selectedTool;
+    if (tool >= 21 && tool <= 24) {
+        releasePiece(tool - 21);
+        return;
+    }
+    m_toolSound = 0;
+    m_hintLeft->hide_hint();
+    m_hintRight->hide_hint();
+    parkTool(tool);
+    m_steamerFx->setPosition(kParkPosition);
+    SoundPlayer::getInstance()->stopAllEffects();
+    if (isShower(tool)) {
+        stopLoopingEffect();
+        sendAway(m_showerFx);
+    }
+    if (tool != 10 && tool != 13) restoreIcon(tool);
+    m_selectedTool = 0;
+}
+
+// --- progress -----------------------------------------------------------------------------------------------
+
+std::vector<std::pair<std::string, int>> Spa_View::progressFields() const {
+    auto fields = CareActivity::progressFields();
+    int bubbles = 0, drops = 0, spots = 0, pimples = 0;
+    for (const Sprite* b : m_bubbles) bubbles += b->isVisible() ? 1 : 0;
+    for (const Sprite* d : m_drops) drops += d->isVisible() ? 1 : 0;
+    for (const Sprite* s : m_spots) spots += s->getOpacity() == 254 ? 1 : 0;
+    for (const Sprite* p : m_pimples) pimples += p->isVisible() ? 1 : 0;
+    int steps = 0;
+    for (int i = kTools; i >= 1; --i) steps = steps * 2 + (stepDone(i) ? 1 : 0);
+    fields.insert(fields.end(), {{"step_bits", steps},
+                                 {"bubbles_shown", bubbles},
+                                 {"drops_shown", drops},
+                                 {"spots_covered", spots},
+                                 {"mask_opacity", m_mask->getOpacity()},
+                                 {"dirt_mask_1", m_dirtMasks[0]->getOpacity()},
+                                 {"dirt_mask_2", m_dirtMasks[1]->getOpacity()},
+                                 {"pimples_shown", pimples},
+                                 {"eyebrow_left", m_browLeft->isVisible() ? m_browLeft->getOpacity() : -1},
+                                 {"eyebrow_right", m_browRight->isVisible() ? m_browRight->getOpacity() : -1},
+                                 {"steam_target", m_steamTarget->getOpacity()},
+                                 {"coat", m_coat},
+                                 {"drops_flag", m_dropsOn},
+                                 {"slot_left", m_slotLeft},
+                                 {"slot_right", m_slotRight},
+                                 {"clock", m_clockGroup->getScale() > 0.9f ? 1 : 0},
+                                 {"done_button", m_doneButton->isVisible() ? 1 : 0}});
+    return fields;
+}

@@ -1,0 +1,294 @@
+#include "menus/Level_Screen.h"
+
+#include <cstdio>
+#include <string>
+
+#include "engine/actions/Actions.h"
+#include "engine/core/Director.h"
+#include "engine/core/Sprite.h"
+#include "engine/core/TransitionFade.h"
+#include "engine/fx/ParticleSystem.h"
+#include "engine/host/Log.h"
+#include "engine/ui/ScrollView.h"
+#include "care/Spa_View.h"
+#include "kit/GameHelper.h"
+#include "menus/Loading_Screen.h"
+#include "menus/Main_Screen.h"
+#include "shell/GameGlobals.h"
+
+using namespace engine;
+
+namespace {
+
+// The activity each level opens. A row without a factory leads to the loading screen until its scene lands.
+constexpr LevelScene kLevelScenes[Level_Screen::kLevels] = {
+    {1, "Spa_View", &Spa_View::createScene},         {2, "Padicure", nullptr},     {3, "Hair_Spa", nullptr},
+    {4, "Manicure", nullptr},         {5, "Makup_up", nullptr},     {6, "Dressup_View", nullptr},
+    {7, "Boy_Spa", nullptr},          {8, "Boy_Dressup_View", nullptr},
+    {9, "Stage_Decoration", nullptr}, {10, "Rizuv_Irezeva_One", nullptr},
+};
+
+struct LevelPlace {
+    Vec2 position;  // in map coordinates
+    Vec2 badge;     // fraction of the button's size
+};
+constexpr LevelPlace kLevelPlaces[Level_Screen::kLevels] = {
+    {{189.f, 369.f}, {0.48f, 0.5f}},   {{198.f, 718.f}, {0.48f, 0.62f}}, {{505.f, 540.f}, {0.5f, 0.5f}},
+    {{535.f, 872.f}, {0.45f, 0.48f}},  {{187.f, 1101.f}, {0.5f, 0.5f}},  {{508.f, 1257.f}, {0.49f, 0.45f}},
+    {{436.f, 1617.f}, {0.48f, 0.8f}},  {{114.f, 1740.f}, {0.5f, 0.65f}}, {{417.f, 1926.f}, {0.5f, 0.58f}},
+    {{150.f, 2068.f}, {0.53f, 0.71f}},
+};
+
+constexpr Vec2 kFountains[2] = {{432.f, 305.f}, {353.f, 2072.f}};
+
+constexpr float kFade = 0.25f;
+constexpr float kKeypadDelay = 1.5f;
+constexpr float kPickDelay = 0.3f;
+constexpr float kHomeDelay = 0.5f;
+constexpr float kGlideSeconds = 1.25f;
+// A finger that travels this far between down and up was scrolling the map, not tapping a level.
+constexpr float kTapSlop = 10.f;
+constexpr float kParticleZ = 2000.f;
+constexpr unsigned kWaterLoops = 99999;
+
+std::string numbered(const char* pattern, int n) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, pattern, n);
+    return buf;
+}
+
+Animation framesOf(const char* pattern, int first, int last, double delay) {
+    Animation animation;
+    for (int i = first; i <= last; ++i) animation.addFrame(numbered(pattern, i));
+    animation.setDelayPerUnit(delay);
+    return animation;
+}
+
+}  // namespace
+
+std::unique_ptr<Scene> Level_Screen::createScene() {
+    auto scene = Scene::create();
+    auto layer = std::make_unique<Level_Screen>();
+    layer->init();
+    scene->addChild(std::move(layer));
+    return scene;
+}
+
+const LevelScene* Level_Screen::sceneOfLevel(int level) {
+    if (level < 1 || level > kLevels) return nullptr;
+    return &kLevelScenes[level - 1];
+}
+
+bool Level_Screen::init() {
+    addListeners();
+    const Size visible = Director::getInstance()->getVisibleSize();
+    m_visibleWidth = visible.width;
+    m_visibleHeight = visible.height;
+    addScrollView();
+    addBackgrounds();
+    addFountains();
+    addLevels();
+
+    // Show the top of the map, then let it glide down to levels 1 to 4.
+    m_scroll->setContentOffset(Vec2(0.f, -(kMapHeight - m_scroll->getViewSize().height)), false);
+    m_scroll->setContentOffsetInDuration(Vec2(0.f, 0.f), kGlideSeconds);
+
+    if (Which_Level >= 1 && Which_Level <= kLevels) m_bursts[Which_Level - 1]->resetSystem();
+    for (int n = 1; n <= kLevels; ++n)
+        if (Is_Level_Complated[n] == 1) m_badges[n - 1]->setVisible(true);
+
+    addHomeButton();
+
+    auto strip = Sprite::create("DDBlack_Part.png");
+    strip->setPosition(viewRelative(320.f, 9.f));
+    strip->setScale(1.f);
+    strip->setAnchorPoint(Vec2(0.5f, 1.f));
+    addChild(std::move(strip), 1000);
+    return true;
+}
+
+void Level_Screen::addListeners() {
+    scheduleOnce([this](float dt) { enableKeypad(dt); }, kKeypadDelay, "enableKeypad");
+
+    auto keyboard = EventListenerKeyboard::create();
+    keyboard->onKeyReleased = [this](KeyCode key, Event*) { onKeyReleased(key); };
+    keyboard->setEnabled(false);
+    m_keyboard = addEventListener(std::move(keyboard));
+
+    auto touch = EventListenerTouchAllAtOnce::create();
+    touch->onTouchesBegan = [this](const std::vector<Touch*>& touches, Event*) { onTouchesBegan(touches); };
+    touch->onTouchesMoved = [](const std::vector<Touch*>&, Event*) {};
+    touch->onTouchesEnded = [this](const std::vector<Touch*>& touches, Event*) { onTouchesEnded(touches); };
+    m_touch = addEventListener(std::move(touch));
+}
+
+void Level_Screen::addScrollView() {
+    auto scroll = ScrollView::create(Size(m_visibleWidth, m_visibleHeight), ScrollView::Direction::Vertical);
+    scroll->setInnerContainerSize(Size(m_visibleWidth, kMapHeight));
+    scroll->setPosition(0.f, 0.f);
+    scroll->setBounceable(false);
+    scroll->setTouchEnabled(true);
+    m_scroll = addChild(std::move(scroll));
+}
+
+void Level_Screen::addBackgrounds() {
+    const float x = ViewResolutionSize.width / screenSize.width * 320.f;
+    auto first = Sprite::create("level_screen_bg_1.png");
+    const float firstHeight = first->getContentSize().height;
+    first->setPosition(x, firstHeight * 0.5f);
+    m_background1 = m_scroll->addChild(std::move(first));
+
+    auto second = Sprite::create("level_screen_bg_2.png");
+    second->setPosition(x, firstHeight * 1.5f);
+    m_background2 = m_scroll->addChild(std::move(second));
+}
+
+void Level_Screen::addFountains() {
+    const Animation full = framesOf("Level_Fountain_Ani_%d.png", 1, 10, 0.15);
+    const Animation loop = framesOf("Level_Fountain_Ani_%d.png", 9, 10, 0.15);
+    for (std::size_t i = 0; i < m_fountains.size(); ++i) {
+        auto fountain = Sprite::create("Level_Fountain.png");
+        fountain->setPosition(kFountains[i]);
+        m_fountains[i] = m_scroll->addChild(std::move(fountain));
+
+        const Size size = m_fountains[i]->getContentSize();
+        auto water = Sprite::create("Level_Fountain_Ani_1.png");
+        water->setPosition(size.width * 0.5f, size.height * 0.5f);
+        Sprite* waterSprite = m_fountains[i]->addChild(std::move(water));
+        waterSprite->runAction(Sequence::create(DelayTime::create(1.0), Animate::create(full),
+                                                Repeat::create(Animate::create(loop), kWaterLoops)));
+    }
+}
+
+void Level_Screen::addLevels() {
+    const Animation badgeFrames = framesOf("Level_Coplated_Btn_%d.png", 1, 5, 0.35);
+    m_levelButtons.clear();
+    for (int n = 1; n <= kLevels; ++n) {
+        const LevelPlace& place = kLevelPlaces[n - 1];
+        m_levelPositions[n - 1] = place.position;
+
+        auto button = Sprite::create(numbered("level_case_%d.png", n));
+        button->setPosition(place.position);
+        Sprite* levelButton = m_scroll->addChild(std::move(button), 0, 100 + n);
+        m_levelButtons.push_back(levelButton);
+        const Size size = levelButton->getContentSize();
+
+        auto badgeSprite = Sprite::create("Level_Coplated_Btn_1.png");
+        badgeSprite->setVisible(false);
+        badgeSprite->setScale(0.75f);
+        Sprite* shownBadge = levelButton->addChild(std::move(badgeSprite));
+        shownBadge->runAction(RepeatForever::create(Animate::create(badgeFrames)));
+        shownBadge->setPosition(size.width * place.badge.x, size.height * place.badge.y);
+        m_badges[n - 1] = shownBadge;
+
+        auto burst = ParticleSystem::create("Level_Particle.plist");
+        burst->setPosition(size.width * 0.5f, size.height * 0.5f);
+        m_bursts[n - 1] = levelButton->addChild(std::move(burst));
+        m_bursts[n - 1]->stopSystem();
+        m_bursts[n - 1]->setGlobalZOrder(kParticleZ);
+
+        auto glow = ParticleSystem::create("nail_one_partical.plist");
+        glow->setPosition(size.width * 0.5f, size.height * 0.5f);
+        m_glows[n - 1] = levelButton->addChild(std::move(glow));
+        m_glows[n - 1]->setGlobalZOrder(kParticleZ);
+    }
+}
+
+void Level_Screen::addHomeButton() {
+    auto home = Button::create("PA_Btn_Home.png");
+    home->setTag(kHomeTag);
+    home->addTouchEventListener([this](Node* sender, TouchEventType type) { onClickButton(sender, type); });
+    home->setPosition(ViewResolutionSize.width / screenSize.width * 55.f,
+                      ViewResolutionSize.height / screenSize.height * 1081.f - LongdeviceScaleYDiff);
+    m_home = addChild(std::move(home));
+}
+
+Sprite* Level_Screen::levelButton(int level) const {
+    if (level < 1 || level > static_cast<int>(m_levelButtons.size())) return nullptr;
+    return m_levelButtons[level - 1];
+}
+
+Sprite* Level_Screen::badge(int level) const { return level < 1 || level > kLevels ? nullptr : m_badges[level - 1]; }
+
+ParticleSystem* Level_Screen::levelBurst(int level) const {
+    return level < 1 || level > kLevels ? nullptr : m_bursts[level - 1];
+}
+
+void Level_Screen::enableKeypad(float /*dt*/) {
+    if (m_keyboard) m_keyboard->setEnabled(true);
+}
+
+void Level_Screen::set_touch_on(float /*dt*/) {
+    if (m_touch) m_touch->setEnabled(true);
+}
+
+void Level_Screen::onTouchesBegan(const std::vector<Touch*>& touches) {
+    if (touches.empty()) return;
+    m_touchStart = m_scroll->convertToNodeSpace(touches.front()->getLocation());
+}
+
+void Level_Screen::onTouchesEnded(const std::vector<Touch*>& touches) {
+    if (touches.empty()) return;
+    const Vec2 world = touches.front()->getLocation();
+    const Vec2 end = m_scroll->convertToNodeSpace(world);
+    if (end.distance(m_touchStart) >= kTapSlop) return;
+
+    const Rect window(m_scroll->getPosition(), m_scroll->getViewSize());
+    if (!window.containsPoint(convertToNodeSpace(world))) return;
+
+    const Vec2 onMap = end - m_scroll->getContentOffset();
+    for (int n = 1; n <= static_cast<int>(m_levelButtons.size()); ++n) {
+        if (m_levelButtons[n - 1]->getBoundingBox().containsPoint(onMap)) {
+            pick(n);
+            return;
+        }
+    }
+}
+
+void Level_Screen::pick(int level) {
+    m_touch->setEnabled(false);
+    scheduleOnce([this](float dt) { set_touch_on(dt); }, kPickDelay, "set_touch_on");
+    GameHelper::Tap_sound();
+    GameHelper::Scale_in_out_once(m_levelButtons[level - 1]);
+    Which_Level = level;
+    m_bursts[level - 1]->resetSystem();
+    scheduleOnce(&Level_Screen::Navigate, kPickDelay);
+}
+
+void Level_Screen::Navigate(float /*dt*/) {
+    const LevelScene* entry = sceneOfLevel(Which_Level);
+    if (entry == nullptr || m_leaving) return;
+    if (entry->factory != nullptr) {
+        leaveTo(entry->factory);
+        return;
+    }
+    trace("scene-missing", entry->sceneName);
+    leaveTo(&Loading_Screen::createScene);
+}
+
+void Level_Screen::onClickButton(Node* /*sender*/, TouchEventType type) {
+    if (type != TouchEventType::Ended) return;
+    GameHelper::Tap_sound();
+    GameHelper::Scale_in_out_once(m_home);
+    m_home->setTouchEnabled(false);
+    m_scroll->setTouchEnabled(false);
+    m_touch->setEnabled(false);
+    unschedule("set_touch_on");
+    scheduleOnce([this](float dt) { set_touch_on(dt); }, kHomeDelay, "set_touch_on");
+    stopAllActions();
+    runAction(Sequence::create(DelayTime::create(kHomeDelay),
+                               CallFunc::create([this] { leaveTo(&Main_Screen::createScene); })));
+}
+
+void Level_Screen::onKeyReleased(KeyCode key) {
+    if (key != KeyCode::Back) return;
+    m_keyboard->setEnabled(false);
+    leaveTo(&Main_Screen::createScene);
+}
+
+void Level_Screen::leaveTo(LevelScene::Factory factory) {
+    // The outgoing screen keeps running during the fade: a late pick or home press must not start a second one.
+    if (m_leaving) return;
+    m_leaving = true;
+    Director::getInstance()->replaceScene(TransitionFade::create(kFade, factory(), Color3B::BLACK));
+}

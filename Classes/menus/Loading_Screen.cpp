@@ -1,0 +1,122 @@
+#include "menus/Loading_Screen.h"
+
+#include "bridge/NativeAdNetwork.h"
+#include "engine/actions/Actions.h"
+#include "engine/core/Director.h"
+#include "engine/core/Sprite.h"
+#include "engine/core/TransitionFade.h"
+#include "engine/host/Log.h"
+#include "engine/host/Random.h"
+#include "engine/input/EventListener.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/ProgressTimer.h"
+#include "menus/Level_Screen.h"
+#include "shell/GameGlobals.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr const char* kFont = "arlrdbd.ttf";
+
+std::unique_ptr<Sprite> scaledSprite(const char* file, const Vec2& position) {
+    const Vec2 ds = designScale();
+    auto sprite = Sprite::create(file);
+    sprite->setPosition(position);
+    sprite->setScale(ds.x, ds.y);
+    return sprite;
+}
+
+}  // namespace
+
+std::unique_ptr<Scene> Loading_Screen::createScene() {
+    auto scene = Scene::create();
+    auto layer = std::make_unique<Loading_Screen>();
+    layer->init();
+    scene->addChild(std::move(layer));
+    return scene;
+}
+
+bool Loading_Screen::init() {
+    addListeners();
+    addBackdrop();
+    addProgressBar();
+    addNotice();
+
+    auto strip = Sprite::create("DDBlack_Part.png");
+    strip->setPosition(viewRelative(320.f, 8.f));
+    strip->setScale(1.f);
+    strip->setAnchorPoint(Vec2(0.5f, 1.f));
+    addChild(std::move(strip), 1000);
+    return true;
+}
+
+void Loading_Screen::addListeners() {
+    auto keys = EventListenerKeyboard::create();
+    keys->onKeyReleased = [](KeyCode, Event*) {};
+    addEventListener(std::move(keys));
+
+    auto touches = EventListenerTouchAllAtOnce::create();
+    touches->onTouchesBegan = [](const std::vector<Touch*>&, Event*) {};
+    touches->onTouchesMoved = [](const std::vector<Touch*>&, Event*) {};
+    touches->onTouchesEnded = [](const std::vector<Touch*>& all, Event*) {
+        for (const Touch* touch : all) engine::log("(POSX*%3.0f,POSY*%3.0f)", touch->getLocation().x, touch->getLocation().y);
+    };
+    addEventListener(std::move(touches));
+}
+
+void Loading_Screen::addBackdrop() {
+    m_background = addChild(scaledSprite("Sp_Bg.png", viewRelative(320.f, 568.f)));
+    m_rays = addChild(scaledSprite("Sp_Rayes.png", viewRelative(320.f, 470.f)));
+    m_rays->runAction(RepeatForever::create(RotateBy::create(5.0, -360.f)));
+    m_icon = addChild(scaledSprite("Sp_Icon.png", viewRelative(320.f, 470.f)));
+    m_progressBack = addChild(scaledSprite("Sp_Progress_Back.png", viewRelative(320.f, 200.f)));
+}
+
+void Loading_Screen::addProgressBar() {
+    auto bar = ProgressTimer::create(Sprite::create("Sp_Progress_Front.png"));
+    bar->setMidpoint(Vec2(0.f, 0.f));
+    bar->setBarChangeRate(Vec2(1.f, 0.f));
+    bar->setPosition(viewRelative(320.f, 200.f));
+    bar->setPercentage(100.f);
+    m_progress = addChild(std::move(bar));
+    m_progress->runAction(Sequence::create(ProgressFromTo::create(4.0, 0.f, 100.f), CallFunc::create([] {
+        Director::getInstance()->replaceScene(TransitionFade::create(0.25f, Level_Screen::createScene(), Color3B::BLACK));
+    })));
+}
+
+void Loading_Screen::addNotice() {
+    const Vec2 ds = designScale();
+    auto notice = Layer::create();
+    notice->setPosition(GameLayerPositionX * ds.x, GameLayerPositionY * ds.y);
+    m_notice = addChild(std::move(notice), 1);
+
+    auto shade = Sprite::create("Bg_Transparent.png");
+    shade->setPosition(320.f * ds.x, 568.f * ds.y);
+    m_notice->addChild(std::move(shade));
+
+    auto text = Label::createWithTTF("Ad Break \n Ad Will Be Shown In", kFont, 50.f, Size(), TextHAlignment::CENTER);
+    text->setPosition(320.f * ds.x, 568.f * ds.y);
+    text->enableOutline(Color4B{0, 0, 0, 255}, 2);
+    m_noticeText = m_notice->addChild(std::move(text));
+
+    auto count = Label::createWithTTF("3", kFont, 60.f, Size(), TextHAlignment::CENTER);
+    count->setPosition(320.f * ds.x, m_noticeText->getPositionY() - m_noticeText->getContentSize().height);
+    count->enableOutline(Color4B{0, 0, 0, 255}, 2);
+    m_countdown = m_notice->addChild(std::move(count));
+
+    Label* label = m_countdown;
+    m_countdown->runAction(Sequence::create(
+        DelayTime::create(1.0), CallFunc::create([label] { label->setString("2"); }),
+        DelayTime::create(1.0), CallFunc::create([label] { label->setString("1"); }),
+        DelayTime::create(1.0), CallFunc::create([this] { countdownEnded(); })));
+}
+
+void Loading_Screen::countdownEnded() {
+    m_countdown->setString("0");
+    NativeAdNetwork::getInstance()->FullAdShow();
+    m_notice->setVisible(false);
+    const float x = 9000.f + static_cast<float>(random32() % 1000u);
+    const float y = 9000.f + static_cast<float>(random32() % 1000u);
+    m_notice->setPosition(x, y);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Node.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/Image.h"
+
+namespace engine {
+
+class Sprite;
+class Renderer;
+
+/// An off-screen canvas: an image that nodes are drawn into, shown in the scene as one sprite-like quad.
+///
+/// Canvas space: one unit is one pixel of the canvas image (canvases are captured at design resolution,
+/// scale 1); the origin is the image's bottom-left corner and y goes up. The node itself has a content size of
+/// width x height and is anchored at its middle, so a point of the node's own space (convertToNodeSpace) is a
+/// point of canvas space.
+///
+/// A node drawn into the canvas (visitNode) uses its world transform, computed from its own position,
+/// rotation and scale and those of its ancestors, as a transform into canvas space; a detached node (no
+/// parent) is placed by its own position alone. So a brush positioned at canvas->convertToNodeSpace(touch)
+/// lands under the finger.
+class RenderTexture : public Node {
+public:
+    RenderTexture(int width, int height);
+    ~RenderTexture() override;
+    static std::unique_ptr<RenderTexture> create(int width, int height) {
+        return std::make_unique<RenderTexture>(width, height);
+    }
+
+    /// Fills the whole canvas with a colour (straight alpha, 0..1).
+    void clear(const Color4F& color);
+    void clear(float r, float g, float b, float a) { clear(Color4F{r, g, b, a}); }
+
+    /// Starts a batch: nodes visited until end() draw together, sorted by global z.
+    void begin();
+    /// Draws a node and its subtree into the canvas: at end() inside a batch, at once outside one.
+    void visitNode(const Node& node);
+    /// Draws the batch.
+    void end();
+    /// Draws what the batch holds so far, without ending it.
+    void renderNow();
+
+    /// Draws the brush (its image, scale, rotation, anchor, colour and opacity) centred at each point of
+    /// canvas space, with BlendFunc::ERASER whatever blend the brush has.
+    void eraseDabs(const Sprite& brush, const std::vector<Vec2>& points);
+    /// Like eraseDabs, with the brush's own blend function (painting strokes).
+    void drawDabs(const Sprite& brush, const std::vector<Vec2>& points);
+    /// Erases along a finger move from `from` to `to` (canvas space): one dab per unit of length, both ends
+    /// included, so a fast move leaves a continuous stroke.
+    void eraseStroke(const Sprite& brush, const Vec2& from, const Vec2& to);
+    /// The dab points of a move: evenly spaced at most one unit apart, both ends included.
+    [[nodiscard]] static std::vector<Vec2> strokePoints(const Vec2& from, const Vec2& to);
+
+    /// The canvas pixels (premultiplied a8r8g8b8, rows from the top).
+    [[nodiscard]] const Image& getImage() const { return *m_image; }
+    [[nodiscard]] std::shared_ptr<const Image> getSharedImage() const { return m_image; }
+    /// The name the canvas image is registered under in the texture cache.
+    [[nodiscard]] const std::string& getCacheName() const { return m_cacheName; }
+    /// The premultiplied pixel at a point of canvas space (x right, y up); 0 outside the canvas.
+    [[nodiscard]] std::uint32_t readPixel(int x, int y) const;
+    /// Alpha of readPixel.
+    [[nodiscard]] std::uint8_t alphaAt(int x, int y) const { return static_cast<std::uint8_t>(readPixel(x, y) >> 24); }
+    /// The fraction of the canvas pixels inside a rectangle of canvas space whose alpha is below the
+    /// threshold (the part rubbed away); 0 when the rectangle holds no pixel of the canvas.
+    [[nodiscard]] float fractionBelowAlpha(const Rect& rect, std::uint8_t threshold) const;
+    /// fractionBelowAlpha over the whole canvas.
+    [[nodiscard]] float fractionBelowAlpha(std::uint8_t threshold) const;
+
+    [[nodiscard]] bool isDrawing() const { return m_drawing; }
+
+    void draw(DrawList& list, const Affine& world, std::uint8_t opacity) const override;
+
+private:
+    void dabs(const Sprite& brush, const std::vector<Vec2>& points, const BlendFunc* blend);
+    void flush();
+    [[nodiscard]] Affine canvasToPixels() const;
+
+    std::shared_ptr<Image> m_image;
+    std::string m_cacheName;
+    std::unique_ptr<Renderer> m_renderer;
+    DrawList m_batch;
+    bool m_drawing = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,162 @@
+#include "engine/fx/RenderTexture.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Sprite.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/TextureCache.h"
+
+namespace engine {
+
+namespace {
+std::uint8_t unitToByte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+}  // namespace
+
+RenderTexture::RenderTexture(int width, int height)
+    : m_image(std::make_shared<Image>(std::max(0, width), std::max(0, height))),
+      m_renderer(std::make_unique<Renderer>()) {
+    static unsigned s_serial = 0;
+    m_cacheName = "canvas:" + std::to_string(++s_serial);
+    setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+    setContentSize(Size(static_cast<float>(m_image->width()), static_cast<float>(m_image->height())));
+    TextureCache::getInstance()->addImage(m_cacheName, m_image);
+}
+
+RenderTexture::~RenderTexture() = default;
+
+void RenderTexture::clear(const Color4F& color) {
+    const std::uint8_t a = unitToByte(color.a);
+    auto premul = [a](float c) { return static_cast<std::uint8_t>((unsigned{unitToByte(c)} * a + 127) / 255); };
+    m_image->fill(packArgb(a, premul(color.r), premul(color.g), premul(color.b)));
+}
+
+Affine RenderTexture::canvasToPixels() const {
+    return {1.f, 0.f, 0.f, -1.f, 0.f, static_cast<float>(m_image->height())};
+}
+
+void RenderTexture::begin() {
+    if (m_drawing) flush();
+    m_drawing = true;
+}
+
+void RenderTexture::visitNode(const Node& node) {
+    const Node* parent = node.getParent();
+    const Affine parentToCanvas = parent != nullptr ? parent->getNodeToWorldTransform() : Affine::identity();
+    if (!m_drawing) {
+        m_renderer->draw(node, parentToCanvas, canvasToPixels(), *m_image);
+        return;
+    }
+    // Keep one tree order across the whole batch, so ties in global z draw in visiting order.
+    const std::optional<Rect> clip = m_batch.clip;
+    m_batch.clip.reset();
+    Renderer::collect(node, parentToCanvas, m_batch);
+    m_batch.clip = clip;
+}
+
+void RenderTexture::end() {
+    flush();
+    m_drawing = false;
+}
+
+void RenderTexture::renderNow() { flush(); }
+
+void RenderTexture::flush() {
+    if (m_batch.quads.empty()) return;
+    m_renderer->execute(m_batch, canvasToPixels(), *m_image);
+    m_batch.quads.clear();
+}
+
+std::vector<Vec2> RenderTexture::strokePoints(const Vec2& from, const Vec2& to) {
+    const float length = from.distance(to);
+    if (!std::isfinite(length)) return {};
+    const auto steps = static_cast<std::size_t>(std::ceil(length));
+    std::vector<Vec2> points;
+    points.reserve(steps + 1);
+    points.push_back(from);
+    for (std::size_t i = 1; i <= steps; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(steps);
+        points.push_back(from + (to - from) * t);
+    }
+    return points;
+}
+
+void RenderTexture::eraseDabs(const Sprite& brush, const std::vector<Vec2>& points) {
+    dabs(brush, points, &BlendFunc::ERASER);
+}
+
+void RenderTexture::drawDabs(const Sprite& brush, const std::vector<Vec2>& points) { dabs(brush, points, nullptr); }
+
+void RenderTexture::eraseStroke(const Sprite& brush, const Vec2& from, const Vec2& to) {
+    eraseDabs(brush, strokePoints(from, to));
+}
+
+void RenderTexture::dabs(const Sprite& brush, const std::vector<Vec2>& points, const BlendFunc* blend) {
+    if (points.empty() || !brush.isVisible() || !brush.hasTexture()) return;
+    std::shared_ptr<const Image> image = TextureCache::getInstance()->image(brush.getTextureFile());
+    if (!image || image->empty()) return;
+    // The brush's transform with its position replaced by each dab point.
+    const Vec2& pos = brush.getPosition();
+    const Affine shape = Affine::translation(-pos.x, -pos.y) * brush.getNodeToParentTransform();
+    Quad q;
+    q.image = std::move(image);
+    q.source = Rect(0.f, 0.f, static_cast<float>(q.image->width()), static_cast<float>(q.image->height()));
+    q.size = brush.getContentSize();
+    q.tint = brush.getColor();
+    q.opacity = brush.getOpacity();
+    q.blend = blend != nullptr ? *blend : brush.getBlendFunc();
+    // Erasing reads only the brush's alpha: a tint would cost a pass and change nothing.
+    if (q.blend == BlendFunc::ERASER) q.tint = Color3B::WHITE;
+    q.flipX = brush.isFlippedX();
+    q.flipY = brush.isFlippedY();
+    DrawList list;
+    list.quads.reserve(points.size());
+    for (const Vec2& p : points) {
+        q.transform = Affine::translation(p.x, p.y) * shape;
+        list.add(q);
+    }
+    flush();
+    m_renderer->execute(list, canvasToPixels(), *m_image);
+}
+
+std::uint32_t RenderTexture::readPixel(int x, int y) const {
+    const int row = m_image->height() - 1 - y;
+    if (x < 0 || x >= m_image->width() || row < 0 || row >= m_image->height()) return 0;
+    return m_image->pixel(x, row);
+}
+
+float RenderTexture::fractionBelowAlpha(const Rect& rect, std::uint8_t threshold) const {
+    // Pixels whose centre lies inside the rectangle count.
+    const int x0 = std::max(0, static_cast<int>(std::ceil(rect.getMinX() - 0.5f)));
+    const int x1 = std::min(m_image->width(), static_cast<int>(std::ceil(rect.getMaxX() - 0.5f)));
+    const int y0 = std::max(0, static_cast<int>(std::ceil(rect.getMinY() - 0.5f)));
+    const int y1 = std::min(m_image->height(), static_cast<int>(std::ceil(rect.getMaxY() - 0.5f)));
+    if (x1 <= x0 || y1 <= y0) return 0.f;
+    std::size_t below = 0;
+    for (int y = y0; y < y1; ++y) {
+        const std::uint32_t* row = m_image->data() + static_cast<std::size_t>(m_image->height() - 1 - y) * m_image->width();
+        for (int x = x0; x < x1; ++x) below += (row[x] >> 24) < threshold ? 1 : 0;
+    }
+    return static_cast<float>(static_cast<double>(below) / (static_cast<double>(x1 - x0) * (y1 - y0)));
+}
+
+float RenderTexture::fractionBelowAlpha(std::uint8_t threshold) const {
+    return fractionBelowAlpha(Rect(0.f, 0.f, static_cast<float>(m_image->width()), static_cast<float>(m_image->height())),
+                              threshold);
+}
+
+void RenderTexture::draw(DrawList& list, const Affine& world, std::uint8_t opacity) const {
+    if (m_image->empty()) return;
+    Quad q;
+    q.image = m_image;
+    q.source = Rect(0.f, 0.f, static_cast<float>(m_image->width()), static_cast<float>(m_image->height()));
+    q.size = getContentSize();
+    q.transform = world;
+    q.tint = getColor();
+    q.opacity = opacity;
+    q.blend = getBlendFunc();
+    q.globalZ = getGlobalZOrder();
+    list.add(std::move(q));
+}
+
+}  // namespace engine

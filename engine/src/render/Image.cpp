@@ -1,0 +1,182 @@
+#include "engine/render/Image.h"
+
+#include <pixman.h>
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+namespace engine {
+
+namespace {
+
+// Larger images are refused: a corrupt header must not make us allocate gigabytes.
+constexpr png_uint_32 kMaxSide = 16384;
+
+struct MemoryReader {
+    const unsigned char* data;
+    std::size_t size;
+    std::size_t offset;
+};
+
+void readFromMemory(png_structp png, png_bytep out, png_size_t length) {
+    auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
+    if (reader->size - reader->offset < length) png_error(png, "read past the end of the data");
+    std::memcpy(out, reader->data + reader->offset, length);
+    reader->offset += length;
+}
+
+void readFromFile(png_structp png, png_bytep out, png_size_t length) {
+    auto* file = static_cast<FILE*>(png_get_io_ptr(png));
+    if (std::fread(out, 1, length, file) != length) png_error(png, "read past the end of the file");
+}
+
+void writeToFile(png_structp png, png_bytep in, png_size_t length) {
+    auto* file = static_cast<FILE*>(png_get_io_ptr(png));
+    if (std::fwrite(in, 1, length, file) != length) png_error(png, "write failed");
+}
+
+void flushFile(png_structp png) { std::fflush(static_cast<FILE*>(png_get_io_ptr(png))); }
+
+[[noreturn]] void onPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+// The libpng calls that may longjmp. No local lives across setjmp, so a longjmp out of libpng clobbers nothing
+// and skips no destructor (the buffers belong to the caller).
+bool readImage(png_structp png, png_infop info, png_rw_ptr readFn, void* io, std::vector<unsigned char>& rgba,
+               std::vector<png_bytep>& rows, png_uint_32& width, png_uint_32& height) {
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    png_set_read_fn(png, io, readFn);
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_read_info(png, info);
+    width = png_get_image_width(png, info);
+    height = png_get_image_height(png, info);
+    const int colorType = png_get_color_type(png, info);
+    const int depth = png_get_bit_depth(png, info);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) png_set_tRNS_to_alpha(png);
+    if (depth == 16) png_set_scale_16(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4) png_error(png, "unexpected layout");
+    rgba.resize(static_cast<std::size_t>(width) * height * 4);
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = rgba.data() + static_cast<std::size_t>(y) * width * 4;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    return true;
+}
+
+// Decodes to straight 8-bit RGBA rows.
+bool decodePng(png_rw_ptr readFn, void* io, std::vector<unsigned char>& rgba, png_uint_32& width,
+               png_uint_32& height) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
+    if (png == nullptr) return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    std::vector<png_bytep> rows;
+    const bool ok = readImage(png, info, readFn, io, rgba, rows, width, height);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return ok;
+}
+
+bool writeImage(png_structp png, png_infop info, FILE* file, int width, int height, png_bytep* rows) {
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    png_set_write_fn(png, file, writeToFile, flushFile);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, nullptr);
+    return true;
+}
+
+std::uint8_t premultiply(unsigned c, unsigned a) { return static_cast<std::uint8_t>((c * a + 127) / 255); }
+
+}  // namespace
+
+Image::Image(int width, int height)
+    : m_width(std::max(0, width)),
+      m_height(std::max(0, height)),
+      m_pixels(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height), 0u) {}
+
+void Image::fill(std::uint32_t argb) {
+    if (empty()) return;
+    // pixman's fill is vectorised; a plain loop over a full frame costs several times more.
+    if (!pixman_fill(m_pixels.data(), m_width, 32, 0, 0, m_width, m_height, argb))
+        std::fill(m_pixels.begin(), m_pixels.end(), argb);
+}
+
+namespace {
+bool adopt(const std::vector<unsigned char>& rgba, png_uint_32 width, png_uint_32 height, int& outW, int& outH,
+           std::vector<std::uint32_t>& outPixels) {
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    const unsigned char* p = rgba.data();
+    for (std::uint32_t& px : pixels) {
+        const unsigned a = p[3];
+        px = packArgb(static_cast<std::uint8_t>(a), premultiply(p[0], a), premultiply(p[1], a), premultiply(p[2], a));
+        p += 4;
+    }
+    outW = static_cast<int>(width);
+    outH = static_cast<int>(height);
+    outPixels = std::move(pixels);
+    return true;
+}
+}  // namespace
+
+bool Image::loadPng(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    std::vector<unsigned char> rgba;
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    const bool ok = decodePng(readFromFile, file, rgba, width, height);
+    std::fclose(file);
+    return ok && adopt(rgba, width, height, m_width, m_height, m_pixels);
+}
+
+bool Image::loadPngFromMemory(const unsigned char* data, std::size_t size) {
+    if (data == nullptr || size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
+    MemoryReader reader{data, size, 0};
+    std::vector<unsigned char> rgba;
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    return decodePng(readFromMemory, &reader, rgba, width, height) &&
+           adopt(rgba, width, height, m_width, m_height, m_pixels);
+}
+
+bool Image::savePng(const std::string& path) const {
+    if (empty()) return false;
+    std::vector<unsigned char> rgba(m_pixels.size() * 4);
+    unsigned char* p = rgba.data();
+    for (const std::uint32_t px : m_pixels) {
+        const unsigned a = px >> 24;
+        const unsigned channels[3] = {(px >> 16) & 0xffu, (px >> 8) & 0xffu, px & 0xffu};
+        for (int i = 0; i < 3; ++i) p[i] = a == 0 ? 0 : static_cast<unsigned char>(std::min(255u, (channels[i] * 255 + a / 2) / a));
+        p[3] = static_cast<unsigned char>(a);
+        p += 4;
+    }
+    std::vector<png_bytep> rows(static_cast<std::size_t>(m_height));
+    for (int y = 0; y < m_height; ++y) rows[static_cast<std::size_t>(y)] = rgba.data() + static_cast<std::size_t>(y) * m_width * 4;
+
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    bool ok = png != nullptr && info != nullptr && writeImage(png, info, file, m_width, m_height, rows.data());
+    png_destroy_write_struct(&png, &info);
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok) std::remove(path.c_str());
+    return ok;
+}
+
+}  // namespace engine

@@ -1,0 +1,407 @@
+#include "engine/render/PixmanBackend.h"
+
+#include <pixman.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace engine {
+
+namespace {
+
+// Affine maps in double: pixel mappings of large frames lose too much in float once inverted.
+struct Map {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+
+    Map operator*(const Map& o) const {
+        return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d,
+                b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+    }
+    [[nodiscard]] bool invert(Map& out) const {
+        const double det = a * d - b * c;
+        if (std::fabs(det) < 1e-12) return false;
+        const double inv = 1.0 / det;
+        out = {d * inv, -b * inv, -c * inv, a * inv, (c * ty - d * tx) * inv, (b * tx - a * ty) * inv};
+        return true;
+    }
+    void apply(double x, double y, double& ox, double& oy) const {
+        ox = a * x + c * y + tx;
+        oy = b * x + d * y + ty;
+    }
+};
+
+Map toMap(const Affine& t) { return {t.a, t.b, t.c, t.d, t.tx, t.ty}; }
+
+struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    [[nodiscard]] bool empty() const { return x1 <= x0 || y1 <= y0; }
+    [[nodiscard]] int width() const { return x1 - x0; }
+    [[nodiscard]] int height() const { return y1 - y0; }
+    void intersect(const Box& o) {
+        x0 = std::max(x0, o.x0);
+        y0 = std::max(y0, o.y0);
+        x1 = std::min(x1, o.x1);
+        y1 = std::min(y1, o.y1);
+    }
+};
+
+// Pixel bounds of the unit rectangle [0,w]x[0,h] under a map; `snap` rounds edges to the nearest pixel
+// boundary (axis-aligned quads), otherwise the bounds grow to whole pixels.
+Box pixelBounds(const Map& m, double w, double h, bool snap) {
+    double xs[4], ys[4];
+    m.apply(0, 0, xs[0], ys[0]);
+    m.apply(w, 0, xs[1], ys[1]);
+    m.apply(0, h, xs[2], ys[2]);
+    m.apply(w, h, xs[3], ys[3]);
+    const double minX = std::min({xs[0], xs[1], xs[2], xs[3]});
+    const double maxX = std::max({xs[0], xs[1], xs[2], xs[3]});
+    const double minY = std::min({ys[0], ys[1], ys[2], ys[3]});
+    const double maxY = std::max({ys[0], ys[1], ys[2], ys[3]});
+    static constexpr double kLimit = 1 << 24;
+    auto clampD = [](double v) { return std::clamp(v, -kLimit, kLimit); };
+    if (snap) {
+        return {static_cast<int>(std::lround(clampD(minX))), static_cast<int>(std::lround(clampD(minY))),
+                static_cast<int>(std::lround(clampD(maxX))), static_cast<int>(std::lround(clampD(maxY)))};
+    }
+    return {static_cast<int>(std::floor(clampD(minX))), static_cast<int>(std::floor(clampD(minY))),
+            static_cast<int>(std::ceil(clampD(maxX))), static_cast<int>(std::ceil(clampD(maxY)))};
+}
+
+// Whether a transparent source leaves the destination as it is under this operator; only then may a quad
+// be skipped at opacity 0 or drawn over its bounding box freely.
+bool keepsDestinationUnderClear(pixman_op_t op) {
+    switch (op) {
+        case PIXMAN_OP_SRC:
+        case PIXMAN_OP_IN:
+        case PIXMAN_OP_IN_REVERSE:
+        case PIXMAN_OP_OUT:
+        case PIXMAN_OP_CLEAR:
+            return false;
+        default:
+            return true;
+    }
+}
+
+// Calls fn(x, y, w, h) for horizontal bands of `box` narrowed to where the transformed rectangle
+// [0,w]x[0,h] lies: a rotated quad covers about half its bounding box, and pixels outside it still cost a
+// bilinear fetch and a blend.
+void forEachBand(const Map& m, double w, double h, const Box& box, const std::function<void(int, int, int, int)>& fn) {
+    constexpr int kBandRows = 12;
+    double px[4], py[4];
+    m.apply(0, 0, px[0], py[0]);
+    m.apply(w, 0, px[1], py[1]);
+    m.apply(w, h, px[2], py[2]);
+    m.apply(0, h, px[3], py[3]);
+    for (int y0 = box.y0; y0 < box.y1; y0 += kBandRows) {
+        const int y1 = std::min(box.y1, y0 + kBandRows);
+        double minX = 1e300;
+        double maxX = -1e300;
+        for (int i = 0; i < 4; ++i) {
+            const int j = (i + 1) % 4;
+            if (py[i] >= y0 && py[i] <= y1) {
+                minX = std::min(minX, px[i]);
+                maxX = std::max(maxX, px[i]);
+            }
+            const double dy = py[j] - py[i];
+            if (dy == 0) continue;
+            for (const double edgeY : {static_cast<double>(y0), static_cast<double>(y1)}) {
+                const double t = (edgeY - py[i]) / dy;
+                if (t < 0 || t > 1) continue;
+                const double x = px[i] + t * (px[j] - px[i]);
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+            }
+        }
+        if (minX > maxX) continue;
+        const int x0 = std::max(box.x0, static_cast<int>(std::floor(minX)));
+        const int x1 = std::min(box.x1, static_cast<int>(std::ceil(maxX)));
+        if (x1 > x0) fn(x0, y0, x1 - x0, y1 - y0);
+    }
+}
+
+// Bilinear sampling of a premultiplied image with 8-bit weights; texels outside the image are transparent, so
+// a rotated quad's edges come out antialiased. Channels are spread over 16-bit lanes of a 64-bit word
+// (b, r, g, a from the bottom) so that one multiply weights all four.
+constexpr std::uint64_t kLanes = 0x00ff00ff00ff00ffull;
+
+std::uint64_t spread(std::uint32_t p) {
+    return ((static_cast<std::uint64_t>(p) & 0xff00ff00u) << 24) | (p & 0x00ff00ffu);
+}
+
+std::uint32_t gather(std::uint64_t v) {
+    return static_cast<std::uint32_t>(v & 0x00ff00ffu) | static_cast<std::uint32_t>((v >> 24) & 0xff00ff00u);
+}
+
+struct Sampler {
+    const std::uint32_t* pixels;
+    int width;
+    int height;
+    // Per-channel factors (0..255) for tint times opacity; all 255 leaves the texture as it is.
+    unsigned fa = 255, fr = 255, fg = 255, fb = 255;
+
+    [[nodiscard]] std::uint32_t texel(std::int64_t x, std::int64_t y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    }
+
+    // fu, fv: source position of a pixel centre minus half a texel, in 16.16 fixed point.
+    // Samples n pixels along a row; fu, fv: the first pixel centre's source position minus half a texel, in
+    // 16.16 fixed point, stepped by du, dv. Works on copies so that the stores cannot alias the settings.
+    template <bool kScaled>
+    static void row(Sampler smp, std::int64_t fu, std::int64_t fv, std::int64_t du, std::int64_t dv,
+                    std::uint32_t* out, int n) {
+        const std::uint32_t* const pixels = smp.pixels;
+        const std::int64_t w = smp.width;
+        const std::int64_t h = smp.height;
+        for (int i = 0; i < n; ++i, fu += du, fv += dv) {
+            const std::int64_t ix = fu >> 16;
+            const std::int64_t iy = fv >> 16;
+            std::uint32_t t00, t10, t01, t11;
+            if (ix >= 0 && iy >= 0 && ix + 1 < w && iy + 1 < h) {
+                const std::uint32_t* p = pixels + iy * w + ix;
+                t00 = p[0];
+                t10 = p[1];
+                t01 = p[w];
+                t11 = p[w + 1];
+            } else {
+                t00 = smp.texel(ix, iy);
+                t10 = smp.texel(ix + 1, iy);
+                t01 = smp.texel(ix, iy + 1);
+                t11 = smp.texel(ix + 1, iy + 1);
+            }
+            if ((t00 | t10 | t01 | t11) == 0) {
+                out[i] = 0;
+                continue;
+            }
+            const auto wx = static_cast<std::uint64_t>((fu >> 8) & 0xff);
+            const auto wy = static_cast<std::uint64_t>((fv >> 8) & 0xff);
+            const std::uint64_t top = ((spread(t00) * (256 - wx) + spread(t10) * wx) >> 8) & kLanes;
+            const std::uint64_t bottom = ((spread(t01) * (256 - wx) + spread(t11) * wx) >> 8) & kLanes;
+            const std::uint32_t px = gather(((top * (256 - wy) + bottom * wy) >> 8) & kLanes);
+            if constexpr (kScaled) {
+                auto scale = [](std::uint32_t c, unsigned f) { return (c * f + 127) / 255; };
+                out[i] = (scale(px >> 24, smp.fa) << 24) | (scale((px >> 16) & 0xff, smp.fr) << 16) |
+                         (scale((px >> 8) & 0xff, smp.fg) << 8) | scale(px & 0xff, smp.fb);
+            } else {
+                out[i] = px;
+            }
+        }
+    }
+};
+
+pixman_fixed_t fixed(double v) { return pixman_double_to_fixed(v); }
+
+bool fitsFixed(const Map& m) {
+    constexpr double kMax = 32000.0;
+    for (double v : {m.a, m.b, m.c, m.d, m.tx, m.ty})
+        if (!(std::fabs(v) < kMax)) return false;
+    return true;
+}
+
+struct PixmanImage {
+    pixman_image_t* image = nullptr;
+    explicit PixmanImage(pixman_image_t* i) : image(i) {}
+    ~PixmanImage() {
+        if (image != nullptr) pixman_image_unref(image);
+    }
+    PixmanImage(const PixmanImage&) = delete;
+    PixmanImage& operator=(const PixmanImage&) = delete;
+};
+
+pixman_image_t* wrap(const Image& image) {
+    // pixman only reads source images; the cast does not lead to a write.
+    return pixman_image_create_bits(PIXMAN_a8r8g8b8, image.width(), image.height(),
+                                    const_cast<std::uint32_t*>(image.data()), image.stride());
+}
+
+pixman_image_t* solid(std::uint16_t a, std::uint16_t r, std::uint16_t g, std::uint16_t b) {
+    const pixman_color_t color{r, g, b, a};
+    return pixman_image_create_solid_fill(&color);
+}
+
+std::uint16_t wide(unsigned v8) { return static_cast<std::uint16_t>(v8 * 257u); }
+
+// Draws a rotated or skewed textured quad: bilinear samples of the part of each band the quad covers go into
+// the scratch image, which is then blended by pixman's plain (untransformed) fast paths.
+void drawRotated(std::vector<std::uint32_t>& scratch, const Quad& q, pixman_op_t op, const Map& pixelsToSource,
+                 const Map& quadToPixels, const Box& box, pixman_image_t* dst) {
+    Sampler sampler{q.image->data(), q.image->width(), q.image->height()};
+    // Tint and opacity scale the source in every mapped operator (over, add, erase), so they go into the
+    // samples and the blend needs no mask.
+    const unsigned k = q.opacity;
+    const bool erasing = op == PIXMAN_OP_OUT_REVERSE;
+    sampler.fa = k;
+    sampler.fr = erasing ? k : q.tint.r * k / 255u;
+    sampler.fg = erasing ? k : q.tint.g * k / 255u;
+    sampler.fb = erasing ? k : q.tint.b * k / 255u;
+    const bool scaled = (sampler.fa & sampler.fr & sampler.fg & sampler.fb) != 255;
+    const Map& s = pixelsToSource;
+    const auto du = static_cast<std::int64_t>(std::llround(s.a * 65536.0));
+    const auto dv = static_cast<std::int64_t>(std::llround(s.b * 65536.0));
+    forEachBand(quadToPixels, q.size.width, q.size.height, box, [&](int x0, int y0, int w, int h) {
+        const std::size_t area = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+        if (scratch.size() < area) scratch.resize(area);
+        for (int j = 0; j < h; ++j) {
+            double u, v;
+            s.apply(x0 + 0.5, y0 + j + 0.5, u, v);
+            auto fu = static_cast<std::int64_t>(std::llround((u - 0.5) * 65536.0));
+            auto fv = static_cast<std::int64_t>(std::llround((v - 0.5) * 65536.0));
+            std::uint32_t* out = scratch.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(w);
+            if (scaled) Sampler::row<true>(sampler, fu, fv, du, dv, out, w);
+            else Sampler::row<false>(sampler, fu, fv, du, dv, out, w);
+        }
+        PixmanImage band(pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, scratch.data(), w * 4));
+        if (band.image == nullptr) return;
+        pixman_image_composite32(op, band.image, nullptr, dst, 0, 0, 0, 0, x0, y0, w, h);
+    });
+}
+
+}  // namespace
+
+int PixmanBackend::blendOperator(const BlendFunc& blend) {
+    using F = BlendFactor;
+    const F s = blend.src;
+    const F d = blend.dst;
+    if ((s == F::One || s == F::SrcAlpha) && d == F::OneMinusSrcAlpha) return PIXMAN_OP_OVER;
+    if ((s == F::One || s == F::SrcAlpha) && d == F::One) return PIXMAN_OP_ADD;
+    if (s == F::Zero && d == F::OneMinusSrcAlpha) return PIXMAN_OP_OUT_REVERSE;
+    if (s == F::Zero && d == F::SrcAlpha) return PIXMAN_OP_IN_REVERSE;
+    if (s == F::Zero && d == F::One) return PIXMAN_OP_DST;
+    if (s == F::Zero && d == F::Zero) return PIXMAN_OP_CLEAR;
+    if (s == F::Zero && d == F::SrcColor) return PIXMAN_OP_MULTIPLY;
+    if (s == F::One && d == F::OneMinusSrcColor) return PIXMAN_OP_SCREEN;
+    if ((s == F::One || s == F::SrcAlpha) && d == F::Zero) return PIXMAN_OP_SRC;
+    if (s == F::OneMinusDstAlpha && d == F::One) return PIXMAN_OP_OVER_REVERSE;
+    if (s == F::OneMinusDstAlpha && d == F::Zero) return PIXMAN_OP_OUT;
+    if (s == F::OneMinusDstAlpha && d == F::OneMinusSrcAlpha) return PIXMAN_OP_XOR;
+    if (s == F::DstAlpha && d == F::Zero) return PIXMAN_OP_IN;
+    if (s == F::DstAlpha && d == F::OneMinusSrcAlpha) return PIXMAN_OP_ATOP;
+    if (s == F::DstAlpha && d == F::One) return PIXMAN_OP_ADD;
+    return PIXMAN_OP_OVER;
+}
+
+void PixmanBackend::execute(const DrawList& list, const Affine& worldToPixels, Image& target) {
+    if (target.empty() || list.quads.empty()) return;
+    PixmanImage dst(pixman_image_create_bits(PIXMAN_a8r8g8b8, target.width(), target.height(), target.data(),
+                                             target.stride()));
+    if (dst.image == nullptr) return;
+    const Map toPixels = toMap(worldToPixels);
+    const Box frame{0, 0, target.width(), target.height()};
+
+    for (const Quad& q : list.quads) {
+        const auto op = static_cast<pixman_op_t>(blendOperator(q.blend));
+        if (q.opacity == 0 && keepsDestinationUnderClear(op)) continue;
+        if (!(q.size.width > 0.f) || !(q.size.height > 0.f)) continue;
+        if (q.image && q.image->empty()) continue;
+
+        const Map m = toPixels * toMap(q.transform);
+        const bool axisAligned = std::fabs(m.b) < 1e-6 && std::fabs(m.c) < 1e-6;
+        Box box = pixelBounds(m, q.size.width, q.size.height, axisAligned);
+        box.intersect(frame);
+        if (q.clip) {
+            const Map clipMap = toPixels * Map{1, 0, 0, 1, q.clip->getMinX(), q.clip->getMinY()};
+            box.intersect(pixelBounds(clipMap, q.clip->size.width, q.clip->size.height, true));
+        }
+        if (box.empty()) continue;
+
+        if (!q.image) {
+            const unsigned alpha = (unsigned{q.fill.a} * q.opacity + 127) / 255;
+            auto premul = [alpha](unsigned c) { return wide((c * alpha + 127) / 255); };
+            PixmanImage color(solid(wide(alpha), premul(q.fill.r), premul(q.fill.g), premul(q.fill.b)));
+            if (axisAligned) {
+                pixman_image_composite32(op, color.image, nullptr, dst.image, 0, 0, 0, 0, box.x0, box.y0, box.width(),
+                                         box.height());
+                continue;
+            }
+            double px[4], py[4];
+            m.apply(0, 0, px[0], py[0]);
+            m.apply(q.size.width, 0, px[1], py[1]);
+            m.apply(q.size.width, q.size.height, px[2], py[2]);
+            m.apply(0, q.size.height, px[3], py[3]);
+            auto point = [&](int i) { return pixman_point_fixed_t{fixed(px[i]), fixed(py[i])}; };
+            const pixman_triangle_t tris[2] = {{point(0), point(1), point(2)}, {point(0), point(2), point(3)}};
+            pixman_region32_t region;
+            pixman_region32_init_rect(&region, box.x0, box.y0, static_cast<unsigned>(box.width()),
+                                      static_cast<unsigned>(box.height()));
+            pixman_image_set_clip_region32(dst.image, &region);
+            pixman_composite_triangles(op, color.image, dst.image, PIXMAN_a8, 0, 0, 0, 0, 2, tris);
+            pixman_image_set_clip_region32(dst.image, nullptr);
+            pixman_region32_fini(&region);
+            continue;
+        }
+
+        // Quad space (y up, 0..size) to source pixels (y down, inside the source rectangle).
+        const double kx = q.source.size.width / q.size.width;
+        const double ky = q.source.size.height / q.size.height;
+        if (!(kx > 0) || !(ky > 0)) continue;
+        const Map quadToSource{q.flipX ? -kx : kx,
+                               0,
+                               0,
+                               q.flipY ? ky : -ky,
+                               q.flipX ? q.source.getMaxX() : q.source.getMinX(),
+                               q.flipY ? q.source.getMinY() : q.source.getMaxY()};
+        Map pixelsToQuad;
+        if (!m.invert(pixelsToQuad)) continue;
+        const Map s = quadToSource * pixelsToQuad;
+
+        if (!axisAligned) {
+            drawRotated(m_scratch, q, op, s, m, box, dst.image);
+            continue;
+        }
+
+        PixmanImage src(wrap(*q.image));
+        if (src.image == nullptr) continue;
+        const bool translationOnly =
+            std::fabs(s.a - 1) < 1e-6 && std::fabs(s.d - 1) < 1e-6 && std::fabs(s.b) < 1e-6 && std::fabs(s.c) < 1e-6;
+        int srcX = box.x0;
+        int srcY = box.y0;
+        if (translationOnly) {
+            srcX += static_cast<int>(std::lround(s.tx));
+            srcY += static_cast<int>(std::lround(s.ty));
+        } else {
+            if (!fitsFixed(s)) continue;
+            pixman_transform_t t;
+            pixman_transform_init_identity(&t);
+            t.matrix[0][0] = fixed(s.a);
+            t.matrix[0][1] = fixed(s.c);
+            t.matrix[0][2] = fixed(s.tx);
+            t.matrix[1][0] = fixed(s.b);
+            t.matrix[1][1] = fixed(s.d);
+            t.matrix[1][2] = fixed(s.ty);
+            pixman_image_set_transform(src.image, &t);
+            pixman_image_set_filter(src.image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+            pixman_image_set_repeat(src.image, PIXMAN_REPEAT_PAD);
+        }
+
+        const bool tinted = q.tint != Color3B::WHITE && op != PIXMAN_OP_OUT_REVERSE;
+        if (!tinted || op == PIXMAN_OP_ADD) {
+            // Adding is linear in the source, so a component-alpha mask tints and fades in one pass; erasing
+            // reads the source's alpha only.
+            const unsigned k = q.opacity;
+            PixmanImage mask(tinted ? solid(wide(k), wide(q.tint.r * k / 255u), wide(q.tint.g * k / 255u),
+                                            wide(q.tint.b * k / 255u))
+                             : k < 255 ? solid(wide(k), 0, 0, 0)
+                                       : nullptr);
+            if (tinted) pixman_image_set_component_alpha(mask.image, 1);
+            pixman_image_composite32(op, src.image, mask.image, dst.image, srcX, srcY, 0, 0, box.x0, box.y0,
+                                     box.width(), box.height());
+            continue;
+        }
+        // A tint scales colour but not alpha: multiply into a scratch image first, then blend that.
+        const std::size_t area = static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height());
+        if (m_scratch.size() < area) m_scratch.resize(area);
+        PixmanImage scratch(pixman_image_create_bits(PIXMAN_a8r8g8b8, box.width(), box.height(), m_scratch.data(),
+                                                     box.width() * 4));
+        PixmanImage tint(solid(0xffff, wide(q.tint.r), wide(q.tint.g), wide(q.tint.b)));
+        PixmanImage opacityMask(q.opacity < 255 ? solid(wide(q.opacity), 0, 0, 0) : nullptr);
+        if (scratch.image == nullptr || tint.image == nullptr) continue;
+        pixman_image_set_component_alpha(tint.image, 1);
+        pixman_image_composite32(PIXMAN_OP_SRC, src.image, tint.image, scratch.image, srcX, srcY, 0, 0, 0, 0,
+                                 box.width(), box.height());
+        pixman_image_composite32(op, scratch.image, opacityMask.image, dst.image, 0, 0, 0, 0, box.x0, box.y0,
+                                 box.width(), box.height());
+    }
+}
+
+}  // namespace engine

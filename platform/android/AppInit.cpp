@@ -1,0 +1,134 @@
+// Library load, the app-init hook and the glue the Java host calls: launch, frames, touches, keys, lifecycle.
+#include <jni.h>
+
+#include <memory>
+#include <string>
+
+#include "JavaVm.h"
+#include "JniHost.h"
+#include "JniNames.h"
+#include "engine/core/Director.h"
+#include "engine/host/FileUtils.h"
+#include "engine/host/HostBridge.h"
+#include "engine/host/Log.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/store/UserDefault.h"
+#include "shell/AppDelegate.h"
+
+#ifdef __ANDROID__
+#include <android/log.h>
+#endif
+
+using engine::Director;
+
+namespace {
+
+// The application object lives for the process; a plain pointer so that nothing is torn down at exit.
+AppDelegate* g_app = nullptr;
+bool g_launched = false;
+
+std::string toString(JNIEnv* env, jstring s) {
+    if (!s) return {};
+    const char* chars = env->GetStringUTFChars(s, nullptr);
+    if (!chars) return {};
+    std::string out(chars);
+    env->ReleaseStringUTFChars(s, chars);
+    return out;
+}
+
+jobject classLoaderOf(JNIEnv* env, jclass cls) {
+    jclass classClass = env->GetObjectClass(cls);
+    jmethodID getLoader = env->GetMethodID(classClass, "getClassLoader", "()Ljava/lang/ClassLoader;");
+    env->DeleteLocalRef(classClass);
+    if (!getLoader) {
+        env->ExceptionClear();
+        return nullptr;
+    }
+    jobject loader = env->CallObjectMethod(cls, getLoader);
+    if (env->ExceptionCheck()) {
+        env->ExceptionClear();
+        return nullptr;
+    }
+    return loader;
+}
+
+}  // namespace
+
+/// The app-init hook: creates the application object, destroying one created earlier.
+extern "C" JNIEXPORT void wedding_salon_app_init(JNIEnv* /*env*/) {
+    engine::log("wedding_salon_app_init: creating the application");
+    delete g_app;
+    g_app = new AppDelegate();
+    g_launched = false;
+}
+
+extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
+    android_host::setJavaVM(vm);
+#ifdef __ANDROID__
+    engine::setLogSink(
+        [](const std::string& line) { __android_log_write(ANDROID_LOG_DEBUG, "wedding_salon", line.c_str()); });
+#endif
+    // Created here, before any Java thread can hand work to it.
+    Director::getInstance();
+    wedding_salon_app_init(android_host::currentEnv());
+    return JNI_VERSION_1_6;
+}
+
+extern "C" {
+
+// The engine thread: init and step are called on it; every other entry point may come from any thread.
+JNIEXPORT void JNICALL WS_MAIN_ACTIVITY_JNI(nativeInit)(JNIEnv* env, jclass cls, jint width, jint height,
+                                                        jstring dataDir, jstring assetsDir) {
+    const engine::Size window(static_cast<float>(width), static_cast<float>(height));
+    if (g_launched) {
+        if (engine::View* view = Director::getInstance()->getView()) view->setFrameSize(window);
+        return;
+    }
+    if (!g_app) wedding_salon_app_init(env);
+    engine::View::setHostFrameSize(window);
+    engine::UserDefault::setDataFolder(toString(env, dataDir));
+    const std::string assets = toString(env, assetsDir);
+    if (!assets.empty()) engine::FileUtils::getInstance()->setSearchPaths({assets});
+    jobject loader = classLoaderOf(env, cls);
+    engine::setHostBridge(std::make_shared<android_host::JniHost>(env, loader));
+    if (loader) env->DeleteLocalRef(loader);
+    g_app->initGLContextAttrs();
+    g_launched = g_app->applicationDidFinishLaunching();
+}
+
+JNIEXPORT void JNICALL WS_MAIN_ACTIVITY_JNI(nativeStep)(JNIEnv*, jclass, jfloat dt) {
+    if (g_launched) Director::getInstance()->step(static_cast<double>(dt));
+}
+
+JNIEXPORT void JNICALL WS_MAIN_ACTIVITY_JNI(nativeTouch)(JNIEnv*, jclass, jint phase, jint id, jfloat x, jfloat y) {
+    if (phase < 0 || phase > static_cast<jint>(engine::TouchPhase::Cancelled)) return;
+    Director::getInstance()->runOnMainThread([phase, id, x, y] {
+        Director* d = Director::getInstance();
+        if (!d->getView() || !d->getRunningScene()) return;
+        d->getEventDispatcher()->dispatchTouch(d->getRunningScene(), static_cast<engine::TouchPhase>(phase), id,
+                                               d->getView()->pixelToWorld(engine::Vec2(x, y)));
+    });
+}
+
+JNIEXPORT void JNICALL WS_MAIN_ACTIVITY_JNI(nativeKeyBack)(JNIEnv*, jclass) {
+    Director::getInstance()->runOnMainThread([] {
+        Director* d = Director::getInstance();
+        if (!d->getRunningScene()) return;
+        d->getEventDispatcher()->dispatchKey(d->getRunningScene(), engine::KeyCode::Back, true);
+        d->getEventDispatcher()->dispatchKey(d->getRunningScene(), engine::KeyCode::Back, false);
+    });
+}
+
+JNIEXPORT void JNICALL WS_MAIN_ACTIVITY_JNI(nativePause)(JNIEnv*, jclass) {
+    Director::getInstance()->runOnMainThread([] {
+        if (g_app && g_launched) g_app->applicationDidEnterBackground();
+    });
+}
+
+JNIEXPORT void JNICALL WS_MAIN_ACTIVITY_JNI(nativeResume)(JNIEnv*, jclass) {
+    Director::getInstance()->runOnMainThread([] {
+        if (g_app && g_launched) g_app->applicationWillEnterForeground();
+    });
+}
+
+}  // extern "C"

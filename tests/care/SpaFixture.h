@@ -1,0 +1,114 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "care/Spa_View.h"
+#include "engine/core/Director.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Sprite.h"
+#include "support/SceneFixture.h"
+
+namespace care_tests {
+
+/// The facial spa with its frame's protected state opened up, so that a test can set up a late step
+/// (all but the last steps done, say) without playing the ones before it.
+class OpenSpa : public Spa_View {
+public:
+    using CareActivity::m_pageIndex;
+    using CareActivity::m_steps;
+    using CareActivity::eraserStroke;
+    using CareActivity::advancePage;
+
+    static std::unique_ptr<engine::Scene> createScene(OpenSpa** out) {
+        auto scene = engine::Scene::create();
+        auto layer = std::make_unique<OpenSpa>();
+        layer->init();
+        *out = scene->addChild(std::move(layer));
+        return scene;
+    }
+};
+
+/// Boots the game, opens the facial spa directly and plays it with world-space touches.
+class SpaFixture : public testing_support::SceneFixture {
+protected:
+    /// Opens a fresh spa; with `pastIntro` it waits out the intro lock and the key delay.
+    void openSpa(bool pastIntro = true) {
+        boot();
+        session->wait(0.5);
+        engine::Director::getInstance()->replaceScene(OpenSpa::createScene(&spa));
+        session->frame();
+        if (pastIntro) session->wait(1.05);
+    }
+
+    /// A game-layer design point in world coordinates.
+    [[nodiscard]] engine::Vec2 world(const engine::Vec2& game) const {
+        return spa->gameLayer()->convertToWorldSpace(game);
+    }
+    /// The centre of a node in world coordinates.
+    [[nodiscard]] static engine::Vec2 centre(const engine::Node* node) {
+        const engine::Rect box = node->getWorldBoundingBox();
+        return {box.getMidX(), box.getMidY()};
+    }
+    [[nodiscard]] engine::Vec2 icon(int tool) const { return centre(spa->panelIcon(tool)); }
+
+    /// Moves the held finger in steps of at most `step` units to each point in turn (world space).
+    void moveThrough(const std::vector<engine::Vec2>& points, float step = 4.f) {
+        for (const engine::Vec2& to : points) {
+            const engine::Vec2 from = m_finger;
+            const float d = from.distance(to);
+            const int n = std::max(1, static_cast<int>(d / step));
+            for (int i = 1; i <= n; ++i) {
+                m_finger = from + (to - from) * (static_cast<float>(i) / static_cast<float>(n));
+                session->touchMove(m_finger);
+            }
+        }
+    }
+    /// One move event straight to a world point.
+    void jumpTo(const engine::Vec2& at) {
+        m_finger = at;
+        session->touchMove(at);
+    }
+    void press(const engine::Vec2& at) {
+        m_finger = at;
+        session->touchDown(at);
+    }
+    void lift() { session->touchUp(m_finger); }
+
+    /// Picks `tool` from its icon and moves its tip (the touch plus `tipOffset`) over game-layer points.
+    void work(int tool, const std::vector<engine::Vec2>& tipPoints, const engine::Vec2& tipOffset = {}) {
+        press(icon(tool));
+        std::vector<engine::Vec2> touches;
+        for (const engine::Vec2& p : tipPoints) touches.push_back(world(p - tipOffset));
+        moveThrough(touches);
+        lift();
+    }
+
+    [[nodiscard]] int visibleCount(const std::vector<engine::Sprite*>& sprites) const {
+        int n = 0;
+        for (const engine::Sprite* s : sprites) n += s->isVisible() ? 1 : 0;
+        return n;
+    }
+    [[nodiscard]] std::vector<engine::Sprite*> bubbles() const {
+        std::vector<engine::Sprite*> out;
+        for (int i = 0; i < Spa_View::kBubbles; ++i) out.push_back(spa->bubble(i));
+        return out;
+    }
+    [[nodiscard]] std::vector<engine::Sprite*> drops() const {
+        std::vector<engine::Sprite*> out;
+        for (int i = 0; i < Spa_View::kDrops; ++i) out.push_back(spa->drop(i));
+        return out;
+    }
+    [[nodiscard]] std::vector<engine::Vec2> bubblePoints(int count) const {
+        std::vector<engine::Vec2> out;
+        for (int i = 0; i < count; ++i) out.push_back(spa->bubble(i)->getPosition());
+        return out;
+    }
+
+    OpenSpa* spa = nullptr;
+
+private:
+    engine::Vec2 m_finger;
+};
+
+}  // namespace care_tests

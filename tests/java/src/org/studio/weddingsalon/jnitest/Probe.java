@@ -1,0 +1,35 @@
+package org.studio.weddingsalon.jnitest;
+
+/**
+ * Test-only natives that read the game's state and start the game's own operations, on the engine thread.
+ * Loaded before the game library so that it captures the game's log from the first line.
+ */
+final class Probe {
+    private Probe() {}
+
+    static native String logText();
+
+    static native int rewardState();
+    static native float storedFloat(String key);
+    static native void storeInt(String key, int value);
+    static native void storeFloat(String key, float value);
+    static native void storeString(String key, String value);
+    static native void resetAdManager();
+    static native float sceneScaleY();
+    static native float musicVolume();
+    static native float effectsVolume();
+    static native void setMusicSwitch(boolean on);
+    static native void setEffectsVolume(float volume);
+    static native boolean bridgeExists();
+    static native boolean animating();
+
+    static native void allLoadAd();
+    static native void allShowBannerAd();
+    static native void fullAdShow();
+    static native void rewardAdShow();
+    static native boolean isNetworkConnected();
+    static native void exitGame();
+    static native void openURL(String url);
+    /** A host call made from a thread the VM has never seen. */
+    static native boolean networkCheckFromNativeThread();
+}

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/host/FileUtils.h"
+#include "engine/host/Log.h"
+#include "engine/render/Image.h"
+#include "engine/render/TextureCache.h"
+#include "support/SceneFixture.h"
+
+using engine::Image;
+using engine::packArgb;
+using engine::TextureCache;
+
+namespace {
+
+// Writes a PNG of any colour type straight through libpng, so the loader meets files it did not write.
+void writeRawPng(const std::string& path, int w, int h, int colorType, int depth, const std::vector<unsigned char>& rows,
+                 const std::vector<png_color>& palette = {}, const std::vector<png_byte>& trns = {}) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        FAIL() << "libpng failed writing the fixture";
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), depth, colorType,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    if (!trns.empty()) png_set_tRNS(png, info, trns.data(), static_cast<int>(trns.size()), nullptr);
+    png_write_info(png, info);
+    const std::size_t rowBytes = rows.size() / static_cast<std::size_t>(h);
+    for (int y = 0; y < h; ++y) png_write_row(png, rows.data() + rowBytes * static_cast<std::size_t>(y));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ImageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::FileUtils::getInstance()->setSearchPaths({dir.path()});
+        TextureCache::getInstance()->removeAll();
+        TextureCache::getInstance()->setMemoryBudget(TextureCache::kDefaultBudget);
+        engine::setTraceSink([this](const std::string& line) { traces.push_back(line); });
+    }
+    void TearDown() override {
+        engine::setTraceSink(nullptr);
+        TextureCache::getInstance()->removeAll();
+        TextureCache::getInstance()->setMemoryBudget(TextureCache::kDefaultBudget);
+    }
+    [[nodiscard]] std::string file(const std::string& name) const { return dir.path() + "/" + name; }
+
+    testing_support::TempDir dir;
+    std::vector<std::string> traces;
+};
+
+TEST_F(ImageTest, SaveAndLoadKeepPremultipliedPixels) {
+    Image img(3, 2);
+    img.setPixel(0, 0, packArgb(255, 255, 0, 0));
+    img.setPixel(1, 0, packArgb(128, 64, 32, 0));  // half-transparent orange-ish
+    img.setPixel(2, 0, packArgb(0, 0, 0, 0));
+    img.setPixel(0, 1, packArgb(255, 10, 20, 30));
+    img.setPixel(1, 1, packArgb(51, 51, 0, 51));
+    img.setPixel(2, 1, packArgb(1, 1, 1, 1));
+    ASSERT_TRUE(img.savePng(file("round.png")));
+
+    Image back;
+    ASSERT_TRUE(back.loadPng(file("round.png")));
+    ASSERT_EQ(back.width(), 3);
+    ASSERT_EQ(back.height(), 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const std::uint32_t a = img.pixel(x, y), b = back.pixel(x, y);
+            for (int shift = 0; shift < 32; shift += 8)
+                EXPECT_NEAR(static_cast<int>((a >> shift) & 0xff), static_cast<int>((b >> shift) & 0xff), 1)
+                    << "pixel " << x << "," << y;
+        }
+}
+
+TEST_F(ImageTest, LoadsPaletteGrayAndSixteenBitImages) {
+    // Palette with a transparent entry: straight (200, 100, 0) at alpha 102 premultiplies to (80, 40, 0).
+    writeRawPng(file("pal.png"), 2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1}, {{255, 0, 0}, {200, 100, 0}}, {255, 102});
+    // 1-bit gray: black, white.
+    writeRawPng(file("gray1.png"), 2, 1, PNG_COLOR_TYPE_GRAY, 1, {0x40});
+    // 16-bit gray + alpha: gray 0xffff at alpha 0x8080.
+    writeRawPng(file("ga16.png"), 1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 16, {0xff, 0xff, 0x80, 0x80});
+
+    Image pal, gray, ga;
+    ASSERT_TRUE(pal.loadPng(file("pal.png")));
+    EXPECT_EQ(pal.pixel(0, 0), packArgb(255, 255, 0, 0));
+    EXPECT_EQ(pal.pixel(1, 0), packArgb(102, 80, 40, 0));
+    ASSERT_TRUE(gray.loadPng(file("gray1.png")));
+    EXPECT_EQ(gray.pixel(0, 0), packArgb(255, 0, 0, 0));
+    EXPECT_EQ(gray.pixel(1, 0), packArgb(255, 255, 255, 255));
+    ASSERT_TRUE(ga.loadPng(file("ga16.png")));
+    EXPECT_EQ(ga.pixel(0, 0), packArgb(128, 128, 128, 128));
+}
+
+TEST_F(ImageTest, CorruptOrMissingFilesFailAndLeaveTheImage) {
+    Image good(2, 2);
+    good.fill(packArgb(255, 1, 2, 3));
+    ASSERT_TRUE(good.savePng(file("good.png")));
+    const std::string bytes = readBytes(file("good.png"));
+    writeBytes(file("truncated.png"), bytes.substr(0, bytes.size() / 2));
+    std::string flipped = bytes;
+    flipped[bytes.size() / 2] = static_cast<char>(flipped[bytes.size() / 2] ^ 0x5a);
+    writeBytes(file("flipped.png"), flipped);
+    writeBytes(file("text.png"), "this is not a png at all");
+
+    for (const char* name : {"truncated.png", "flipped.png", "text.png", "absent.png"}) {
+        Image img(1, 1);
+        img.fill(0xdeadbeef);
+        EXPECT_FALSE(img.loadPng(file(name))) << name;
+        EXPECT_EQ(img.width(), 1) << name;
+        EXPECT_EQ(img.pixel(0, 0), 0xdeadbeefu) << name;
+    }
+    Image fromMemory;
+    EXPECT_FALSE(fromMemory.loadPngFromMemory(reinterpret_cast<const unsigned char*>(bytes.data()), 20));
+    EXPECT_TRUE(fromMemory.loadPngFromMemory(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    EXPECT_FALSE(good.savePng(dir.path() + "/no-such-dir/x.png"));
+}
+
+TEST_F(ImageTest, CacheSharesImagesAndReportsBadFilesOnce) {
+    Image img(4, 4);
+    img.fill(packArgb(255, 9, 9, 9));
+    ASSERT_TRUE(img.savePng(file("a.png")));
+    writeBytes(file("bad.png"), "\x89PNG\r\n\x1a\nrubbish");
+    TextureCache* cache = TextureCache::getInstance();
+
+    auto first = cache->image("a.png");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.get(), cache->image("a.png").get());
+    EXPECT_EQ(cache->bytesHeld(), 64u);
+    EXPECT_EQ(cache->image("missing.png"), nullptr);
+    EXPECT_EQ(cache->image("../a.png"), nullptr);
+    EXPECT_EQ(cache->image("bad.png"), nullptr);
+    EXPECT_EQ(cache->image("bad.png"), nullptr);
+    EXPECT_EQ(std::count_if(traces.begin(), traces.end(),
+                            [](const std::string& l) { return l.find("asset-bad bad.png") != std::string::npos; }),
+              1);
+
+    // A generated image under the same name wins over the file.
+    auto generated = std::make_shared<Image>(1, 1);
+    cache->addImage("a.png", generated);
+    EXPECT_EQ(cache->image("a.png").get(), generated.get());
+    EXPECT_EQ(cache->bytesHeld(), 68u);
+}
+
+TEST_F(ImageTest, BudgetEvictsOnlyUnusedTexturesLeastRecentFirst) {
+    TextureCache* cache = TextureCache::getInstance();
+    for (const char* name : {"t1.png", "t2.png", "t3.png"}) {
+        Image img(8, 8);  // 256 bytes each
+        img.fill(packArgb(255, 1, 1, 1));
+        ASSERT_TRUE(img.savePng(file(name)));
+    }
+    cache->setMemoryBudget(600);
+    auto held = cache->image("t1.png");  // in use: never evicted
+    (void)cache->image("t2.png");        // unused once returned
+    EXPECT_EQ(cache->bytesHeld(), 512u);
+    (void)cache->image("t3.png");  // over budget: t2 is the only unused one besides the newcomer
+    EXPECT_EQ(cache->bytesHeld(), 512u);
+    EXPECT_TRUE(cache->contains("t1.png"));
+    EXPECT_FALSE(cache->contains("t2.png"));
+    EXPECT_TRUE(cache->contains("t3.png"));
+
+    cache->setMemoryBudget(100);  // nothing unused may stay, the held one must
+    EXPECT_TRUE(cache->contains("t1.png"));
+    EXPECT_FALSE(cache->contains("t3.png"));
+    EXPECT_EQ(cache->bytesHeld(), 256u);
+
+    cache->setMemoryBudget(TextureCache::kDefaultBudget);
+    (void)cache->image("t2.png");
+    cache->purgeUnused();
+    EXPECT_EQ(cache->textureCount(), 1u);
+    held.reset();
+    cache->purgeUnused();
+    EXPECT_EQ(cache->bytesHeld(), 0u);
+}
+
+}  // namespace

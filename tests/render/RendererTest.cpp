@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Director.h"
+#include "engine/core/Layer.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Sprite.h"
+#include "engine/core/View.h"
+#include "engine/host/FileUtils.h"
+#include "engine/host/Log.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/TextureCache.h"
+#include "support/SceneFixture.h"
+
+using namespace engine;
+
+namespace {
+
+struct Argb {
+    int a, r, g, b;
+};
+
+Argb unpack(std::uint32_t p) {
+    return {static_cast<int>(p >> 24), static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff),
+            static_cast<int>(p & 0xff)};
+}
+
+::testing::AssertionResult near(std::uint32_t actual, Argb expected, int tolerance = 1) {
+    const Argb a = unpack(actual);
+    if (std::abs(a.a - expected.a) <= tolerance && std::abs(a.r - expected.r) <= tolerance &&
+        std::abs(a.g - expected.g) <= tolerance && std::abs(a.b - expected.b) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << a.a << "," << a.r << "," << a.g << "," << a.b << ") want ("
+                                         << expected.a << "," << expected.r << "," << expected.g << "," << expected.b
+                                         << ")";
+}
+
+std::uint32_t pack(Argb c) {
+    return packArgb(static_cast<std::uint8_t>(c.a), static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g),
+                    static_cast<std::uint8_t>(c.b));
+}
+
+constexpr std::uint32_t kRed = packArgb(255, 255, 0, 0);
+constexpr std::uint32_t kGreen = packArgb(255, 0, 255, 0);
+constexpr std::uint32_t kBlue = packArgb(255, 0, 0, 255);
+constexpr std::uint32_t kBlack = packArgb(255, 0, 0, 0);
+
+class RendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Director::reset();
+        FileUtils::getInstance()->setSearchPaths({dir.path()});
+        TextureCache::getInstance()->removeAll();
+        setTraceSink([this](const std::string& line) { traces.push_back(line); });
+    }
+    void TearDown() override {
+        setTraceSink(nullptr);
+        TextureCache::getInstance()->removeAll();
+        Director::reset();
+    }
+
+    // Writes a fixture PNG; `pixel(x, y)` gives premultiplied pixels, y from the top row.
+    std::string png(const std::string& name, int w, int h, const std::function<std::uint32_t(int, int)>& pixel) {
+        Image img(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) img.setPixel(x, y, pixel(x, y));
+        EXPECT_TRUE(img.savePng(dir.path() + "/" + name));
+        return name;
+    }
+    std::string solidPng(const std::string& name, int w, int h, std::uint32_t p) {
+        return png(name, w, h, [p](int, int) { return p; });
+    }
+
+    // Draws a tree into a w x h target at one pixel per unit.
+    Image render(const Node& root, int w, int h, std::uint32_t background = kBlack) {
+        Image target(w, h);
+        target.fill(background);
+        Renderer renderer;
+        renderer.draw(root, Affine::identity(), Affine{1.f, 0.f, 0.f, -1.f, 0.f, static_cast<float>(h)}, target);
+        return target;
+    }
+
+    // A sprite anchored at its bottom-left corner at (x, y).
+    template <class Parent>
+    Sprite* place(Parent& parent, const std::string& file, float x, float y, int z = 0) {
+        Sprite* s = parent.addChild(Sprite::create(file), z);
+        s->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+        s->setPosition(x, y);
+        return s;
+    }
+
+    [[nodiscard]] std::size_t traceCount(const std::string& text) const {
+        return static_cast<std::size_t>(std::count_if(traces.begin(), traces.end(), [&text](const std::string& l) {
+            return l.find(text) != std::string::npos;
+        }));
+    }
+
+    testing_support::TempDir dir;
+    std::vector<std::string> traces;
+};
+
+TEST_F(RendererTest, BlendFunctionsAndOpacityFollowTheirEquations) {
+    struct Case {
+        const char* name;
+        BlendFunc blend;
+        Argb src, dst;
+        int opacity;
+    };
+    const Case cases[] = {
+        {"normal", BlendFunc::NORMAL, {128, 64, 0, 0}, {255, 0, 0, 200}, 255},
+        {"normal-half", BlendFunc::NORMAL, {128, 64, 0, 0}, {255, 0, 0, 200}, 128},
+        {"additive", BlendFunc::ADDITIVE, {255, 100, 50, 0}, {255, 100, 100, 100}, 255},
+        {"additive-half", BlendFunc::ADDITIVE, {255, 100, 50, 0}, {255, 100, 100, 100}, 128},
+        {"additive-saturates", BlendFunc::ADDITIVE, {255, 200, 0, 0}, {255, 100, 0, 0}, 255},
+        {"eraser", BlendFunc::ERASER, {255, 255, 255, 255}, {255, 200, 100, 50}, 255},
+        {"eraser-soft", BlendFunc::ERASER, {128, 128, 128, 128}, {255, 200, 100, 50}, 255},
+        {"eraser-half", BlendFunc::ERASER, {255, 255, 255, 255}, {255, 200, 100, 50}, 128},
+        {"straight-over", BlendFunc{BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha}, {128, 64, 0, 0},
+         {255, 0, 0, 200}, 255},
+    };
+    for (const Case& c : cases) {
+        const std::string file = solidPng(std::string(c.name) + ".png", 2, 2, pack(c.src));
+        Node root;
+        Sprite* s = place(root, file, 0, 0);
+        s->setBlendFunc(c.blend);
+        s->setOpacity(static_cast<std::uint8_t>(c.opacity));
+        const Image out = render(root, 2, 2, pack(c.dst));
+
+        const double op = c.opacity / 255.0;
+        auto ch = [](int v) { return v / 255.0; };
+        const double sa = ch(c.src.a) * op;
+        auto expect = [&](int s8, int d8) {
+            const double sv = ch(s8) * op;
+            const double dv = ch(d8);
+            double v = 0;
+            if (c.blend == BlendFunc::ADDITIVE) v = std::min(1.0, dv + sv);
+            else if (c.blend == BlendFunc::ERASER) v = dv * (1 - sa);
+            else v = sv + dv * (1 - sa);
+            return static_cast<int>(std::lround(v * 255));
+        };
+        const Argb want{expect(c.src.a, c.dst.a), expect(c.src.r, c.dst.r), expect(c.src.g, c.dst.g),
+                        expect(c.src.b, c.dst.b)};
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x) EXPECT_TRUE(near(out.pixel(x, y), want, 2)) << c.name << " at " << x << "," << y;
+    }
+}
+
+TEST_F(RendererTest, TintScalesColourButNotAlpha) {
+    const std::string white = solidPng("white.png", 2, 2, packArgb(255, 255, 255, 255));
+    const std::string halfWhite = solidPng("half.png", 2, 2, packArgb(128, 128, 128, 128));
+    {
+        Node root;
+        place(root, white, 0, 0)->setColor(Color3B{255, 128, 0});
+        EXPECT_TRUE(near(render(root, 2, 2).pixel(1, 1), {255, 255, 128, 0}));
+    }
+    {
+        // Half-covering white tinted green over blue keeps half the blue: a component-alpha "over" would keep
+        // all of it.
+        Node root;
+        place(root, halfWhite, 0, 0)->setColor(Color3B{0, 255, 0});
+        EXPECT_TRUE(near(render(root, 2, 2, kBlue).pixel(0, 0), {255, 0, 128, 127}));
+    }
+    {
+        Node root;
+        Sprite* s = place(root, halfWhite, 0, 0);
+        s->setColor(Color3B{0, 255, 0});
+        s->setOpacity(128);
+        EXPECT_TRUE(near(render(root, 2, 2, kBlue).pixel(0, 0), {255, 0, 64, 191}));
+    }
+}
+
+TEST_F(RendererTest, QuarterTurnOfTwoByOneLandsUpright) {
+    // Left pixel red, right pixel blue; a clockwise quarter turn points the image's right side down.
+    const std::string file = png("pair.png", 2, 1, [](int x, int) { return x == 0 ? kRed : kBlue; });
+    for (const bool tinted : {false, true}) {
+        Node root;
+        Sprite* s = root.addChild(Sprite::create(file));
+        s->setPosition(1.5f, 1.f);
+        s->setRotation(90.f);
+        if (tinted) s->setColor(Color3B{255, 255, 254});
+        const Image out = render(root, 3, 2);
+        EXPECT_TRUE(near(out.pixel(1, 0), {255, 255, 0, 0}, 2)) << "tinted " << tinted;
+        EXPECT_TRUE(near(out.pixel(1, 1), {255, 0, 0, tinted ? 254 : 255}, 2)) << "tinted " << tinted;
+        for (int y = 0; y < 2; ++y) {
+            EXPECT_EQ(out.pixel(0, y), kBlack);
+            EXPECT_EQ(out.pixel(2, y), kBlack);
+        }
+    }
+}
+
+TEST_F(RendererTest, FlipsScaleAndSubPixelPositions) {
+    const std::string file = png("pair.png", 2, 1, [](int x, int) { return x == 0 ? kRed : kBlue; });
+    Node root;
+    place(root, file, 0, 0)->setFlippedX(true);
+    Sprite* scaled = place(root, file, 0, 1);
+    scaled->setScale(2.f, 1.f);
+    // Half-pixel offsets snap to whole pixels instead of blurring.
+    place(root, file, 0.5f, 2.4f);
+    const Image out = render(root, 4, 3);
+    EXPECT_EQ(out.pixel(0, 2), kBlue);
+    EXPECT_EQ(out.pixel(1, 2), kRed);
+    EXPECT_EQ(out.pixel(0, 1), kRed);
+    EXPECT_EQ(out.pixel(3, 1), kBlue);
+    EXPECT_EQ(out.pixel(1, 0), kRed);
+    EXPECT_EQ(out.pixel(2, 0), kBlue);
+    EXPECT_EQ(out.pixel(0, 0), kBlack);
+}
+
+TEST_F(RendererTest, LocalAndGlobalZOrder) {
+    const std::string red = solidPng("red.png", 4, 4, kRed);
+    const std::string green = solidPng("green.png", 2, 2, kGreen);
+    const std::string blue = solidPng("blue.png", 2, 2, kBlue);
+    Node root;
+    Sprite* a = place(root, red, 0, 0);
+    place(*a, green, 0, 0, -1);  // under its parent: hidden
+    place(*a, blue, 2, 2, 1);    // over its parent
+    // Added later (so above a in tree order) but pushed below everything by its global z.
+    Sprite* sunk = place(root, green, 2, 0);
+    sunk->setGlobalZOrder(-1.f);
+    // Deep in the tree but raised above everything.
+    Sprite* raised = place(*a, green, 0, 2, -5);
+    raised->setGlobalZOrder(1.f);
+
+    const Image out = render(root, 4, 4);
+    EXPECT_EQ(out.pixel(0, 3), kRed);    // bottom-left: the hidden green child
+    EXPECT_EQ(out.pixel(3, 3), kRed);    // bottom-right: the sunk sprite
+    EXPECT_EQ(out.pixel(3, 0), kBlue);   // top-right: the child over its parent
+    EXPECT_EQ(out.pixel(0, 0), kGreen);  // top-left: the raised one
+}
+
+TEST_F(RendererTest, VisibilityAndCascadingOpacity) {
+    const std::string red = solidPng("red.png", 1, 1, kRed);
+    Node root;
+    Node* hidden = root.addChild(Node::create());
+    hidden->setVisible(false);
+    place(*hidden, red, 0, 0);
+    Node* faded = root.addChild(Node::create());
+    faded->setOpacity(128);
+    place(*faded, red, 1, 0);
+    Node* solo = root.addChild(Node::create());
+    solo->setOpacity(128);
+    solo->setCascadeOpacityEnabled(false);
+    place(*solo, red, 2, 0);
+
+    const Image out = render(root, 3, 1);
+    EXPECT_EQ(out.pixel(0, 0), kBlack);
+    EXPECT_TRUE(near(out.pixel(1, 0), {255, 128, 0, 0}));
+    EXPECT_EQ(out.pixel(2, 0), kRed);
+}
+
+TEST_F(RendererTest, MissingAndUndecodableImagesDrawNothing) {
+    // A real header with the image data cut off: the sprite has a size, the pixels never decode.
+    Image big(16, 16);
+    big.fill(kRed);
+    ASSERT_TRUE(big.savePng(dir.path() + "/whole.png"));
+    std::string bytes;
+    {
+        FILE* f = std::fopen((dir.path() + "/whole.png").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        char buf[4096];
+        const std::size_t n = std::fread(buf, 1, sizeof buf, f);
+        std::fclose(f);
+        bytes.assign(buf, n);
+    }
+    {
+        FILE* f = std::fopen((dir.path() + "/cut.png").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        // Signature, IHDR and the start of IDAT: enough for the header reader, not for the decoder.
+        std::fwrite(bytes.data(), 1, 45, f);
+        std::fclose(f);
+    }
+    Node root;
+    Sprite* missing = place(root, "nowhere.png", 0, 0);
+    Sprite* cut = place(root, "cut.png", 0, 0);
+    EXPECT_FALSE(missing->hasTexture());
+    EXPECT_TRUE(cut->hasTexture());
+    EXPECT_EQ(traceCount("asset-missing nowhere.png"), 1u);
+    for (int frame = 0; frame < 2; ++frame) {
+        const Image out = render(root, 16, 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) ASSERT_EQ(out.pixel(x, y), kBlack);
+    }
+    EXPECT_EQ(traceCount("asset-bad cut.png"), 1u);
+}
+
+TEST_F(RendererTest, SolidLayersFillWithOpacityEvenRotated) {
+    Node root;
+    LayerColor* layer = root.addChild(LayerColor::create(Color4B{255, 0, 0, 128}, 4.f, 2.f));
+    layer->setPosition(0.f, 0.f);
+    LayerColor* diamond = root.addChild(LayerColor::create(Color4B{0, 255, 0, 255}, 4.f, 4.f));
+    diamond->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+    diamond->setPosition(4.f, 8.f);
+    diamond->setRotation(45.f);
+    const Image out = render(root, 8, 12);
+    EXPECT_TRUE(near(out.pixel(0, 11), {255, 128, 0, 0}));
+    EXPECT_TRUE(near(out.pixel(3, 10), {255, 128, 0, 0}));
+    EXPECT_EQ(out.pixel(4, 11), kBlack);
+    EXPECT_EQ(out.pixel(4, 4), kGreen);  // the diamond's centre
+    EXPECT_EQ(out.pixel(3, 3), kGreen);
+    EXPECT_EQ(out.pixel(1, 1), kBlack);  // outside the diamond, inside its bounding box
+    EXPECT_EQ(out.pixel(6, 6), kBlack);
+}
+
+// A node clipping its children to its own rectangle, like a scroll view.
+class ClipNode : public Node {
+public:
+    void beginChildren(DrawList& list, const Affine& world) const override {
+        m_saved = list.clip;
+        list.clip = world.apply(Rect(0.f, 0.f, getContentSize().width, getContentSize().height));
+    }
+    void endChildren(DrawList& list) const override { list.clip = m_saved; }
+
+private:
+    mutable std::optional<Rect> m_saved;
+};
+
+TEST_F(RendererTest, ClipRectanglesLimitChildrenOnly) {
+    const std::string red = solidPng("red.png", 4, 4, kRed);
+    const std::string blue = solidPng("blue.png", 1, 1, kBlue);
+    Node root;
+    auto* clip = root.addChild(std::make_unique<ClipNode>());
+    clip->setContentSize(Size(2.f, 2.f));
+    clip->setPosition(1.f, 1.f);
+    Sprite* inside = place(*clip, red, -1.f, -1.f);
+    inside->setRotation(10.f);
+    place(root, blue, 3.f, 3.f);  // a sibling after the clip node: not clipped
+    const Image out = render(root, 4, 4);
+    EXPECT_EQ(out.pixel(0, 3), kBlack);
+    EXPECT_EQ(out.pixel(0, 0), kBlack);
+    EXPECT_EQ(out.pixel(3, 3), kBlack);
+    EXPECT_GT(unpack(out.pixel(1, 2)).r, 200);
+    EXPECT_EQ(out.pixel(3, 0), kBlue);
+}
+
+TEST_F(RendererTest, FrameMapsWorldToWindowPixels) {
+    Director::getInstance()->setView(std::make_unique<View>(Size(4.f, 8.f), "test"));
+    Director::getInstance()->getView()->setDesignResolutionSize(2.f, 4.f, ResolutionPolicy::FixedWidth);
+    auto scene = Scene::create();
+    const std::string red = solidPng("red.png", 1, 1, kRed);
+    place(*scene, red, 0.f, 0.f);
+    auto curtain = LayerColor::create(Color4B{0, 0, 255, 255}, 2.f, 1.f);
+    curtain->setPosition(0.f, 3.f);
+    scene->addChild(std::move(curtain));
+
+    Renderer renderer;
+    const Image& frame = renderer.drawFrame(scene.get(), *Director::getInstance()->getView());
+    ASSERT_EQ(frame.width(), 4);
+    ASSERT_EQ(frame.height(), 8);
+    EXPECT_EQ(frame.pixel(0, 7), kRed);
+    EXPECT_EQ(frame.pixel(1, 6), kRed);
+    EXPECT_EQ(frame.pixel(2, 7), kBlack);
+    EXPECT_EQ(frame.pixel(0, 5), kBlack);
+    EXPECT_EQ(frame.pixel(3, 0), kBlue);
+    EXPECT_EQ(frame.pixel(3, 2), kBlack);
+    const Image blank = renderer.renderFrame(nullptr, *Director::getInstance()->getView());
+    EXPECT_EQ(blank.pixel(0, 7), Renderer::kClearColor);
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "BuildSettings.h"
+#include "engine/core/Director.h"
+#include "engine/core/Node.h"
+#include "engine/core/Scene.h"
+#include "shell/GameGlobals.h"
+#include "support/SceneFixture.h"
+
+namespace screens_test {
+
+inline constexpr double kFrame = 1.0 / 60.0;
+/// A request made in one frame shows in the trace at the start of the next one.
+inline constexpr double kSlack = 2.5 * kFrame;
+
+/// Boots the headless game, then puts the screen under test in place of the splash screen directly.
+class ScreensFixture : public testing_support::SceneFixture {
+protected:
+    void SetUp() override { resetRun(); }
+    void TearDown() override {
+        SceneFixture::TearDown();
+        resetRun();
+    }
+
+    /// The run's globals as a fresh launch has them, with the links the splash screen would have filled.
+    static void resetRun() {
+        Which_Level = 1;
+        std::fill(std::begin(Is_Level_Complated), std::end(Is_Level_Complated), 0);
+        More_Link.assign(std::begin(build_settings::MoreGamesLinks), std::end(build_settings::MoreGamesLinks));
+    }
+
+    /// Boots, then runs a fresh scene of `L` and returns its layer.
+    template <class L>
+    L* open(float width = 640.f, float height = 1136.f) {
+        boot(width, height);
+        m_created = now();
+        engine::Director::getInstance()->replaceScene(L::createScene());
+        session->frame();
+        return running<L>();
+    }
+
+    /// The running scene's game layer when it is an `L`.
+    template <class L>
+    [[nodiscard]] static L* running() {
+        engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+        if (scene == nullptr) return nullptr;
+        for (engine::Node* child : scene->getChildren())
+            if (auto* layer = dynamic_cast<L*>(child)) return layer;
+        return nullptr;
+    }
+
+    [[nodiscard]] static double now() { return engine::Director::getInstance()->getTime(); }
+    /// Seconds since the screen under test was asked for.
+    [[nodiscard]] double sinceCreation() const { return now() - m_created; }
+    /// Waits until `t` seconds after the screen under test was asked for.
+    void waitUntil(double t) {
+        const double left = t - sinceCreation();
+        if (left > 0) session->wait(left);
+    }
+
+    /// Time of the first trace line holding the text after `from` (negative when there is none).
+    [[nodiscard]] double traceTime(const std::string& text, double from = -1.0) const {
+        for (const auto& line : session->traceLines()) {
+            const double t = std::strtod(line.c_str(), nullptr);
+            if (t > from && line.find(text) != std::string::npos) return t;
+        }
+        return -1.0;
+    }
+
+    [[nodiscard]] static engine::Vec2 centreOf(const engine::Node* node) {
+        const engine::Rect box = node->getWorldBoundingBox();
+        return {box.getMidX(), box.getMidY()};
+    }
+
+    double m_created = 0;
+};
+
+}  // namespace screens_test

@@ -1,0 +1,212 @@
+#!/usr/bin/env python3
+"""Runs one script through wedding-salon and checks what it printed against the script's own expectations.
+
+Expectations are comments in the script:
+
+    # args: --window 1080x2340          extra command-line options
+    # mode: window                      run in a window (under xvfb-run where there is no display)
+    # expect-status: 2                  exit status (default 0)
+    # expect-dumps: 1                   number of JSON lines printed
+    # expect-stderr: TEXT               standard error contains TEXT (expect-stderr-not: does not); under
+                                        xvfb-run, which merges the two streams, the whole output
+    # expect-trace: TEXT                the trace contains TEXT (expect-trace-not: does not)
+    # expect: PATH OP VALUE             about the latest dump printed above this line
+
+PATH is dotted (layout.ViewResolutionSize, nodes.0.image, nodes.*.image); OP is one of == != ~= < <= > >=
+contains (~= allows 0.01 on every number); VALUE is JSON. Exit status: 0 passed, 1 failed, 77 skipped.
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+MISSING = object()
+
+
+def lookup(doc, path):
+    values = [doc]
+    for part in path.split("."):
+        nxt = []
+        for v in values:
+            if part == "*" and isinstance(v, list):
+                nxt.extend(v)
+            elif isinstance(v, list) and re.fullmatch(r"\d+", part) and int(part) < len(v):
+                nxt.append(v[int(part)])
+            elif isinstance(v, dict) and part in v:
+                nxt.append(v[part])
+            else:
+                nxt.append(MISSING)
+        values = nxt
+    return values if "*" in path.split(".") else values[0]
+
+
+def close(a, b, tol):
+    if isinstance(a, bool) or isinstance(b, bool):
+        return a is b
+    if isinstance(a, (int, float)) and isinstance(b, (int, float)):
+        return abs(a - b) <= tol
+    if isinstance(a, list) and isinstance(b, list):
+        return len(a) == len(b) and all(close(x, y, tol) for x, y in zip(a, b))
+    if isinstance(a, dict) and isinstance(b, dict):
+        return a.keys() == b.keys() and all(close(a[k], b[k], tol) for k in a)
+    return a == b
+
+
+def compare(actual, op, expected):
+    if actual is MISSING:
+        return False
+    if op == "==":
+        return close(actual, expected, 1e-6)
+    if op == "!=":
+        return not close(actual, expected, 1e-6)
+    if op == "~=":
+        return close(actual, expected, 0.01)
+    if op == "contains":
+        if isinstance(actual, str):
+            return isinstance(expected, str) and expected in actual
+        return isinstance(actual, list) and expected in actual
+    if op in ("<", "<=", ">", ">="):
+        if not isinstance(actual, (int, float)) or isinstance(actual, bool):
+            return False
+        return {"<": actual < expected, "<=": actual <= expected,
+                ">": actual > expected, ">=": actual >= expected}[op]
+    raise ValueError("unknown operator " + op)
+
+
+EXPECT = re.compile(r"^(\S+)\s+(==|!=|~=|<=|>=|<|>|contains)\s+(.+)$")
+
+
+def read_script(path):
+    """The options and expectations written in the script; each expect names the dump it is about."""
+    spec = {"args": [], "mode": "headless", "status": 0, "dumps": None, "checks": [],
+            "stderr": [], "stderr_not": [], "trace": [], "trace_not": []}
+    dumps = 0
+    with open(path, encoding="utf-8") as f:
+        for number, raw in enumerate(f, 1):
+            line = raw.strip()
+            if line.startswith("#"):
+                m = re.match(r"#\s*([a-z-]+):\s*(.*)$", line)
+                if not m:
+                    continue
+                key, value = m.group(1), m.group(2).strip()
+                if key == "args":
+                    spec["args"] += value.split()
+                elif key == "mode":
+                    spec["mode"] = value
+                elif key == "expect-status":
+                    spec["status"] = int(value)
+                elif key == "expect-dumps":
+                    spec["dumps"] = int(value)
+                elif key in ("expect-stderr", "expect-stderr-not", "expect-trace", "expect-trace-not"):
+                    spec[key[len("expect-"):].replace("-", "_")].append(value)
+                elif key == "expect":
+                    e = EXPECT.match(value)
+                    if not e:
+                        raise SystemExit("%s:%d: cannot read expectation '%s'" % (path, number, value))
+                    if dumps == 0:
+                        raise SystemExit("%s:%d: expectation before any dump" % (path, number))
+                    spec["checks"].append((number, dumps - 1, e.group(1), e.group(2), json.loads(e.group(3))))
+                continue
+            words = line.split("#", 1)[0].split()
+            if words and words[0] == "dump":
+                dumps += 1
+    if not (spec["checks"] or spec["stderr"] or spec["trace"] or spec["dumps"] is not None or spec["status"]):
+        raise SystemExit("%s: the script states no expectation" % path)
+    return spec
+
+
+def command(exe, script, spec, data, trace):
+    cmd = [exe]
+    if spec["mode"] == "headless":
+        cmd.append("--headless")
+    cmd += ["--data", data, "--trace", trace, "--script", script] + spec["args"]
+    env = dict(os.environ)
+    if spec["mode"] == "window":
+        env.setdefault("SDL_AUDIODRIVER", "dummy")
+        if not env.get("DISPLAY"):
+            xvfb = shutil.which("xvfb-run")
+            if not xvfb:
+                return None, env
+            cmd = [xvfb, "-a", "-s", "-screen 0 1280x1024x24"] + cmd
+            env["WS_MERGED_OUTPUT"] = "1"
+    return cmd, env
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--script", required=True)
+    args = parser.parse_args()
+    spec = read_script(args.script)
+    name = os.path.basename(args.script)
+
+    with tempfile.TemporaryDirectory(prefix="ws-script-") as tmp:
+        data = os.path.join(tmp, "data")
+        trace_path = os.path.join(tmp, "trace.txt")
+        cmd, env = command(args.exe, args.script, spec, data, trace_path)
+        if cmd is None:
+            print("%s: skipped: no display and no xvfb-run" % name)
+            return 77
+        run = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=100)
+        stdout = run.stdout.decode(errors="replace")
+        stderr = run.stderr.decode(errors="replace")
+        if env.get("WS_MERGED_OUTPUT"):
+            stderr += stdout
+        trace = ""
+        if os.path.exists(trace_path):
+            with open(trace_path, encoding="utf-8", errors="replace") as f:
+                trace = f.read()
+
+    failures = []
+    dumps = []
+    for line in stdout.splitlines():
+        if line.startswith("{"):
+            try:
+                dumps.append(json.loads(line))
+            except ValueError as e:
+                failures.append("stdout line is not JSON (%s): %s" % (e, line[:200]))
+    if run.returncode != spec["status"]:
+        failures.append("exit status %d, expected %d" % (run.returncode, spec["status"]))
+    if spec["dumps"] is not None and len(dumps) != spec["dumps"]:
+        failures.append("%d dumps printed, expected %d" % (len(dumps), spec["dumps"]))
+    for text in spec["stderr"]:
+        if text not in stderr:
+            failures.append("stderr lacks '%s'" % text)
+    for text in spec["stderr_not"]:
+        if text in stderr:
+            failures.append("stderr has '%s'" % text)
+    for text in spec["trace"]:
+        if text not in trace:
+            failures.append("trace lacks '%s'" % text)
+    for text in spec["trace_not"]:
+        if text in trace:
+            failures.append("trace has '%s'" % text)
+    for number, index, path, op, expected in spec["checks"]:
+        if index >= len(dumps):
+            failures.append("line %d: dump %d was not printed" % (number, index + 1))
+            continue
+        actual = lookup(dumps[index], path)
+        if not compare(actual, op, expected):
+            shown = "missing" if actual is MISSING else json.dumps(actual)[:200]
+            failures.append("line %d: %s %s %s, got %s" % (number, path, op, json.dumps(expected), shown))
+
+    checks = len(spec["checks"]) + len(spec["stderr"]) + len(spec["stderr_not"]) + len(spec["trace"]) + \
+        len(spec["trace_not"]) + 1 + (spec["dumps"] is not None)
+    if failures:
+        print("%s: FAILED" % name)
+        for f in failures:
+            print("  " + f)
+        print("--- command: %s" % " ".join(cmd))
+        print("--- stderr (last lines):\n" + "\n".join(stderr.splitlines()[-15:]))
+        return 1
+    print("%s: %d checks passed" % (name, checks))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include "UiFixture.h"
+#include "engine/render/DrawList.h"
+#include "engine/ui/ScrollView.h"
+
+using namespace engine;
+using engine::TouchPhase;
+
+namespace {
+
+class ScrollViewTest : public ui_test::UiTest {
+protected:
+    // A window of 200 x 300 at (100, 100) over content of `inner`.
+    ScrollView* makeView(ScrollView::Direction dir, const Size& inner) {
+        auto* v = scene->addChild(ScrollView::create(Size(200, 300), dir));
+        v->setPosition(100, 100);
+        v->setInnerContainerSize(inner);
+        return v;
+    }
+};
+
+using Dir = ScrollView::Direction;
+
+// Drags add up float deltas of the finger's path.
+void expectOffset(const ScrollView* v, float x, float y) {
+    EXPECT_NEAR(v->getContentOffset().x, x, 1e-3f);
+    EXPECT_NEAR(v->getContentOffset().y, y, 1e-3f);
+}
+
+}  // namespace
+
+TEST_F(ScrollViewTest, OffsetRangeOnTheScrollingAxis) {
+    auto* h = makeView(Dir::Horizontal, Size(1000, 300));
+    EXPECT_EQ(h->getContentOffset(), Vec2(0, 0));
+    EXPECT_FLOAT_EQ(h->minContainerOffset().x, -800.f);
+    EXPECT_FLOAT_EQ(h->maxContainerOffset().x, 0.f);
+    h->setContentOffset(Vec2(-5000, 40));
+    EXPECT_EQ(h->getContentOffset(), Vec2(-800, 40));
+    h->setContentOffset(Vec2(50, 0));
+    EXPECT_EQ(h->getContentOffset(), Vec2(0, 0));
+
+    // A vertical view starts with the top of its content showing.
+    auto* v = makeView(Dir::Vertical, Size(200, 1000));
+    EXPECT_EQ(v->getContentOffset(), Vec2(0, -700));
+    EXPECT_FLOAT_EQ(v->minContainerOffset().y, -700.f);
+    EXPECT_FLOAT_EQ(v->maxContainerOffset().y, 0.f);
+
+    // Content smaller than the view stays at the top.
+    v->setInnerContainerSize(Size(200, 100));
+    EXPECT_EQ(v->getContentOffset(), Vec2(0, 200));
+    v->setContentOffset(Vec2(0, -50));
+    EXPECT_EQ(v->getContentOffset(), Vec2(0, 200));
+
+    // Children go into the container.
+    Node* child = v->addChild(Node::create());
+    EXPECT_EQ(child->getParent(), v->getContainer());
+    EXPECT_EQ(v->getChildrenCount(), 1u);
+}
+
+TEST_F(ScrollViewTest, DragMovesTheContainerAlongItsAxisOnly) {
+    auto* h = makeView(Dir::Horizontal, Size(1000, 300));
+    h->setBounceable(false);
+    drag(Vec2(250, 200), Vec2(150, 260));
+    expectOffset(h, -100, 0);
+
+    auto* v = makeView(Dir::Vertical, Size(200, 1000));
+    v->setBounceable(false);
+    h->setVisible(false);  // the two windows overlap; a hidden view does not drag
+    drag(Vec2(200, 200), Vec2(260, 320));
+    expectOffset(v, 0, -580);
+
+    // A touch that begins outside the window does not drag.
+    drag(Vec2(20, 20), Vec2(20, 120));
+    expectOffset(v, 0, -580);
+}
+
+TEST_F(ScrollViewTest, ClampsWithoutBounce) {
+    auto* h = makeView(Dir::Horizontal, Size(1000, 300));
+    h->setBounceable(false);
+    drag(Vec2(150, 200), Vec2(290, 200));
+    EXPECT_EQ(h->getContentOffset(), Vec2(0, 0));
+    for (int i = 0; i < 6; ++i) drag(Vec2(290, 200), Vec2(110, 200));
+    EXPECT_EQ(h->getContentOffset(), Vec2(-800, 0));
+    EXPECT_FALSE(h->isScrolling());
+}
+
+TEST_F(ScrollViewTest, BouncesBackAfterDraggingPastAnEnd) {
+    auto* h = makeView(Dir::Horizontal, Size(1000, 300));
+    touch(TouchPhase::Began, 150, 200);
+    touch(TouchPhase::Moved, 250, 200);
+    // Past the end the container follows the finger with resistance.
+    EXPECT_GT(h->getContentOffset().x, 0.f);
+    EXPECT_LT(h->getContentOffset().x, 100.f);
+    EXPECT_TRUE(h->isDragging());
+    touch(TouchPhase::Moved, 200, 200);
+    const float back = h->getContentOffset().x;
+    EXPECT_GE(back, 0.f);
+    touch(TouchPhase::Moved, 250, 200);
+    EXPECT_LT(h->getContentOffset().x, 100.f);
+    touch(TouchPhase::Ended, 250, 200);
+    EXPECT_TRUE(h->isScrolling());
+    frames(6);
+    EXPECT_GT(h->getContentOffset().x, 0.f);  // still on its way
+    frames(6);                                // 0.2 s after the release
+    EXPECT_EQ(h->getContentOffset(), Vec2(0, 0));
+    EXPECT_FALSE(h->isScrolling());
+
+    // The other end too.
+    h->setContentOffset(Vec2(-800, 0));
+    drag(Vec2(250, 200), Vec2(150, 200));
+    EXPECT_LT(h->getContentOffset().x, -800.f);
+    EXPECT_GT(h->getContentOffset().x, -900.f);
+    frames(12);
+    EXPECT_EQ(h->getContentOffset(), Vec2(-800, 0));
+}
+
+TEST_F(ScrollViewTest, OffsetInDurationArrivesExactlyAtTheEnd) {
+    auto* v = makeView(Dir::Vertical, Size(200, 1000));
+    v->setContentOffsetInDuration(Vec2(0, -100), 0.5f);
+    frames(15);
+    EXPECT_NEAR(v->getContentOffset().y, -400.f, 1.f);
+    frames(14);
+    EXPECT_NE(v->getContentOffset().y, -100.f);
+    frames(1);
+    EXPECT_EQ(v->getContentOffset(), Vec2(0, -100));
+    frames(5);
+    EXPECT_EQ(v->getContentOffset(), Vec2(0, -100));
+
+    // Animated set takes a short while; a target past the end stops at the end.
+    v->setContentOffset(Vec2(0, 500), true);
+    EXPECT_EQ(v->getContentOffset(), Vec2(0, -100));
+    frames(9);
+    EXPECT_EQ(v->getContentOffset(), Vec2(0, 0));
+
+    // A finger stops an animation where it is.
+    v->setContentOffsetInDuration(Vec2(0, -700), 1.f);
+    frames(10);
+    touch(TouchPhase::Began, 200, 200);
+    const Vec2 held = v->getContentOffset();
+    frames(60);
+    EXPECT_EQ(v->getContentOffset(), held);
+    touch(TouchPhase::Ended, 200, 200);
+}
+
+TEST_F(ScrollViewTest, TouchDisabledIgnoresDrags) {
+    auto* h = makeView(Dir::Horizontal, Size(1000, 300));
+    h->setTouchEnabled(false);
+    drag(Vec2(250, 200), Vec2(150, 200));
+    EXPECT_EQ(h->getContentOffset(), Vec2(0, 0));
+
+    // Turning touch off mid-drag stops the drag.
+    h->setTouchEnabled(true);
+    touch(TouchPhase::Began, 250, 200);
+    touch(TouchPhase::Moved, 200, 200);
+    h->setTouchEnabled(false);
+    touch(TouchPhase::Moved, 100, 200);
+    touch(TouchPhase::Ended, 100, 200);
+    EXPECT_EQ(h->getContentOffset(), Vec2(-50, 0));
+    EXPECT_FALSE(h->isDragging());
+}
+
+TEST_F(ScrollViewTest, OtherListenersStillGetTheTouch) {
+    auto* h = makeView(Dir::Horizontal, Size(1000, 300));
+    h->setBounceable(false);
+    Vec2 start, end;
+    auto game = EventListenerTouchOneByOne::create();
+    game->onTouchBegan = [&start](Touch* t, Event*) {
+        start = t->getLocation();
+        return true;
+    };
+    game->onTouchEnded = [&end](Touch* t, Event*) { end = t->getLocation(); };
+    scene->addEventListener(std::move(game));
+    drag(Vec2(250, 200), Vec2(243, 200));
+    EXPECT_EQ(start, Vec2(250, 200));
+    EXPECT_EQ(end, Vec2(243, 200));
+    EXPECT_LT(start.distance(end), 10.f);  // the game would count this as a tap on the strip
+    expectOffset(h, -7, 0);
+}
+
+TEST_F(ScrollViewTest, ClipsChildrenToTheWindow) {
+    auto* h = makeView(Dir::Horizontal, Size(1000, 300));
+    DrawList list;
+    list.clip = Rect(0, 0, 150, 1000);
+    const Affine world = h->getNodeToWorldTransform();
+    h->beginChildren(list, world);
+    ASSERT_TRUE(list.clip);
+    EXPECT_EQ(*list.clip, Rect(100, 100, 50, 300));  // the window, inside the clip already set
+    list.add(Quad{});
+    h->endChildren(list);
+    EXPECT_EQ(*list.clip, Rect(0, 0, 150, 1000));
+    ASSERT_EQ(list.quads.size(), 1u);
+    EXPECT_EQ(*list.quads[0].clip, Rect(100, 100, 50, 300));
+
+    DrawList open;
+    h->beginChildren(open, world);
+    EXPECT_EQ(*open.clip, Rect(100, 100, 200, 300));
+    h->endChildren(open);
+    EXPECT_FALSE(open.clip);
+}
