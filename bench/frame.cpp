@@ -101,6 +101,8 @@ ParticleConfig emitterConfig(float angle) {
     return c;
 }
 
+// The argument selects the scene's parts, to show where a frame's time goes: 1 the five full-frame layers,
+// 2 the full-frame canvas, 4 the upright sprites, 8 the rotated ones, 16 the emitters; 31 is the whole scene.
 void BM_Frame(benchmark::State& state) {
     Art art;
     Director::reset();
@@ -108,17 +110,16 @@ void BM_Frame(benchmark::State& state) {
     seedRandom(1);
     auto scene = Scene::create();
     const int parts = static_cast<int>(state.range(0));
-    for (int layer = 0; layer < 5 && (parts & 1); ++layer) {
+    for (int layer = 0; layer < 5 && (parts & 1) != 0; ++layer) {
         Sprite* s = scene->addChild(Sprite::create("layer" + std::to_string(layer) + ".png"));
         s->setPosition(kW / 2.f, kH / 2.f);
     }
     RenderTexture* canvas = scene->addChild(RenderTexture::create(kW, kH));
     canvas->setPosition(kW / 2.f, kH / 2.f);
     canvas->clear(0.2f, 0.3f, 0.8f, 0.6f);
-    canvas->setVisible(parts & 2);
-    for (int i = 0; i < 60 && (parts & 12); ++i) {
-        if (!(parts & 4) && i % 3 != 0) continue;
-        if (!(parts & 8) && i % 3 == 0) continue;
+    canvas->setVisible((parts & 2) != 0);
+    for (int i = 0; i < 60; ++i) {
+        if ((parts & (i % 3 == 0 ? 8 : 4)) == 0) continue;
         Sprite* s = scene->addChild(Sprite::create("item.png"));
         s->setPosition(60.f + static_cast<float>((i % 6) * 100), 80.f + static_cast<float>((i / 6) * 105));
         if (i % 3 == 0) s->setRotation(static_cast<float>(i * 7));
@@ -128,7 +129,7 @@ void BM_Frame(benchmark::State& state) {
     std::vector<ParticleSystem*> emitters;
     auto spark = TextureCache::getInstance()->image("spark.png");
     for (float angle : {60.f, 120.f}) {
-        if (!(parts & 16)) break;
+        if ((parts & 16) == 0) break;
         ParticleSystem* p = scene->addChild(ParticleSystem::create(emitterConfig(angle), spark));
         p->setPosition(angle * 4.f, 300.f);
         emitters.push_back(p);

@@ -371,6 +371,13 @@ int runWindowed(const Options& options) {
         SDL_Quit();
         return runHeadlessInstead(options, why);
     }
+    // Without a display SDL falls back to drivers that show nothing; those count only when asked for.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(requested && driver == requested)) {
+        SDL_Quit();
+        return runHeadlessInstead(options, "no display");
+    }
     int status = 0;
     {
         auto window = std::make_unique<Window>();

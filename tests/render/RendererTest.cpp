@@ -178,15 +178,30 @@ TEST_F(RendererTest, TintScalesColourButNotAlpha) {
 TEST_F(RendererTest, QuarterTurnOfTwoByOneLandsUpright) {
     // Left pixel red, right pixel blue; a clockwise quarter turn points the image's right side down.
     const std::string file = png("pair.png", 2, 1, [](int x, int) { return x == 0 ? kRed : kBlue; });
-    for (const bool tinted : {false, true}) {
+    struct Variant {
+        Color3B tint;
+        std::uint8_t opacity;
+        BlendFunc blend;
+        Argb top, bottom;
+    };
+    const Variant variants[] = {
+        {Color3B::WHITE, 255, BlendFunc::NORMAL, {255, 255, 0, 0}, {255, 0, 0, 255}},
+        {Color3B{255, 255, 128}, 255, BlendFunc::NORMAL, {255, 255, 0, 0}, {255, 0, 0, 128}},
+        {Color3B::WHITE, 128, BlendFunc::NORMAL, {255, 128, 0, 0}, {255, 0, 0, 128}},
+        {Color3B{128, 255, 255}, 255, BlendFunc::ADDITIVE, {255, 128, 0, 0}, {255, 0, 0, 255}},
+        {Color3B{0, 0, 0}, 128, BlendFunc::ERASER, {127, 0, 0, 0}, {127, 0, 0, 0}},
+    };
+    for (const Variant& v : variants) {
         Node root;
         Sprite* s = root.addChild(Sprite::create(file));
         s->setPosition(1.5f, 1.f);
         s->setRotation(90.f);
-        if (tinted) s->setColor(Color3B{255, 255, 254});
+        s->setColor(v.tint);
+        s->setOpacity(v.opacity);
+        s->setBlendFunc(v.blend);
         const Image out = render(root, 3, 2);
-        EXPECT_TRUE(near(out.pixel(1, 0), {255, 255, 0, 0}, 2)) << "tinted " << tinted;
-        EXPECT_TRUE(near(out.pixel(1, 1), {255, 0, 0, tinted ? 254 : 255}, 2)) << "tinted " << tinted;
+        EXPECT_TRUE(near(out.pixel(1, 0), v.top, 2)) << int(v.opacity) << " " << int(v.tint.b);
+        EXPECT_TRUE(near(out.pixel(1, 1), v.bottom, 2)) << int(v.opacity) << " " << int(v.tint.b);
         for (int y = 0; y < 2; ++y) {
             EXPECT_EQ(out.pixel(0, y), kBlack);
             EXPECT_EQ(out.pixel(2, y), kBlack);
