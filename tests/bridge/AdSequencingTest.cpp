@@ -145,16 +145,16 @@ TEST_F(AdFixture, FullScreenWalksPastASecondNetworkThatCannotStart) {
 
 TEST_F(AdFixture, UnknownNetworkNamesAreSkipped) {
     launch();
-    storeList("BannerAdUserDefalt", "bannerAd_%d", {"UNITY", "APPLOVIN"});
-    storeList("FullAdUserDefalt", "FullAd_%d", {"UNITY", "ADMOB"});
-    storeList("RewardAdUserDefalt", "RewardAd_%d", {"UNITY", "ADMOB"});
+    storeList("BannerAdUserDefalt", "bannerAd_%d", {"OTHERNET", "APPLOVIN"});
+    storeList("FullAdUserDefalt", "FullAd_%d", {"OTHERNET", "ADMOB"});
+    storeList("RewardAdUserDefalt", "RewardAd_%d", {"OTHERNET", "ADMOB"});
     auto* ads = freshManager();
 
     std::size_t mark = logMark();
     ads->AllShowBannerAd();
     EXPECT_TRUE(callNames().empty());
     EXPECT_EQ(adLogSince(mark),
-              (Names{"N@=============BannerAd===0====UNITY", "N@=============BannerAd===1====APPLOVIN",
+              (Names{"N@=============BannerAd===0====OTHERNET", "N@=============BannerAd===1====APPLOVIN",
                      "N@=============BennerAdNumber====1", "No Benner Ad Display This Time"}));
     run("ad banner-not-shown");
     session->frame();

@@ -83,7 +83,7 @@ EXPECT = re.compile(r"^(\S+)\s+(==|!=|~=|<=|>=|<|>|contains)\s+(.+)$")
 
 def read_script(path):
     """The options and expectations written in the script; each expect names the dump it is about."""
-    spec = {"args": [], "mode": "headless", "status": 0, "dumps": None, "checks": [],
+    plan = {"args": [], "mode": "headless", "status": 0, "dumps": None, "checks": [],
             "stderr": [], "stderr_not": [], "trace": [], "trace_not": []}
     dumps = 0
     with open(path, encoding="utf-8") as f:
@@ -95,38 +95,38 @@ def read_script(path):
                     continue
                 key, value = m.group(1), m.group(2).strip()
                 if key == "args":
-                    spec["args"] += value.split()
+                    plan["args"] += value.split()
                 elif key == "mode":
-                    spec["mode"] = value
+                    plan["mode"] = value
                 elif key == "expect-status":
-                    spec["status"] = int(value)
+                    plan["status"] = int(value)
                 elif key == "expect-dumps":
-                    spec["dumps"] = int(value)
+                    plan["dumps"] = int(value)
                 elif key in ("expect-stderr", "expect-stderr-not", "expect-trace", "expect-trace-not"):
-                    spec[key[len("expect-"):].replace("-", "_")].append(value)
+                    plan[key[len("expect-"):].replace("-", "_")].append(value)
                 elif key == "expect":
                     e = EXPECT.match(value)
                     if not e:
                         raise SystemExit("%s:%d: cannot read expectation '%s'" % (path, number, value))
                     if dumps == 0:
                         raise SystemExit("%s:%d: expectation before any dump" % (path, number))
-                    spec["checks"].append((number, dumps - 1, e.group(1), e.group(2), json.loads(e.group(3))))
+                    plan["checks"].append((number, dumps - 1, e.group(1), e.group(2), json.loads(e.group(3))))
                 continue
             words = line.split("#", 1)[0].split()
             if words and words[0] == "dump":
                 dumps += 1
-    if not (spec["checks"] or spec["stderr"] or spec["trace"] or spec["dumps"] is not None or spec["status"]):
+    if not (plan["checks"] or plan["stderr"] or plan["trace"] or plan["dumps"] is not None or plan["status"]):
         raise SystemExit("%s: the script states no expectation" % path)
-    return spec
+    return plan
 
 
-def command(exe, script, spec, data, trace):
+def command(exe, script, plan, data, trace):
     cmd = [exe]
-    if spec["mode"] == "headless":
+    if plan["mode"] == "headless":
         cmd.append("--headless")
-    cmd += ["--data", data, "--trace", trace, "--script", script] + spec["args"]
+    cmd += ["--data", data, "--trace", trace, "--script", script] + plan["args"]
     env = dict(os.environ)
-    if spec["mode"] == "window":
+    if plan["mode"] == "window":
         env.setdefault("SDL_AUDIODRIVER", "dummy")
         if not env.get("DISPLAY"):
             xvfb = shutil.which("xvfb-run")
@@ -142,13 +142,13 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--script", required=True)
     args = parser.parse_args()
-    spec = read_script(args.script)
+    plan = read_script(args.script)
     name = os.path.basename(args.script)
 
     with tempfile.TemporaryDirectory(prefix="ws-script-") as tmp:
         data = os.path.join(tmp, "data")
         trace_path = os.path.join(tmp, "trace.txt")
-        cmd, env = command(args.exe, args.script, spec, data, trace_path)
+        cmd, env = command(args.exe, args.script, plan, data, trace_path)
         if cmd is None:
             print("%s: skipped: no display and no xvfb-run" % name)
             return 77
@@ -170,23 +170,23 @@ def main():
                 dumps.append(json.loads(line))
             except ValueError as e:
                 failures.append("stdout line is not JSON (%s): %s" % (e, line[:200]))
-    if run.returncode != spec["status"]:
-        failures.append("exit status %d, expected %d" % (run.returncode, spec["status"]))
-    if spec["dumps"] is not None and len(dumps) != spec["dumps"]:
-        failures.append("%d dumps printed, expected %d" % (len(dumps), spec["dumps"]))
-    for text in spec["stderr"]:
+    if run.returncode != plan["status"]:
+        failures.append("exit status %d, expected %d" % (run.returncode, plan["status"]))
+    if plan["dumps"] is not None and len(dumps) != plan["dumps"]:
+        failures.append("%d dumps printed, expected %d" % (len(dumps), plan["dumps"]))
+    for text in plan["stderr"]:
         if text not in stderr:
             failures.append("stderr lacks '%s'" % text)
-    for text in spec["stderr_not"]:
+    for text in plan["stderr_not"]:
         if text in stderr:
             failures.append("stderr has '%s'" % text)
-    for text in spec["trace"]:
+    for text in plan["trace"]:
         if text not in trace:
             failures.append("trace lacks '%s'" % text)
-    for text in spec["trace_not"]:
+    for text in plan["trace_not"]:
         if text in trace:
             failures.append("trace has '%s'" % text)
-    for number, index, path, op, expected in spec["checks"]:
+    for number, index, path, op, expected in plan["checks"]:
         if index >= len(dumps):
             failures.append("line %d: dump %d was not printed" % (number, index + 1))
             continue
@@ -195,8 +195,8 @@ def main():
             shown = "missing" if actual is MISSING else json.dumps(actual)[:200]
             failures.append("line %d: %s %s %s, got %s" % (number, path, op, json.dumps(expected), shown))
 
-    checks = len(spec["checks"]) + len(spec["stderr"]) + len(spec["stderr_not"]) + len(spec["trace"]) + \
-        len(spec["trace_not"]) + 1 + (spec["dumps"] is not None)
+    checks = len(plan["checks"]) + len(plan["stderr"]) + len(plan["stderr_not"]) + len(plan["trace"]) + \
+        len(plan["trace_not"]) + 1 + (plan["dumps"] is not None)
     if failures:
         print("%s: FAILED" % name)
         for f in failures:
