@@ -10,6 +10,7 @@
 #include "engine/host/Random.h"
 #include "kit/GameHelper.h"
 #include "shell/GameGlobals.h"
+#include "kit/SceneKit.h"
 
 using namespace engine;
 
@@ -125,13 +126,7 @@ bool isBrush(int tool) { return tool == 1 || tool == 4 || tool == 7; }
 
 Spa_View::Spa_View() : CareActivity(1, kTools) {}
 
-std::unique_ptr<Scene> Spa_View::createScene() {
-    auto scene = Scene::create();
-    auto layer = std::make_unique<Spa_View>();
-    if (!layer->init()) return scene;
-    scene->addChild(std::move(layer));
-    return scene;
-}
+std::unique_ptr<Scene> Spa_View::createScene() { return makeGameScene<Spa_View>(); }
 
 bool Spa_View::init() {
     createListeners();

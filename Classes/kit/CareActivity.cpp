@@ -17,6 +17,7 @@
 #include "menus/Loading_Screen.h"
 #include "menus/SettingPanel.h"
 #include "shell/GameGlobals.h"
+#include "kit/SceneKit.h"
 
 using namespace engine;
 
@@ -28,7 +29,6 @@ constexpr int kStripZ = 10;
 constexpr int kSettingsZ = 100;
 constexpr int kCompletionZ = 500;
 constexpr int kClockZ = 1001;
-constexpr int kBottomStripZ = 1000;
 constexpr int kCanvasZ = 2;
 constexpr int kBrushZ = -500;
 }  // namespace
@@ -187,10 +187,7 @@ void CareActivity::createClockGroup() {
 void CareActivity::startIntroLock(float seconds) { m_background->runAction(DelayTime::create(seconds)); }
 
 void CareActivity::addBottomStrip() {
-    auto strip = Sprite::create("DDBlack_Part.png");
-    strip->setAnchorPoint(Vec2::ANCHOR_MIDDLE_TOP);
-    strip->setPosition(viewRelative(320.f, 7.f));
-    addChild(std::move(strip), kBottomStripZ);
+    ::addBottomStrip(this, 7.f);
 }
 
 // --- accessors ----------------------------------------------------------------------------------------------

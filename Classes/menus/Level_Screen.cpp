@@ -15,6 +15,7 @@
 #include "menus/Loading_Screen.h"
 #include "menus/Main_Screen.h"
 #include "shell/GameGlobals.h"
+#include "kit/SceneKit.h"
 
 using namespace engine;
 
@@ -66,13 +67,7 @@ Animation framesOf(const char* pattern, int first, int last, double delay) {
 
 }  // namespace
 
-std::unique_ptr<Scene> Level_Screen::createScene() {
-    auto scene = Scene::create();
-    auto layer = std::make_unique<Level_Screen>();
-    layer->init();
-    scene->addChild(std::move(layer));
-    return scene;
-}
+std::unique_ptr<Scene> Level_Screen::createScene() { return makeGameScene<Level_Screen>(); }
 
 const LevelScene* Level_Screen::sceneOfLevel(int level) {
     if (level < 1 || level > kLevels) return nullptr;
@@ -99,11 +94,7 @@ bool Level_Screen::init() {
 
     addHomeButton();
 
-    auto strip = Sprite::create("DDBlack_Part.png");
-    strip->setPosition(viewRelative(320.f, 9.f));
-    strip->setScale(1.f);
-    strip->setAnchorPoint(Vec2(0.5f, 1.f));
-    addChild(std::move(strip), 1000);
+    addBottomStrip(this, 9.f);
     return true;
 }
 

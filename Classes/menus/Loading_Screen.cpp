@@ -12,6 +12,7 @@
 #include "engine/ui/ProgressTimer.h"
 #include "menus/Level_Screen.h"
 #include "shell/GameGlobals.h"
+#include "kit/SceneKit.h"
 
 using namespace engine;
 
@@ -29,13 +30,7 @@ std::unique_ptr<Sprite> scaledSprite(const char* file, const Vec2& position) {
 
 }  // namespace
 
-std::unique_ptr<Scene> Loading_Screen::createScene() {
-    auto scene = Scene::create();
-    auto layer = std::make_unique<Loading_Screen>();
-    layer->init();
-    scene->addChild(std::move(layer));
-    return scene;
-}
+std::unique_ptr<Scene> Loading_Screen::createScene() { return makeGameScene<Loading_Screen>(); }
 
 bool Loading_Screen::init() {
     addListeners();
@@ -43,11 +38,7 @@ bool Loading_Screen::init() {
     addProgressBar();
     addNotice();
 
-    auto strip = Sprite::create("DDBlack_Part.png");
-    strip->setPosition(viewRelative(320.f, 8.f));
-    strip->setScale(1.f);
-    strip->setAnchorPoint(Vec2(0.5f, 1.f));
-    addChild(std::move(strip), 1000);
+    addBottomStrip(this, 8.f);
     return true;
 }
 

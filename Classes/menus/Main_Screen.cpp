@@ -18,6 +18,7 @@
 #include "menus/Loading_Screen.h"
 #include "shell/AppDelegate.h"
 #include "shell/GameGlobals.h"
+#include "kit/SceneKit.h"
 
 using namespace engine;
 
@@ -78,13 +79,7 @@ std::unique_ptr<Action> blinkLoop(float firstWait, float firstSpread, float show
 
 }  // namespace
 
-std::unique_ptr<Scene> Main_Screen::createScene() {
-    auto scene = Scene::create();
-    auto layer = std::make_unique<Main_Screen>();
-    layer->init();
-    scene->addChild(std::move(layer));
-    return scene;
-}
+std::unique_ptr<Scene> Main_Screen::createScene() { return makeGameScene<Main_Screen>(); }
 
 bool Main_Screen::init() {
     addListeners();
@@ -101,11 +96,7 @@ bool Main_Screen::init() {
     scheduleOnce([](float) { SoundPlayer::getInstance()->playEffect("Title.mp3"); }, 0.75f, "Title_Sound");
     set_touch_off(kTouchLockOnEntry);
 
-    auto strip = Sprite::create("DDBlack_Part.png");
-    strip->setPosition(viewRelative(320.f, 7.f));
-    strip->setScale(1.f);
-    strip->setAnchorPoint(Vec2(0.5f, 1.f));
-    addChild(std::move(strip), 1000);
+    addBottomStrip(this, 7.f);
     return true;
 }
 

@@ -10,16 +10,11 @@
 #include "engine/input/EventListener.h"
 #include "menus/Main_Screen.h"
 #include "shell/GameGlobals.h"
+#include "kit/SceneKit.h"
 
 using namespace engine;
 
-std::unique_ptr<Scene> SplashScreen::createScene() {
-    auto scene = Scene::create();
-    auto layer = std::make_unique<SplashScreen>();
-    layer->init();
-    scene->addChild(std::move(layer));
-    return scene;
-}
+std::unique_ptr<Scene> SplashScreen::createScene() { return makeGameScene<SplashScreen>(); }
 
 bool SplashScreen::init() {
     addListeners();
@@ -34,11 +29,7 @@ bool SplashScreen::init() {
     scheduleOnce([this](float dt) { setPackageName(dt); }, 1.25f, "setPackageName");
     scheduleOnce([this](float dt) { gotoHome(dt); }, 3.3f, "gotoHome");
 
-    auto strip = Sprite::create("DDBlack_Part.png");
-    strip->setPosition(viewRelative(320.f, 7.f));
-    strip->setScale(1.f);
-    strip->setAnchorPoint(Vec2(0.5f, 1.f));
-    addChild(std::move(strip), 1000);
+    addBottomStrip(this, 7.f);
     return true;
 }
 

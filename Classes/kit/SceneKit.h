@@ -1,0 +1,19 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/core/Scene.h"
+#include "engine/core/Sprite.h"
+
+/// A fresh scene holding one newly created game layer of class T; a layer whose init fails is dropped.
+template <class T>
+std::unique_ptr<engine::Scene> makeGameScene() {
+    auto scene = engine::Scene::create();
+    auto layer = std::make_unique<T>();
+    if (layer->init()) scene->addChild(std::move(layer));
+    return scene;
+}
+
+/// The black strip every scene shows below its bottom edge: "DDBlack_Part.png" with its top-edge centre at the
+/// view-relative point (320, y), z-order 1000.
+engine::Sprite* addBottomStrip(engine::Node* layer, float y);
