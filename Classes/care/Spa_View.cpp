@@ -9,8 +9,8 @@
 #include "engine/fx/ParticleSystem.h"
 #include "engine/host/Random.h"
 #include "kit/GameHelper.h"
-#include "shell/GameGlobals.h"
 #include "kit/SceneKit.h"
+#include "shell/GameGlobals.h"
 
 using namespace engine;
 

@@ -14,10 +14,10 @@
 #include "engine/host/Log.h"
 #include "engine/host/Random.h"
 #include "kit/GameHelper.h"
+#include "kit/SceneKit.h"
 #include "menus/Loading_Screen.h"
 #include "menus/SettingPanel.h"
 #include "shell/GameGlobals.h"
-#include "kit/SceneKit.h"
 
 using namespace engine;
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "care/Spa_View.h"
 #include "engine/actions/Actions.h"
 #include "engine/core/Director.h"
 #include "engine/core/Sprite.h"
@@ -10,12 +11,11 @@
 #include "engine/fx/ParticleSystem.h"
 #include "engine/host/Log.h"
 #include "engine/ui/ScrollView.h"
-#include "care/Spa_View.h"
 #include "kit/GameHelper.h"
+#include "kit/SceneKit.h"
 #include "menus/Loading_Screen.h"
 #include "menus/Main_Screen.h"
 #include "shell/GameGlobals.h"
-#include "kit/SceneKit.h"
 
 using namespace engine;
 

@@ -10,9 +10,9 @@
 #include "engine/input/EventListener.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/ProgressTimer.h"
+#include "kit/SceneKit.h"
 #include "menus/Level_Screen.h"
 #include "shell/GameGlobals.h"
-#include "kit/SceneKit.h"
 
 using namespace engine;
 

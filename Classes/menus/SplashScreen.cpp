@@ -8,9 +8,9 @@
 #include "engine/core/TransitionFade.h"
 #include "engine/host/Log.h"
 #include "engine/input/EventListener.h"
+#include "kit/SceneKit.h"
 #include "menus/Main_Screen.h"
 #include "shell/GameGlobals.h"
-#include "kit/SceneKit.h"
 
 using namespace engine;
 
