@@ -198,10 +198,10 @@ void Spa_View::createEffects() {
     m_gameLayer->addChild(std::move(panel), kPanelZ);
 
     auto emitter = [this](const char* file, float globalZ, bool stopped) {
-        auto fx = ParticleSystemQuad::create(file);
+        auto fx = ParticleSystem::create(file);
         fx->setPosition(scatterPosition());
         fx->setGlobalZOrder(globalZ);
-        ParticleSystemQuad* shown = m_gameLayer->addChild(std::move(fx));
+        ParticleSystem* shown = m_gameLayer->addChild(std::move(fx));
         if (stopped) shown->stopSystem();
         return shown;
     };

@@ -40,8 +40,8 @@ public:
     [[nodiscard]] engine::Sprite* panelPiece(int k) const { return m_pieces[static_cast<std::size_t>(k)]; }
     [[nodiscard]] engine::Sprite* heldPiece(int k) const { return m_heldPieces[static_cast<std::size_t>(k)]; }
     [[nodiscard]] GameHelper* hintLayer(bool left) const { return left ? m_hintLeft : m_hintRight; }
-    [[nodiscard]] engine::ParticleSystemQuad* showerEmitter() const { return m_showerFx; }
-    [[nodiscard]] engine::ParticleSystemQuad* steamerEmitter() const { return m_steamerFx; }
+    [[nodiscard]] engine::ParticleSystem* showerEmitter() const { return m_showerFx; }
+    [[nodiscard]] engine::ParticleSystem* steamerEmitter() const { return m_steamerFx; }
     [[nodiscard]] bool coated() const { return m_coat != 0; }
     [[nodiscard]] bool dropsOn() const { return m_dropsOn != 0; }
     [[nodiscard]] bool slotTaken(bool left) const { return (left ? m_slotLeft : m_slotRight) != 0; }
@@ -99,10 +99,10 @@ private:
     std::array<engine::Sprite*, kPieces> m_heldPieces{};
     GameHelper* m_hintLeft = nullptr;
     GameHelper* m_hintRight = nullptr;
-    engine::ParticleSystemQuad* m_showerFx = nullptr;
-    engine::ParticleSystemQuad* m_pimpleFx = nullptr;
-    engine::ParticleSystemQuad* m_placeFx = nullptr;
-    engine::ParticleSystemQuad* m_steamerFx = nullptr;
+    engine::ParticleSystem* m_showerFx = nullptr;
+    engine::ParticleSystem* m_pimpleFx = nullptr;
+    engine::ParticleSystem* m_placeFx = nullptr;
+    engine::ParticleSystem* m_steamerFx = nullptr;
 
     std::uint8_t m_coat = 0;
     std::uint8_t m_dropsOn = 0;

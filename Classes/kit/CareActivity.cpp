@@ -141,7 +141,7 @@ Sprite* CareActivity::createTipProbe(const std::string& file, float scale, int z
 }
 
 void CareActivity::createCompletionEmitter() {
-    auto emitter = ParticleSystemQuad::create("PhaseCompleteParticle.plist");
+    auto emitter = ParticleSystem::create("PhaseCompleteParticle.plist");
     emitter->setPosition(design(320.f, 568.f));
     emitter->setScale(meanDesignScale());
     m_completion = addChild(std::move(emitter), kCompletionZ);

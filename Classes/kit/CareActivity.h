@@ -12,7 +12,7 @@
 namespace engine {
 class Event;
 class Node;
-class ParticleSystemQuad;
+class ParticleSystem;
 class RenderTexture;
 class Sprite;
 class Touch;
@@ -68,7 +68,7 @@ public:
     [[nodiscard]] engine::Sprite* inHandTool(int tool) const;
     [[nodiscard]] engine::Sprite* tipProbe() const { return m_tipProbe; }
     [[nodiscard]] engine::Sprite* doneButton() const { return m_doneButton; }
-    [[nodiscard]] engine::ParticleSystemQuad* completionEmitter() const { return m_completion; }
+    [[nodiscard]] engine::ParticleSystem* completionEmitter() const { return m_completion; }
     [[nodiscard]] SettingPanel* settingsPanel() const { return m_settings; }
     [[nodiscard]] engine::Layer* clockGroup() const { return m_clockGroup; }
     [[nodiscard]] engine::RenderTexture* revealCanvas() const { return m_canvas; }
@@ -169,7 +169,7 @@ protected:
     std::uint8_t m_cheer = 0;
     unsigned m_loopId = 0;
     engine::Sprite* m_doneButton = nullptr;
-    engine::ParticleSystemQuad* m_completion = nullptr;
+    engine::ParticleSystem* m_completion = nullptr;
     SettingPanel* m_settings = nullptr;
     engine::Layer* m_clockGroup = nullptr;
     engine::Sprite* m_clockCover = nullptr;

@@ -118,14 +118,4 @@ private:
     float m_emitCounter = 0.f;
 };
 
-/// The quad-drawing emitter under the name game code written against quad batching uses; it is a
-/// ParticleSystem in every way.
-class ParticleSystemQuad : public ParticleSystem {
-public:
-    using ParticleSystem::ParticleSystem;
-    static std::unique_ptr<ParticleSystemQuad> create(const std::string& plistFile) {
-        return std::make_unique<ParticleSystemQuad>(plistFile);
-    }
-};
-
 }  // namespace engine
