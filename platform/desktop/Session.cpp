@@ -9,6 +9,7 @@
 #include "bridge/NativeAdNetwork.h"
 #include "bridge/NativeBridge.h"
 #include "kit/CareActivity.h"
+#include "ScriptRunner.h"
 #include "engine/audio/SoundPlayer.h"
 #include "engine/core/Director.h"
 #include "engine/core/TransitionFade.h"
@@ -367,8 +368,14 @@ std::string Session::dumpStore() {
         j.key(e.key).beginObject();
         switch (e.type) {
             case StoreType::Bool: j.key("type").value("bool").key("value").value(e.text == "true"); break;
-            case StoreType::Int: j.key("type").value("int").key("value").raw(e.text); break;
-            case StoreType::Float: j.key("type").value("float").key("value").raw(e.text); break;
+            case StoreType::Int:
+            case StoreType::Float: {
+                // A hostile store may hold NaN or infinity, which JSON cannot carry.
+                double number = 0;
+                j.key("type").value(e.type == StoreType::Int ? "int" : "float").key("value");
+                if (parseNumber(e.text, number)) j.raw(e.text); else j.null();
+                break;
+            }
             case StoreType::String: j.key("type").value("string").key("value").value(e.text); break;
         }
         j.endObject();
