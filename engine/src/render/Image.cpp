@@ -110,6 +110,7 @@ Image::Image(int width, int height)
       m_pixels(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height), 0u) {}
 
 void Image::fill(std::uint32_t argb) {
+    m_opaque = false;
     if (empty()) return;
     // pixman's fill is vectorised; a plain loop over a full frame costs several times more.
     if (!pixman_fill(m_pixels.data(), m_width, 32, 0, 0, m_width, m_height, argb))
@@ -118,17 +119,21 @@ void Image::fill(std::uint32_t argb) {
 
 namespace {
 bool adopt(const std::vector<unsigned char>& rgba, png_uint_32 width, png_uint_32 height, int& outW, int& outH,
-           std::vector<std::uint32_t>& outPixels) {
+           std::vector<std::uint32_t>& outPixels, bool& outOpaque) {
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
     const unsigned char* p = rgba.data();
+    unsigned alphas = 255;
     for (std::uint32_t& px : pixels) {
         const unsigned a = p[3];
+        alphas &= a;
         px = packArgb(static_cast<std::uint8_t>(a), premultiply(p[0], a), premultiply(p[1], a), premultiply(p[2], a));
         p += 4;
     }
     outW = static_cast<int>(width);
     outH = static_cast<int>(height);
     outPixels = std::move(pixels);
+    // Recorded once here so that drawing can copy opaque images instead of blending them.
+    outOpaque = alphas == 255 && !outPixels.empty();
     return true;
 }
 }  // namespace
@@ -141,7 +146,7 @@ bool Image::loadPng(const std::string& path) {
     png_uint_32 height = 0;
     const bool ok = decodePng(readFromFile, file, rgba, width, height);
     std::fclose(file);
-    return ok && adopt(rgba, width, height, m_width, m_height, m_pixels);
+    return ok && adopt(rgba, width, height, m_width, m_height, m_pixels, m_opaque);
 }
 
 bool Image::loadPngFromMemory(const unsigned char* data, std::size_t size) {
@@ -151,7 +156,7 @@ bool Image::loadPngFromMemory(const unsigned char* data, std::size_t size) {
     png_uint_32 width = 0;
     png_uint_32 height = 0;
     return decodePng(readFromMemory, &reader, rgba, width, height) &&
-           adopt(rgba, width, height, m_width, m_height, m_pixels);
+           adopt(rgba, width, height, m_width, m_height, m_pixels, m_opaque);
 }
 
 bool Image::savePng(const std::string& path) const {

@@ -4,7 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
+
+// x86-64 always has SSE2; other CPUs take the scalar sampler.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define ENGINE_SSE2_SAMPLER 1
+#else
+#define ENGINE_SSE2_SAMPLER 0
+#endif
 
 namespace engine {
 
@@ -86,7 +93,8 @@ bool keepsDestinationUnderClear(pixman_op_t op) {
 // Calls fn(x, y, w, h) for horizontal bands of `box` narrowed to where the transformed rectangle
 // [0,w]x[0,h] lies: a rotated quad covers about half its bounding box, and pixels outside it still cost a
 // bilinear fetch and a blend.
-void forEachBand(const Map& m, double w, double h, const Box& box, const std::function<void(int, int, int, int)>& fn) {
+template <class Fn>
+void forEachBand(const Map& m, double w, double h, const Box& box, Fn&& fn) {
     constexpr int kBandRows = 12;
     double px[4], py[4];
     m.apply(0, 0, px[0], py[0]);
@@ -140,12 +148,13 @@ struct Sampler {
     // Per-channel factors (0..255) for tint times opacity; all 255 leaves the texture as it is.
     unsigned fa = 255, fr = 255, fg = 255, fb = 255;
 
+    [[nodiscard]] bool scaled() const { return (fa & fr & fg & fb) != 255; }
+
     [[nodiscard]] std::uint32_t texel(std::int64_t x, std::int64_t y) const {
         if (x < 0 || y < 0 || x >= width || y >= height) return 0;
         return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
     }
 
-    // fu, fv: source position of a pixel centre minus half a texel, in 16.16 fixed point.
     // Samples n pixels along a row; fu, fv: the first pixel centre's source position minus half a texel, in
     // 16.16 fixed point, stepped by du, dv. Works on copies so that the stores cannot alias the settings.
     template <bool kScaled>
@@ -188,7 +197,85 @@ struct Sampler {
             }
         }
     }
+
+#if ENGINE_SSE2_SAMPLER
+    // One bilinear sample from the texel pairs `upper` (t00 t10) and `lower` (t01 t11), each two 32-bit lanes.
+    // The same arithmetic as row() in 16-bit lanes, so the samples are identical: every product and sum stays
+    // below 65536, and (x + 128 + ((x + 128) >> 8)) >> 8 equals (x + 127) / 255 for x up to 255 * 255.
+    template <bool kScaled>
+    static std::uint32_t blendSse2(__m128i upper, __m128i lower, std::int64_t fu, std::int64_t fv, __m128i factors) {
+        const __m128i zero = _mm_setzero_si128();
+        const int wx = static_cast<int>((fu >> 8) & 0xff);
+        const int wy = static_cast<int>((fv >> 8) & 0xff);
+        // 16-bit lanes: (256 - wx) x4, wx x4 and (256 - wy) x4, wy x4.
+        const __m128i weights = _mm_unpacklo_epi32(_mm_cvtsi32_si128((256 - wx) | (wx << 16)),
+                                                   _mm_cvtsi32_si128((256 - wy) | (wy << 16)));
+        const __m128i wxs = _mm_unpacklo_epi32(_mm_shufflelo_epi16(weights, _MM_SHUFFLE(1, 1, 0, 0)),
+                                               _mm_shufflelo_epi16(weights, _MM_SHUFFLE(1, 1, 0, 0)));
+        const __m128i wys = _mm_unpacklo_epi32(_mm_shufflelo_epi16(weights, _MM_SHUFFLE(3, 3, 2, 2)),
+                                               _mm_shufflelo_epi16(weights, _MM_SHUFFLE(3, 3, 2, 2)));
+        const __m128i a = _mm_mullo_epi16(_mm_unpacklo_epi8(upper, zero), wxs);
+        const __m128i b = _mm_mullo_epi16(_mm_unpacklo_epi8(lower, zero), wxs);
+        // top | bottom
+        const __m128i rows = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)), 8);
+        const __m128i v = _mm_mullo_epi16(rows, wys);
+        __m128i px = _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_si128(v, 8)), 8);
+        if constexpr (kScaled) {
+            px = _mm_add_epi16(_mm_mullo_epi16(px, factors), _mm_set1_epi16(128));
+            px = _mm_srli_epi16(_mm_add_epi16(px, _mm_srli_epi16(px, 8)), 8);
+        }
+        return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(px, px)));
+    }
+
+    // row() with the weighting done in vector lanes.
+    template <bool kScaled>
+    static void rowSse2(Sampler smp, std::int64_t fu, std::int64_t fv, std::int64_t du, std::int64_t dv,
+                        std::uint32_t* out, int n) {
+        const std::uint32_t* const pixels = smp.pixels;
+        const std::int64_t w = smp.width;
+        const std::int64_t h = smp.height;
+        const __m128i factors = _mm_setr_epi16(static_cast<short>(smp.fb), static_cast<short>(smp.fg),
+                                               static_cast<short>(smp.fr), static_cast<short>(smp.fa), 0, 0, 0, 0);
+        for (int i = 0; i < n; ++i, fu += du, fv += dv) {
+            const std::int64_t ix = fu >> 16;
+            const std::int64_t iy = fv >> 16;
+            __m128i upper, lower;
+            if (ix >= 0 && iy >= 0 && ix + 1 < w && iy + 1 < h) {
+                const std::uint32_t* p = pixels + iy * w + ix;
+                upper = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+                lower = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + w));
+            } else {
+                upper = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(smp.texel(ix, iy))),
+                                           _mm_cvtsi32_si128(static_cast<int>(smp.texel(ix + 1, iy))));
+                lower = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(smp.texel(ix, iy + 1))),
+                                           _mm_cvtsi32_si128(static_cast<int>(smp.texel(ix + 1, iy + 1))));
+            }
+            out[i] = blendSse2<kScaled>(upper, lower, fu, fv, factors);
+        }
+    }
+#endif
+
+    void sample(std::int64_t fu, std::int64_t fv, std::int64_t du, std::int64_t dv, std::uint32_t* out, int n,
+                bool vector) const {
+#if ENGINE_SSE2_SAMPLER
+        if (vector) {
+            if (scaled()) rowSse2<true>(*this, fu, fv, du, dv, out, n);
+            else rowSse2<false>(*this, fu, fv, du, dv, out, n);
+            return;
+        }
+#else
+        (void)vector;
+#endif
+        if (scaled()) row<true>(*this, fu, fv, du, dv, out, n);
+        else row<false>(*this, fu, fv, du, dv, out, n);
+    }
 };
+
+#if ENGINE_SSE2_SAMPLER
+constexpr bool kVectorSampling = true;
+#else
+constexpr bool kVectorSampling = false;
+#endif
 
 pixman_fixed_t fixed(double v) { return pixman_double_to_fixed(v); }
 
@@ -235,7 +322,6 @@ void drawRotated(std::vector<std::uint32_t>& scratch, const Quad& q, pixman_op_t
     sampler.fr = erasing ? k : q.tint.r * k / 255u;
     sampler.fg = erasing ? k : q.tint.g * k / 255u;
     sampler.fb = erasing ? k : q.tint.b * k / 255u;
-    const bool scaled = (sampler.fa & sampler.fr & sampler.fg & sampler.fb) != 255;
     const Map& s = pixelsToSource;
     const auto du = static_cast<std::int64_t>(std::llround(s.a * 65536.0));
     const auto dv = static_cast<std::int64_t>(std::llround(s.b * 65536.0));
@@ -248,8 +334,7 @@ void drawRotated(std::vector<std::uint32_t>& scratch, const Quad& q, pixman_op_t
             auto fu = static_cast<std::int64_t>(std::llround((u - 0.5) * 65536.0));
             auto fv = static_cast<std::int64_t>(std::llround((v - 0.5) * 65536.0));
             std::uint32_t* out = scratch.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(w);
-            if (scaled) Sampler::row<true>(sampler, fu, fv, du, dv, out, w);
-            else Sampler::row<false>(sampler, fu, fv, du, dv, out, w);
+            sampler.sample(fu, fv, du, dv, out, w, kVectorSampling);
         }
         PixmanImage band(pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, scratch.data(), w * 4));
         if (band.image == nullptr) return;
@@ -258,6 +343,16 @@ void drawRotated(std::vector<std::uint32_t>& scratch, const Quad& q, pixman_op_t
 }
 
 }  // namespace
+
+bool PixmanBackend::hasVectorSampling() { return kVectorSampling; }
+
+void PixmanBackend::sampleRow(const Image& image, std::int64_t fu, std::int64_t fv, std::int64_t du, std::int64_t dv,
+                              std::uint32_t factors, std::uint32_t* out, int n, Sampling sampling) {
+    if (image.empty() || out == nullptr || n <= 0) return;
+    Sampler sampler{image.data(), image.width(), image.height(), factors >> 24, (factors >> 16) & 0xffu,
+                    (factors >> 8) & 0xffu, factors & 0xffu};
+    sampler.sample(fu, fv, du, dv, out, n, sampling == Sampling::Vector);
+}
 
 int PixmanBackend::blendOperator(const BlendFunc& blend) {
     using F = BlendFactor;
@@ -290,7 +385,7 @@ void PixmanBackend::execute(const DrawList& list, const Affine& worldToPixels, I
     const Box frame{0, 0, target.width(), target.height()};
 
     for (const Quad& q : list.quads) {
-        const auto op = static_cast<pixman_op_t>(blendOperator(q.blend));
+        auto op = static_cast<pixman_op_t>(blendOperator(q.blend));
         if (q.opacity == 0 && keepsDestinationUnderClear(op)) continue;
         if (!(q.size.width > 0.f) || !(q.size.height > 0.f)) continue;
         if (q.image && q.image->empty()) continue;
@@ -374,6 +469,13 @@ void PixmanBackend::execute(const DrawList& list, const Affine& worldToPixels, I
             pixman_image_set_repeat(src.image, PIXMAN_REPEAT_PAD);
         }
 
+        // An opaque source covering the whole box replaces what lies under it: copying gives the same pixels as
+        // blending, at a fraction of the cost. A pure translation may reach past the image (transparent there);
+        // an edge-padded scaled source never does.
+        const bool covers = !translationOnly || (srcX >= 0 && srcY >= 0 && srcX + box.width() <= q.image->width() &&
+                                                 srcY + box.height() <= q.image->height());
+        if (op == PIXMAN_OP_OVER && q.opacity == 255 && q.image->isOpaque() && covers) op = PIXMAN_OP_SRC;
+
         const bool tinted = q.tint != Color3B::WHITE && op != PIXMAN_OP_OUT_REVERSE;
         if (!tinted || op == PIXMAN_OP_ADD) {
             // Adding is linear in the source, so a component-alpha mask tints and fades in one pass; erasing
@@ -384,6 +486,21 @@ void PixmanBackend::execute(const DrawList& list, const Affine& worldToPixels, I
                              : k < 255 ? solid(wide(k), 0, 0, 0)
                                        : nullptr);
             if (tinted) pixman_image_set_component_alpha(mask.image, 1);
+            // pixman samples a scaled source quickly only when copying it or blending it "over"; for the other
+            // operators (erasing with a scaled brush), scale into the scratch image first and blend that: the
+            // blend reads the same samples either way.
+            if (!translationOnly && op != PIXMAN_OP_OVER && op != PIXMAN_OP_SRC && s.a > 0 && s.d > 0) {
+                const std::size_t area = static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height());
+                if (m_scratch.size() < area) m_scratch.resize(area);
+                PixmanImage staged(pixman_image_create_bits(PIXMAN_a8r8g8b8, box.width(), box.height(),
+                                                            m_scratch.data(), box.width() * 4));
+                if (staged.image == nullptr) continue;
+                pixman_image_composite32(PIXMAN_OP_SRC, src.image, nullptr, staged.image, srcX, srcY, 0, 0, 0, 0,
+                                         box.width(), box.height());
+                pixman_image_composite32(op, staged.image, mask.image, dst.image, 0, 0, 0, 0, box.x0, box.y0,
+                                         box.width(), box.height());
+                continue;
+            }
             pixman_image_composite32(op, src.image, mask.image, dst.image, srcX, srcY, 0, 0, box.x0, box.y0,
                                      box.width(), box.height());
             continue;

@@ -17,7 +17,10 @@ public:
     [[nodiscard]] int width() const { return m_width; }
     [[nodiscard]] int height() const { return m_height; }
     [[nodiscard]] bool empty() const { return m_width == 0 || m_height == 0; }
-    [[nodiscard]] std::uint32_t* data() { return m_pixels.data(); }
+    [[nodiscard]] std::uint32_t* data() {
+        m_opaque = false;
+        return m_pixels.data();
+    }
     [[nodiscard]] const std::uint32_t* data() const { return m_pixels.data(); }
     /// Bytes per row.
     [[nodiscard]] int stride() const { return m_width * 4; }
@@ -25,8 +28,14 @@ public:
 
     /// The pixel at (x, y), y counted from the top row.
     [[nodiscard]] std::uint32_t pixel(int x, int y) const { return m_pixels[static_cast<std::size_t>(y) * m_width + x]; }
-    void setPixel(int x, int y, std::uint32_t argb) { m_pixels[static_cast<std::size_t>(y) * m_width + x] = argb; }
+    void setPixel(int x, int y, std::uint32_t argb) {
+        m_opaque = false;
+        m_pixels[static_cast<std::size_t>(y) * m_width + x] = argb;
+    }
     void fill(std::uint32_t argb);
+    /// Whether every pixel is known to have alpha 255: found when a PNG is decoded, forgotten on any write
+    /// access (so a false answer only means "not known").
+    [[nodiscard]] bool isOpaque() const { return m_opaque; }
 
     /// Loads a PNG of any colour type and bit depth (premultiplying it); false on any error, leaving the image
     /// unchanged.
@@ -40,6 +49,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     std::vector<std::uint32_t> m_pixels;
+    bool m_opaque = false;
 };
 
 /// Packs premultiplied channels into a pixel.

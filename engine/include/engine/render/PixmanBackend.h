@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/render/Image.h"
 #include "engine/render/RenderBackend.h"
 
 namespace engine {
@@ -25,12 +26,26 @@ namespace engine {
 ///   source (SRC, IN, OUT) also act on the pixels next to a rotated quad's edges that its bands cover.
 /// - Solid quads (no image) fill their colour times their opacity; rotated ones are rasterised with
 ///   antialiased edges.
+/// - Shortcuts that give the same pixels: an opaque image (Image::isOpaque) drawn "over" at full opacity over
+///   pixels it wholly covers is copied; a scaled source under an operator other than "over" or copying is
+///   scaled into a scratch image first, then blended untransformed.
 class PixmanBackend : public RenderBackend {
 public:
     void execute(const DrawList& list, const Affine& worldToPixels, Image& target) override;
 
     /// The pixman operator (a pixman_op_t value) a blend function maps to.
     [[nodiscard]] static int blendOperator(const BlendFunc& blend);
+
+    /// The bilinear sampler of rotated quads: the vector one where the CPU has SSE2, otherwise the scalar one.
+    enum class Sampling { Scalar, Vector };
+    /// Whether Sampling::Vector has a vector implementation here (otherwise it runs the scalar one).
+    [[nodiscard]] static bool hasVectorSampling();
+    /// Samples n pixels of one row of a rotated quad into `out`, as the backend does: (fu, fv) is the first
+    /// pixel centre's source position minus half a texel and (du, dv) the step per pixel, in 16.16 fixed
+    /// point; texels outside the image are transparent. `factors` scales the a, r, g, b channels (packed like
+    /// a pixel; 0xffffffff leaves the samples as they are). Public so that the samplers can be compared.
+    static void sampleRow(const Image& image, std::int64_t fu, std::int64_t fv, std::int64_t du, std::int64_t dv,
+                          std::uint32_t factors, std::uint32_t* out, int n, Sampling sampling);
 
 private:
     std::vector<std::uint32_t> m_scratch;

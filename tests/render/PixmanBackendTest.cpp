@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/Sprite.h"
+#include "engine/host/FileUtils.h"
+#include "engine/render/Image.h"
+#include "engine/render/PixmanBackend.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/TextureCache.h"
+#include "support/SceneFixture.h"
+
+using namespace engine;
+
+namespace {
+
+using Sampling = PixmanBackend::Sampling;
+
+// A small image of varied premultiplied pixels (every channel at most its alpha), with a transparent texel and
+// an opaque one among them.
+Image fixture() {
+    Image img(7, 5);
+    std::uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0xffu;
+    };
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const unsigned a = next();
+            auto c = [&]() { return static_cast<std::uint8_t>(a == 0 ? 0 : next() % (a + 1)); };
+            img.setPixel(x, y, packArgb(static_cast<std::uint8_t>(a), c(), c(), c()));
+        }
+    img.setPixel(2, 1, 0);
+    img.setPixel(3, 1, packArgb(255, 255, 255, 255));
+    return img;
+}
+
+std::int64_t fixed16(double v) { return static_cast<std::int64_t>(std::llround(v * 65536.0)); }
+
+TEST(PixmanBackendSampler, VectorRowsMatchScalarRowsOnRotatedFixtures) {
+#if defined(__x86_64__) || defined(_M_X64)
+    EXPECT_TRUE(PixmanBackend::hasVectorSampling());
+#endif
+    const Image img = fixture();
+    struct Case {
+        double degrees, scale;  // of the step through the source
+        double u, v;            // first sample, in texels (may lie outside the image)
+        std::uint32_t factors;
+    };
+    const Case cases[] = {
+        {0.0, 1.0, -1.5, 2.25, 0xffffffffu},     {17.0, 1.0, -2.0, -1.0, 0xffffffffu},
+        {45.0, 0.7, 0.3, -1.7, 0xffffffffu},     {90.0, 1.3, 3.1, -2.4, 0xffc87830u},
+        {135.0, 0.5, 8.0, 1.2, 0x80808080u},     {200.0, 2.0, 7.9, 5.5, 0xffffffffu},
+        {301.0, 0.9, -0.6, 4.8, 0x40ff00ffu},    {-33.0, 1.0, 1.0, 1.0, 0x00000000u},
+        {-90.0, 0.25, 6.4, 0.6, 0xfe01fe01u},    {359.0, 3.0, -7.0, 3.3, 0xffffffffu},
+    };
+    for (const Case& c : cases) {
+        const double rad = c.degrees * 3.14159265358979323846 / 180.0;
+        const std::int64_t du = fixed16(std::cos(rad) * c.scale);
+        const std::int64_t dv = fixed16(std::sin(rad) * c.scale);
+        // Several rows of the same band, so that samples enter and leave the image on every side.
+        for (int row = -3; row <= 3; ++row) {
+            const std::int64_t fu = fixed16(c.u) - row * dv;
+            const std::int64_t fv = fixed16(c.v) + row * du;
+            constexpr int kN = 23;
+            std::vector<std::uint32_t> scalar(kN, 0xdeadbeefu);
+            std::vector<std::uint32_t> vector(kN, 0xdeadbeefu);
+            PixmanBackend::sampleRow(img, fu, fv, du, dv, c.factors, scalar.data(), kN, Sampling::Scalar);
+            PixmanBackend::sampleRow(img, fu, fv, du, dv, c.factors, vector.data(), kN, Sampling::Vector);
+            for (int i = 0; i < kN; ++i)
+                ASSERT_EQ(vector[static_cast<std::size_t>(i)], scalar[static_cast<std::size_t>(i)])
+                    << c.degrees << " degrees, row " << row << ", pixel " << i;
+        }
+    }
+}
+
+TEST(PixmanBackendSampler, SamplesTexelCentresMidpointsAndTheOutside) {
+    const Image img = fixture();
+    for (const Sampling sampling : {Sampling::Scalar, Sampling::Vector}) {
+        std::uint32_t out[4] = {};
+        // Whole-texel positions give the texels themselves.
+        PixmanBackend::sampleRow(img, 1 << 16, 3 << 16, 1 << 16, 0, 0xffffffffu, out, 4, sampling);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(out[i], img.pixel(1 + i, 3));
+        // Halfway between the transparent texel (2,1) and the opaque white one (3,1): half of white.
+        PixmanBackend::sampleRow(img, (2 << 16) + 0x8000, 1 << 16, 0, 0, 0xffffffffu, out, 1, sampling);
+        EXPECT_EQ(out[0], packArgb(127, 127, 127, 127));
+        // Factors scale each channel, rounded.
+        PixmanBackend::sampleRow(img, 3 << 16, 1 << 16, 0, 0, 0x80ff4000u, out, 1, sampling);
+        EXPECT_EQ(out[0], packArgb(128, 255, 64, 0));
+        // Far outside the image everything is transparent; half a texel off an edge is half of it.
+        PixmanBackend::sampleRow(img, -(5 << 16), -(5 << 16), 0, 0, 0xffffffffu, out, 1, sampling);
+        EXPECT_EQ(out[0], 0u);
+        PixmanBackend::sampleRow(img, 4 << 16, -0x8000, 0, 0, 0xffffffffu, out, 1, sampling);
+        const std::uint32_t edge = img.pixel(4, 0);
+        for (int shift = 0; shift < 32; shift += 8)
+            EXPECT_EQ((out[0] >> shift) & 0xffu, ((edge >> shift) & 0xffu) / 2u) << shift;
+    }
+}
+
+TEST(PixmanBackendOpaque, LoadedImagesKnowWhetherTheyAreOpaqueAndDrawTheSame) {
+    testing_support::TempDir dir;
+    FileUtils::getInstance()->setSearchPaths({dir.path()});
+    TextureCache::getInstance()->removeAll();
+    Image opaque(4, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            opaque.setPixel(x, y, packArgb(255, static_cast<std::uint8_t>(60 * x), static_cast<std::uint8_t>(90 * y), 7));
+    ASSERT_TRUE(opaque.savePng(dir.path() + "/opaque.png"));
+    Image almost = opaque;
+    almost.setPixel(3, 2, packArgb(254, 10, 10, 10));
+    ASSERT_TRUE(almost.savePng(dir.path() + "/almost.png"));
+
+    Image loaded;
+    ASSERT_TRUE(loaded.loadPng(dir.path() + "/opaque.png"));
+    EXPECT_TRUE(loaded.isOpaque());
+    loaded.setPixel(0, 0, packArgb(255, 1, 2, 3));
+    EXPECT_FALSE(loaded.isOpaque());  // not known any more
+    ASSERT_TRUE(loaded.loadPng(dir.path() + "/almost.png"));
+    EXPECT_FALSE(loaded.isOpaque());
+    EXPECT_FALSE(Image(2, 2).isOpaque());
+
+    // Whole, scaled, faded and partly off-target opaque sprites give the pixels blending gives.
+    const std::uint32_t background = packArgb(200, 10, 150, 90);
+    auto draw = [&](const std::string& file, float x, float y, float scale, std::uint8_t opacity) {
+        Node root;
+        Sprite* s = root.addChild(Sprite::create(file));
+        s->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+        s->setPosition(x, y);
+        s->setScale(scale);
+        s->setOpacity(opacity);
+        Image target(6, 5);
+        target.fill(background);
+        Renderer renderer;
+        renderer.draw(root, Affine::identity(), Affine{1.f, 0.f, 0.f, -1.f, 0.f, 5.f}, target);
+        return target;
+    };
+    {
+        const Image out = draw("opaque.png", 1.f, 1.f, 1.f, 255);
+        EXPECT_EQ(out.pixel(0, 0), background);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) EXPECT_EQ(out.pixel(1 + x, 1 + y), opaque.pixel(x, y)) << x << "," << y;
+        EXPECT_EQ(out.pixel(5, 4), background);
+    }
+    {
+        const Image out = draw("opaque.png", 3.f, -1.f, 1.f, 255);
+        EXPECT_EQ(out.pixel(3, 3), opaque.pixel(0, 0));
+        EXPECT_EQ(out.pixel(5, 4), opaque.pixel(2, 1));
+        EXPECT_EQ(out.pixel(2, 4), background);
+        EXPECT_EQ(out.pixel(4, 2), background);
+    }
+    {
+        // 6 x 4.5 units: rows 1 to 4 of the target, edge pixels repeated.
+        const Image out = draw("opaque.png", 0.f, 0.f, 1.5f, 255);
+        EXPECT_EQ(out.pixel(0, 0), background);
+        for (int y = 1; y < 5; ++y)
+            for (int x = 0; x < 6; ++x) EXPECT_EQ(out.pixel(x, y) >> 24, 255u) << x << "," << y;
+        EXPECT_EQ(out.pixel(0, 4), opaque.pixel(0, 2));
+    }
+    {
+        const Image out = draw("opaque.png", 0.f, 0.f, 1.f, 128);
+        EXPECT_LT(out.pixel(0, 4) >> 24, 255u);  // faded: blended with the background, not copied
+        EXPECT_GT(out.pixel(0, 4) >> 24, 200u);
+    }
+    TextureCache::getInstance()->removeAll();
+}
+
+}  // namespace
