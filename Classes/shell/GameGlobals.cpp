@@ -66,6 +66,28 @@ const std::vector<std::pair<std::string, int*>>& countTable() {
 }
 }  // namespace
 
+void resetGameGlobals() {
+    designResolutionSize = engine::Size(640.f, 1136.f);
+    CurscreenSize = engine::Size(0.f, 0.f);
+    deviceResolutionSize = engine::Size(640.f, 1136.f);
+    deviceResolutionScale = 0.f;
+    designResolutionScale = 0.f;
+    ViewResolutionSize = engine::Size(640.f, 1136.f);
+    screenSize = engine::Size(0.f, 0.f);
+    GameLayerPositionX = GameLayerPositionY = LongdeviceScaleYDiff = 0.f;
+    isMusicOn = isSoundOn = true;
+    Which_Level = 1;
+    for (int& done : Is_Level_Complated) done = 0;
+    for (const auto& entry : countTable()) *entry.second = 0;
+    More_Link.clear();
+    BannerAd.clear();
+    FullAd.clear();
+    RewardAd.clear();
+    SECOND_AFTER_AD = 0;
+    AppActivityPath = build_settings::MainActivity;
+    AppActivityPath1 = build_settings::MainActivity;
+}
+
 int* selectionCount(const std::string& name) {
     for (const auto& [n, p] : countTable())
         if (n == name) return p;

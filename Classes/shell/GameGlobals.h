@@ -59,6 +59,10 @@ extern int SECOND_AFTER_AD;
 extern std::string AppActivityPath;
 extern std::string AppActivityPath1;
 
+/// Puts every global back to its value at load, as a new launch of the process finds them (hosts that launch
+/// the game more than once in one process call it before each launch).
+void resetGameGlobals();
+
 /// One selection count by its global's name, for dumps and tests; null for an unknown name.
 int* selectionCount(const std::string& name);
 /// The names of all selection counts, in their table order.

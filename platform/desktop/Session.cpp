@@ -108,12 +108,16 @@ Session::Session(Options options) : m_options(std::move(options)), m_host(std::m
     addDumpSection("ads", [this](Json& j) { writeAds(j); });
     addDumpSection("activity", [](Json& j) { writeActivity(j); });
 
+    // Each session is a launch of the game: the run's globals start fresh, as in a new process.
+    resetGameGlobals();
     m_app = std::make_unique<AppDelegate>();
     m_app->initGLContextAttrs();
     m_app->applicationDidFinishLaunching();
 }
 
 Session::~Session() {
+    // The time after the last input belongs to the recording too, or a replay would end early.
+    if (m_recordFile.is_open() && m_framesSinceInput > 0) m_recordFile << "frames " << m_framesSinceInput << "\n";
     m_app.reset();
     NativeAdNetwork::destroyInstance();
     NativeBridge::destroyInstance();

@@ -36,7 +36,15 @@ protected:
     /// Boots, then runs a fresh scene of `L` and returns its layer.
     template <class L>
     L* open(float width = 640.f, float height = 1136.f) {
+        // A launch starts the run afresh; what the test set up stands for the run so far.
+        const int level = Which_Level;
+        int done[15];
+        std::copy(std::begin(Is_Level_Complated), std::end(Is_Level_Complated), std::begin(done));
+        const std::vector<std::string> links = More_Link;
         boot(width, height);
+        Which_Level = level;
+        std::copy(std::begin(done), std::end(done), std::begin(Is_Level_Complated));
+        More_Link = links;
         m_created = now();
         engine::Director::getInstance()->replaceScene(L::createScene());
         session->frame();
