@@ -170,6 +170,7 @@ void Level_Screen::addLevels() {
         Sprite* shownBadge = levelButton->addChild(std::move(badgeSprite));
         shownBadge->runAction(RepeatForever::create(Animate::create(badgeFrames)));
         shownBadge->setPosition(size.width * place.badge.x, size.height * place.badge.y);
+        shownBadge->setName("Level_Badge_" + std::to_string(n));
         m_badges[n - 1] = shownBadge;
 
         auto burst = ParticleSystem::create("Level_Particle.plist");

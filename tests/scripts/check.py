@@ -12,7 +12,7 @@ Expectations are comments in the script:
     # expect-trace: TEXT                the trace contains TEXT (expect-trace-not: does not)
     # expect: PATH OP VALUE             about the latest dump printed above this line
 
-PATH is dotted (layout.ViewResolutionSize, nodes.0.image, nodes.*.image); OP is one of == != ~= < <= > >=
+PATH is dotted (layout.ViewResolutionSize, nodes.0.image, nodes.*.image, nodes[name=x].visible); OP is one of == != ~= < <= > >=
 contains (~= allows 0.01 on every number); VALUE is JSON. Exit status: 0 passed, 1 failed, 77 skipped.
 """
 
@@ -28,12 +28,21 @@ import tempfile
 MISSING = object()
 
 
+FILTER = re.compile(r"^(\w+)\[(\w+)=([^\]]*)\]$")
+
+
 def lookup(doc, path):
     values = [doc]
     for part in path.split("."):
         nxt = []
+        picked = FILTER.match(part)
         for v in values:
-            if part == "*" and isinstance(v, list):
+            if picked:
+                # field[key=value]: the one element of a list field whose key reads value, e.g. nodes[name=x].
+                items = v.get(picked.group(1)) if isinstance(v, dict) else None
+                found = [e for e in items or [] if isinstance(e, dict) and str(e.get(picked.group(2))) == picked.group(3)]
+                nxt.append(found[0] if len(found) == 1 else MISSING)
+            elif part == "*" and isinstance(v, list):
                 nxt.extend(v)
             elif isinstance(v, list) and re.fullmatch(r"\d+", part) and int(part) < len(v):
                 nxt.append(v[int(part)])
