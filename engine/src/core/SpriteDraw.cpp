@@ -12,29 +12,18 @@ void Sprite::draw(DrawList& list, const Affine& world, std::uint8_t opacity) con
         m_imageFile = m_file;
     }
     if (!m_image || m_image->empty()) return;
-    Quad q;
-    q.image = m_image;
-    q.source = Rect(0.f, 0.f, static_cast<float>(m_image->width()), static_cast<float>(m_image->height()));
-    q.size = getContentSize();
-    q.transform = world;
-    q.tint = getColor();
-    q.opacity = opacity;
-    q.blend = getBlendFunc();
+    Quad q = imageQuad(*this, m_image, world, opacity);
     q.flipX = m_flipX;
     q.flipY = m_flipY;
-    q.globalZ = getGlobalZOrder();
     list.add(std::move(q));
 }
 
 void LayerColor::draw(DrawList& list, const Affine& world, std::uint8_t opacity) const {
-    Quad q;
-    q.size = getContentSize();
-    q.transform = world;
+    Quad q = nodeQuad(*this, world, opacity);
     const Color3B& c = getColor();
     q.fill = Color4B{c.r, c.g, c.b, 255};
-    q.opacity = opacity;
-    q.blend = getBlendFunc();
-    q.globalZ = getGlobalZOrder();
+    // The colour is the fill itself, not a tint over it.
+    q.tint = Color3B::WHITE;
     list.add(std::move(q));
 }
 

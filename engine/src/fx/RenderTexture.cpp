@@ -147,16 +147,7 @@ float RenderTexture::fractionBelowAlpha(std::uint8_t threshold) const {
 
 void RenderTexture::draw(DrawList& list, const Affine& world, std::uint8_t opacity) const {
     if (m_image->empty()) return;
-    Quad q;
-    q.image = m_image;
-    q.source = Rect(0.f, 0.f, static_cast<float>(m_image->width()), static_cast<float>(m_image->height()));
-    q.size = getContentSize();
-    q.transform = world;
-    q.tint = getColor();
-    q.opacity = opacity;
-    q.blend = getBlendFunc();
-    q.globalZ = getGlobalZOrder();
-    list.add(std::move(q));
+    list.add(imageQuad(*this, m_image, world, opacity));
 }
 
 }  // namespace engine

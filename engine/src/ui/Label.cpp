@@ -464,16 +464,7 @@ bool Label::shownText(std::string& out) const {
 void Label::draw(DrawList& list, const Affine& world, std::uint8_t opacity) const {
     std::shared_ptr<const Image> image = getImage();
     if (!image) return;
-    Quad q;
-    q.image = std::move(image);
-    q.source = Rect(0.f, 0.f, static_cast<float>(q.image->width()), static_cast<float>(q.image->height()));
-    q.size = getContentSize();
-    q.transform = world;
-    q.tint = getColor();
-    q.opacity = opacity;
-    q.blend = getBlendFunc();
-    q.globalZ = getGlobalZOrder();
-    list.add(std::move(q));
+    list.add(imageQuad(*this, std::move(image), world, opacity));
 }
 
 }  // namespace engine

@@ -3,10 +3,7 @@
 #include <algorithm>
 
 #include "engine/render/DrawList.h"
-#if __has_include("engine/render/TextureCache.h")
 #include "engine/render/TextureCache.h"
-#define ENGINE_UI_HAS_TEXTURE_CACHE 1
-#endif
 
 namespace engine {
 
@@ -47,7 +44,6 @@ std::string ProgressTimer::shownImage() const {
 }
 
 void ProgressTimer::draw(DrawList& list, const Affine& world, std::uint8_t opacity) const {
-#ifdef ENGINE_UI_HAS_TEXTURE_CACHE
     if (m_sprite == nullptr || !m_sprite->hasTexture()) return;
     const Rect f = visibleFraction();
     if (f.size.width <= 0.f || f.size.height <= 0.f) return;
@@ -56,22 +52,13 @@ void ProgressTimer::draw(DrawList& list, const Affine& world, std::uint8_t opaci
     const Size content = getContentSize();
     const auto w = static_cast<float>(image->width());
     const auto h = static_cast<float>(image->height());
-    Quad q;
+    Quad q = nodeQuad(*this, world * Affine::translation(f.getMinX() * content.width, f.getMinY() * content.height),
+                      static_cast<std::uint8_t>((unsigned{opacity} * m_sprite->getOpacity() + 127) / 255));
     q.image = std::move(image);
     // The unit square has its origin bottom-left; image rows count from the top.
     q.source = Rect(f.getMinX() * w, (1.f - f.getMaxY()) * h, f.size.width * w, f.size.height * h);
     q.size = Size(f.size.width * content.width, f.size.height * content.height);
-    q.transform = world * Affine::translation(f.getMinX() * content.width, f.getMinY() * content.height);
-    q.tint = getColor();
-    q.opacity = static_cast<std::uint8_t>((unsigned{opacity} * m_sprite->getOpacity() + 127) / 255);
-    q.blend = getBlendFunc();
-    q.globalZ = getGlobalZOrder();
     list.add(std::move(q));
-#else
-    (void)list;
-    (void)world;
-    (void)opacity;
-#endif
 }
 
 }  // namespace engine

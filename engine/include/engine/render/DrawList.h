@@ -10,6 +10,8 @@
 
 namespace engine {
 
+class Node;
+
 /// One textured or filled rectangle to draw. The quad's own space runs from (0, 0) to `size` in design
 /// units; `transform` maps it into world space (design units, origin bottom-left of the visible area).
 struct Quad {
@@ -38,5 +40,11 @@ struct DrawList {
         quads.push_back(std::move(q));
     }
 };
+
+/// A quad with the node's own look: its content size, the given world transform and displayed opacity, its
+/// colour as tint, its blend function and global z-order. No image: set one, or a fill.
+Quad nodeQuad(const Node& node, const Affine& world, std::uint8_t opacity);
+/// A node quad showing the whole of `image`.
+Quad imageQuad(const Node& node, std::shared_ptr<const Image> image, const Affine& world, std::uint8_t opacity);
 
 }  // namespace engine
