@@ -1,5 +1,7 @@
 #include "kit/SceneKit.h"
 
+#include "engine/host/Log.h"
+#include "engine/input/EventListener.h"
 #include "shell/GameGlobals.h"
 
 engine::Sprite* addBottomStrip(engine::Node* layer, float y) {
@@ -7,4 +9,19 @@ engine::Sprite* addBottomStrip(engine::Node* layer, float y) {
     strip->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE_TOP);
     strip->setPosition(viewRelative(320.f, y));
     return layer->addChild(std::move(strip), 1000);
+}
+
+void addTouchLogListeners(engine::Node* layer) {
+    auto keys = engine::EventListenerKeyboard::create();
+    keys->onKeyReleased = [](engine::KeyCode, engine::Event*) {};
+    layer->addEventListener(std::move(keys));
+
+    auto touches = engine::EventListenerTouchAllAtOnce::create();
+    touches->onTouchesBegan = [](const std::vector<engine::Touch*>&, engine::Event*) {};
+    touches->onTouchesMoved = [](const std::vector<engine::Touch*>&, engine::Event*) {};
+    touches->onTouchesEnded = [](const std::vector<engine::Touch*>& all, engine::Event*) {
+        for (const engine::Touch* touch : all)
+            engine::log("(POSX*%3.0f,POSY*%3.0f)", touch->getLocation().x, touch->getLocation().y);
+    };
+    layer->addEventListener(std::move(touches));
 }

@@ -17,3 +17,7 @@ std::unique_ptr<engine::Scene> makeGameScene() {
 /// The black strip every scene shows below its bottom edge: "DDBlack_Part.png" with its top-edge centre at the
 /// view-relative point (320, y), z-order 1000.
 engine::Sprite* addBottomStrip(engine::Node* layer, float y);
+
+/// Listeners of a screen that takes no input: the back key does nothing and a lifted finger writes its position
+/// to the log as "(POSX*%3.0f,POSY*%3.0f)".
+void addTouchLogListeners(engine::Node* layer);

@@ -33,27 +33,13 @@ std::unique_ptr<Sprite> scaledSprite(const char* file, const Vec2& position) {
 std::unique_ptr<Scene> Loading_Screen::createScene() { return makeGameScene<Loading_Screen>(); }
 
 bool Loading_Screen::init() {
-    addListeners();
+    addTouchLogListeners(this);
     addBackdrop();
     addProgressBar();
     addNotice();
 
     addBottomStrip(this, 8.f);
     return true;
-}
-
-void Loading_Screen::addListeners() {
-    auto keys = EventListenerKeyboard::create();
-    keys->onKeyReleased = [](KeyCode, Event*) {};
-    addEventListener(std::move(keys));
-
-    auto touches = EventListenerTouchAllAtOnce::create();
-    touches->onTouchesBegan = [](const std::vector<Touch*>&, Event*) {};
-    touches->onTouchesMoved = [](const std::vector<Touch*>&, Event*) {};
-    touches->onTouchesEnded = [](const std::vector<Touch*>& all, Event*) {
-        for (const Touch* touch : all) engine::log("(POSX*%3.0f,POSY*%3.0f)", touch->getLocation().x, touch->getLocation().y);
-    };
-    addEventListener(std::move(touches));
 }
 
 void Loading_Screen::addBackdrop() {

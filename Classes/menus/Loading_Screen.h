@@ -23,7 +23,6 @@ public:
     [[nodiscard]] engine::Layer* noticeLayer() const { return m_notice; }
 
 private:
-    void addListeners();
     void addBackdrop();
     void addProgressBar();
     void addNotice();

@@ -17,7 +17,7 @@ using namespace engine;
 std::unique_ptr<Scene> SplashScreen::createScene() { return makeGameScene<SplashScreen>(); }
 
 bool SplashScreen::init() {
-    addListeners();
+    addTouchLogListeners(this);
 
     auto background = Sprite::create("SP_New_White_Bg.png");
     background->setPosition(viewRelative(320.f, 568.f));
@@ -31,20 +31,6 @@ bool SplashScreen::init() {
 
     addBottomStrip(this, 7.f);
     return true;
-}
-
-void SplashScreen::addListeners() {
-    auto keys = EventListenerKeyboard::create();
-    keys->onKeyReleased = [](KeyCode, Event*) {};
-    addEventListener(std::move(keys));
-
-    auto touches = EventListenerTouchAllAtOnce::create();
-    touches->onTouchesBegan = [](const std::vector<Touch*>&, Event*) {};
-    touches->onTouchesMoved = [](const std::vector<Touch*>&, Event*) {};
-    touches->onTouchesEnded = [](const std::vector<Touch*>& all, Event*) {
-        for (const Touch* touch : all) engine::log("(POSX*%3.0f,POSY*%3.0f)", touch->getLocation().x, touch->getLocation().y);
-    };
-    addEventListener(std::move(touches));
 }
 
 void SplashScreen::addLogo() {

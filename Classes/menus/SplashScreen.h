@@ -21,7 +21,6 @@ public:
     void gotoHome(float dt = 0.f);
 
 private:
-    void addListeners();
     void addLogo();
 
     engine::Sprite* m_background = nullptr;
