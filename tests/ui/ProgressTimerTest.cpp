@@ -65,7 +65,6 @@ TEST_F(ProgressTimerTest, PercentageIsClamped) {
 }
 
 TEST_F(ProgressTimerTest, DrawsOnlyTheVisiblePart) {
-#if __has_include("engine/render/TextureCache.h")
     auto* timer = scene->addChild(ProgressTimer::create(Sprite::create("bar.png")));
     timer->setPosition(300, 300);  // bottom-left corner at (200, 290)
     timer->setMidpoint(Vec2(1.f, 0.5f));
@@ -82,7 +81,4 @@ TEST_F(ProgressTimerTest, DrawsOnlyTheVisiblePart) {
     DrawList none;
     timer->draw(none, timer->getNodeToWorldTransform(), 255);
     EXPECT_TRUE(none.quads.empty());
-#else
-    GTEST_SKIP() << "no texture cache to take the image from";
-#endif
 }
