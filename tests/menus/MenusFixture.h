@@ -19,14 +19,6 @@ inline constexpr double kSlack = 2.5 * kFrame;
 
 class MenusFixture : public testing_support::SceneFixture {
 protected:
-    void SetUp() override { More_Link.clear(); }
-    void TearDown() override {
-        SceneFixture::TearDown();
-        More_Link.clear();
-    }
-
-    [[nodiscard]] static double now() { return engine::Director::getInstance()->getTime(); }
-
     /// Time of the first trace line holding the text (negative when there is none).
     [[nodiscard]] double traceTime(const std::string& text) const {
         for (const auto& line : session->traceLines())

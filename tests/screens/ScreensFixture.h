@@ -61,7 +61,6 @@ protected:
         return nullptr;
     }
 
-    [[nodiscard]] static double now() { return engine::Director::getInstance()->getTime(); }
     /// Seconds since the screen under test was asked for.
     [[nodiscard]] double sinceCreation() const { return now() - m_created; }
     /// Waits until `t` seconds after the screen under test was asked for.

@@ -73,6 +73,8 @@ std::string SceneFixture::runningSceneName() const {
     return s ? s->sceneName() : std::string();
 }
 
+double SceneFixture::now() { return engine::Director::getInstance()->getTime(); }
+
 std::string builtExecutable(const std::string& relative) { return std::string(WS_BINARY_DIR) + "/" + relative; }
 
 }  // namespace testing_support

@@ -41,6 +41,8 @@ protected:
     [[nodiscard]] bool logged(const std::string& text) const;
     [[nodiscard]] std::size_t traceCount(const std::string& text) const;
     [[nodiscard]] std::string runningSceneName() const;
+    /// The director's clock.
+    [[nodiscard]] static double now();
 
     TempDir data;
     std::unique_ptr<desktop::Session> session;
