@@ -40,11 +40,7 @@ Vec2 CareActivity::design(float x, float y) {
     return {x * s.x, y * s.y};
 }
 
-Vec2 CareActivity::scatterPosition() {
-    const float x = 9000.f + static_cast<float>(random32() % 1000u);
-    const float y = 9000.f + static_cast<float>(random32() % 1000u);
-    return {x, y};
-}
+Vec2 CareActivity::scatterPosition() { return ::scatterPosition(); }
 
 // --- creation -----------------------------------------------------------------------------------------------
 

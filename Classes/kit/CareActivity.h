@@ -8,6 +8,7 @@
 #include "engine/core/Geometry.h"
 #include "engine/core/Layer.h"
 #include "engine/input/EventListener.h"
+#include "kit/SceneKit.h"
 
 namespace engine {
 class Event;
@@ -36,7 +37,7 @@ struct ActivityTouch {
 /// A scene derives from it, builds its content between the frame's creation steps and answers the hooks:
 /// `layer_opacity` for each page, `pickPiece`/`onToolPicked` at touch began, `onToolMoved` and
 /// `onToolReleased`, and `onClockFollowUp` after the clock's common part.
-class CareActivity : public engine::Layer {
+class CareActivity : public engine::Layer, public ProgressReport {
 public:
     /// Far point that keeps tools, the probe and the brush out of sight.
     static constexpr engine::Vec2 kParkPosition{100000.f, 100000.f};
@@ -58,7 +59,7 @@ public:
     [[nodiscard]] static engine::Vec2 scatterPosition();
 
     /// The progress the scene shows, as name and value pairs (for dumps and tests).
-    [[nodiscard]] virtual std::vector<std::pair<std::string, int>> progressFields() const;
+    [[nodiscard]] std::vector<std::pair<std::string, int>> progressFields() const override;
 
     [[nodiscard]] engine::Sprite* background() const { return m_background; }
     [[nodiscard]] engine::Layer* gameLayer() const { return m_gameLayer; }

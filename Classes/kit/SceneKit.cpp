@@ -1,6 +1,7 @@
 #include "kit/SceneKit.h"
 
 #include "engine/host/Log.h"
+#include "engine/host/Random.h"
 #include "engine/input/EventListener.h"
 #include "shell/GameGlobals.h"
 
@@ -9,6 +10,12 @@ engine::Sprite* addBottomStrip(engine::Node* layer, float y) {
     strip->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE_TOP);
     strip->setPosition(viewRelative(320.f, y));
     return layer->addChild(std::move(strip), 1000);
+}
+
+engine::Vec2 scatterPosition() {
+    const float x = 9000.f + static_cast<float>(engine::random32() % 1000u);
+    const float y = 9000.f + static_cast<float>(engine::random32() % 1000u);
+    return {x, y};
 }
 
 void addTouchLogListeners(engine::Node* layer) {

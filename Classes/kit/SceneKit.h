@@ -1,9 +1,20 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/core/Geometry.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
+
+/// A scene layer that shows its progress in dumps and tests, as name and value pairs.
+class ProgressReport {
+public:
+    virtual ~ProgressReport() = default;
+    [[nodiscard]] virtual std::vector<std::pair<std::string, int>> progressFields() const = 0;
+};
 
 /// A fresh scene holding one newly created game layer of class T; a layer whose init fails is dropped.
 template <class T>
@@ -17,6 +28,9 @@ std::unique_ptr<engine::Scene> makeGameScene() {
 /// The black strip every scene shows below its bottom edge: "DDBlack_Part.png" with its top-edge centre at the
 /// view-relative point (320, y), z-order 1000.
 engine::Sprite* addBottomStrip(engine::Node* layer, float y);
+
+/// A fresh far point (9000 + r mod 1000 on each axis) that keeps an item out of sight between uses.
+engine::Vec2 scatterPosition();
 
 /// Listeners of a screen that takes no input: the back key does nothing and a lifted finger writes its position
 /// to the log as "(POSX*%3.0f,POSY*%3.0f)".

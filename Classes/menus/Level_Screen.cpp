@@ -16,6 +16,7 @@
 #include "menus/Loading_Screen.h"
 #include "menus/Main_Screen.h"
 #include "shell/GameGlobals.h"
+#include "story/Rizuv_Irezeva_One.h"
 
 using namespace engine;
 
@@ -26,7 +27,7 @@ constexpr LevelScene kLevelScenes[Level_Screen::kLevels] = {
     {1, "Spa_View", &Spa_View::createScene},         {2, "Padicure", nullptr},     {3, "Hair_Spa", nullptr},
     {4, "Manicure", nullptr},         {5, "Makup_up", nullptr},     {6, "Dressup_View", nullptr},
     {7, "Boy_Spa", nullptr},          {8, "Boy_Dressup_View", nullptr},
-    {9, "Stage_Decoration", nullptr}, {10, "Rizuv_Irezeva_One", nullptr},
+    {9, "Stage_Decoration", nullptr}, {10, "Rizuv_Irezeva_One", &Rizuv_Irezeva_One::createScene},
 };
 
 struct LevelPlace {

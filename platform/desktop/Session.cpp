@@ -8,7 +8,7 @@
 
 #include "bridge/NativeAdNetwork.h"
 #include "bridge/NativeBridge.h"
-#include "kit/CareActivity.h"
+#include "kit/SceneKit.h"
 #include "ScriptRunner.h"
 #include "engine/audio/SoundPlayer.h"
 #include "engine/core/Director.h"
@@ -53,20 +53,20 @@ std::string defaultDataDir() {
 }
 
 namespace {
-// The progress of the care activity in the running scene (or in the scene a fade leads to); null when none.
+// The progress of the activity or story scene in the running scene (or in the scene a fade leads to); null when none.
 void writeActivity(Json& j) {
     Scene* scene = Director::getInstance()->getRunningScene();
     if (auto* fade = dynamic_cast<TransitionFade*>(scene)) scene = fade->getIncoming();
-    const CareActivity* activity = nullptr;
+    const ProgressReport* activity = nullptr;
     if (scene)
         for (Node* child : scene->getChildren())
-            if ((activity = dynamic_cast<const CareActivity*>(child))) break;
+            if ((activity = dynamic_cast<const ProgressReport*>(child))) break;
     if (!activity) {
         j.null();
         return;
     }
     j.beginObject();
-    j.key("name").value(activity->typeName());
+    j.key("name").value(dynamic_cast<const Node*>(activity)->typeName());
     for (const auto& [name, value] : activity->progressFields()) j.key(name).value(value);
     j.endObject();
 }

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Geometry.h"
+#include "engine/core/Layer.h"
+#include "engine/input/EventListener.h"
+#include "kit/SceneKit.h"
+
+namespace engine {
+class Scene;
+class Sprite;
+class Touch;
+}  // namespace engine
+
+class GameHelper;
+class SettingPanel;
+
+/// What sets one story scene's frame apart from the others.
+struct StoryValues {
+    const char* background;
+    float introLock;  ///< seconds after creation in which every touch is ignored
+};
+
+/// The frame of the five story scenes of the last level: background, game layer with one effects helper,
+/// settings panel, done button, back key and the touch lock. A scene derives from it, builds its own sprites
+/// in `createContent` and answers the touch hooks; the done button leads to `nextScene`.
+///
+/// Leaving happens once: after the back key (or the delayed replacement of a done tap) nothing else leaves.
+/// A back key pressed while a done tap's replacement is still waiting wins over it.
+class StoryScene : public engine::Layer, public ProgressReport {
+public:
+    static constexpr float kDoneLock = 0.75f;
+    static constexpr float kDoneDelay = 0.75f;
+    static constexpr float kFade = 0.25f;
+
+    bool init();
+
+    void set_touch_on(float dt = 0.f);
+    /// The touch lock: touches are ignored for `seconds`.
+    void lockTouches(float seconds);
+    void enableKeypad(float dt = 0.f);
+    void rendum_Sound();
+    void sound_true(float dt = 0.f);
+
+    /// The progress the scene shows, as name and value pairs (for dumps and tests).
+    [[nodiscard]] std::vector<std::pair<std::string, int>> progressFields() const override;
+
+    [[nodiscard]] engine::Sprite* background() const { return m_background; }
+    [[nodiscard]] engine::Layer* gameLayer() const { return m_gameLayer; }
+    [[nodiscard]] GameHelper* effects() const { return m_effects; }
+    [[nodiscard]] engine::Sprite* doneButton() const { return m_doneButton; }
+    [[nodiscard]] SettingPanel* settingsPanel() const { return m_settings; }
+    [[nodiscard]] engine::EventListenerTouchAllAtOnce* touchListener() const { return m_touchListener; }
+    [[nodiscard]] engine::EventListenerKeyboard* keyListener() const { return m_keyListener; }
+    [[nodiscard]] bool leaving() const { return m_leaving; }
+
+protected:
+    explicit StoryScene(const StoryValues& values) : m_values(values) {}
+
+    /// The scene's own sprites, between the game layer and the settings panel.
+    virtual void createContent() = 0;
+    /// The scene the done button leads to.
+    [[nodiscard]] virtual std::unique_ptr<engine::Scene> nextScene() const = 0;
+    /// Runs at an accepted done tap, before the delayed replacement starts.
+    virtual void onDoneTapped() {}
+
+    /// The touch hooks, after the intro lock and the done button; points in the game layer's space.
+    virtual void onTouchBegan(const engine::Vec2& /*game*/, const engine::Vec2& /*scene*/) {}
+    virtual void onTouchMoved(const engine::Vec2& /*game*/) {}
+    virtual void onTouchEnded(const engine::Vec2& /*game*/) {}
+
+    void showDoneButton();
+    /// Cheer with probability one half (a uniform integer in 1..2 equal to 1).
+    void maybeCheer();
+    /// A design point in the game layer (design coordinates times the design scale).
+    [[nodiscard]] static engine::Vec2 design(float x, float y);
+
+private:
+    void createListeners();
+    void createFrameBottom();
+    [[nodiscard]] bool introLocked() const;
+    /// The point of the touch this scene follows; false for any other finger or while locked.
+    bool follow(const std::vector<engine::Touch*>& touches, engine::Vec2& world, bool ending);
+    void onTouchesBegan(const std::vector<engine::Touch*>& touches);
+    void onTouchesMoved(const std::vector<engine::Touch*>& touches);
+    void onTouchesEnded(const std::vector<engine::Touch*>& touches);
+    void onKeyReleased(engine::KeyCode key);
+    bool touchDoneButton(const engine::Vec2& scenePoint);
+    void leaveTo(std::unique_ptr<engine::Scene> next);
+
+    StoryValues m_values;
+    engine::Sprite* m_background = nullptr;
+    engine::Layer* m_gameLayer = nullptr;
+    GameHelper* m_effects = nullptr;
+    engine::Sprite* m_doneButton = nullptr;
+    SettingPanel* m_settings = nullptr;
+    engine::EventListenerTouchAllAtOnce* m_touchListener = nullptr;
+    engine::EventListenerKeyboard* m_keyListener = nullptr;
+    std::uint8_t m_cheer = 0;
+    bool m_doneTapped = false;
+    bool m_leaving = false;
+    int m_finger = -1;  ///< id of the touch being followed, -1 for none
+};

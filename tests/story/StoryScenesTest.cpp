@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "engine/core/Director.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Sprite.h"
+#include "engine/input/EventListener.h"
+#include "kit/GameHelper.h"
+#include "menus/SettingPanel.h"
+#include "shell/GameGlobals.h"
+#include "story/Rizuv_Irezeva_Five.h"
+#include "story/Rizuv_Irezeva_Four.h"
+#include "story/Rizuv_Irezeva_One.h"
+#include "story/Rizuv_Irezeva_Three.h"
+#include "story/Rizuv_Irezeva_Two.h"
+#include "support/SceneFixture.h"
+
+using namespace engine;
+
+namespace {
+
+class StoryTest : public testing_support::SceneFixture {
+protected:
+    /// Boots the game and opens a story scene directly; with `pastIntro` it waits out the scene's intro lock.
+    template <class T>
+    T* open(float introLock = 0.f) {
+        boot();
+        session->wait(0.5);
+        Director::getInstance()->replaceScene(T::createScene());
+        session->frame();
+        if (introLock > 0.f) session->wait(introLock + 0.05);
+        return running<T>();
+    }
+
+    template <class T>
+    [[nodiscard]] T* running() const {
+        Scene* scene = Director::getInstance()->getRunningScene();
+        if (!scene) return nullptr;
+        for (Node* child : scene->getChildren())
+            if (auto* layer = dynamic_cast<T*>(child)) return layer;
+        return nullptr;
+    }
+
+    [[nodiscard]] static Vec2 centre(const Node* node) {
+        const Rect box = node->getWorldBoundingBox();
+        return {box.getMidX(), box.getMidY()};
+    }
+    /// A game-layer point of the scene in world space.
+    [[nodiscard]] static Vec2 world(const StoryScene* scene, const Vec2& game) {
+        return scene->gameLayer()->convertToWorldSpace(game);
+    }
+    void tap(const Node* node) { session->tap(centre(node)); }
+    /// Waits out a touch lock and taps the done button.
+    void tapDone(const StoryScene* scene) {
+        ASSERT_TRUE(scene->doneButton()->isVisible());
+        tap(scene->doneButton());
+    }
+};
+
+// --- the frame, once for the five scenes ---------------------------------------------------------------------
+
+struct SceneCase {
+    const char* name;
+    float introLock;
+    std::function<std::unique_ptr<Scene>()> factory;
+    const char* next;
+};
+
+const SceneCase kScenes[] = {
+    {"Rizuv_Irezeva_One", 0.6f, &Rizuv_Irezeva_One::createScene, "Rizuv_Irezeva_Two"},
+    {"Rizuv_Irezeva_Two", 0.6f, &Rizuv_Irezeva_Two::createScene, "Rizuv_Irezeva_Three"},
+    {"Rizuv_Irezeva_Three", 1.1f, &Rizuv_Irezeva_Three::createScene, "Rizuv_Irezeva_Four"},
+    {"Rizuv_Irezeva_Four", 2.0f, &Rizuv_Irezeva_Four::createScene, "Rizuv_Irezeva_Five"},
+    {"Rizuv_Irezeva_Five", 2.0f, &Rizuv_Irezeva_Five::createScene, "Loading_Screen"},
+};
+
+class StoryFrameTest : public StoryTest, public ::testing::WithParamInterface<SceneCase> {
+protected:
+    StoryScene* openCase() {
+        boot();
+        session->wait(0.5);
+        Director::getInstance()->replaceScene(GetParam().factory());
+        session->frame();
+        return running<StoryScene>();
+    }
+};
+
+TEST_P(StoryFrameTest, IntroLockIgnoresTouchesAndTheBackKeyWaitsASecond) {
+    StoryScene* scene = openCase();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(runningSceneName(), GetParam().name);
+    scene->doneButton()->setVisible(true);
+    // A done tap inside the intro lock is ignored; the back key does nothing in the first second.
+    session->wait(GetParam().introLock - 0.1);
+    tap(scene->doneButton());
+    session->keyBack();
+    session->wait(0.05);
+    EXPECT_FALSE(scene->leaving());
+    EXPECT_EQ(runningSceneName(), GetParam().name);
+    session->wait(std::max(0.f, 1.0f - GetParam().introLock) + 0.1);
+    // Past the lock the done tap is taken: touches lock for 0.75 s and the next scene follows 0.75 s later.
+    tap(scene->doneButton());
+    EXPECT_FALSE(scene->touchListener()->isEnabled());
+    session->wait(0.7);
+    EXPECT_EQ(runningSceneName(), GetParam().name);
+    session->wait(0.1);
+    EXPECT_TRUE(traced(std::string("transition fade 0.25 ") + GetParam().next));
+    session->wait(0.3);
+    EXPECT_EQ(runningSceneName(), GetParam().next);
+}
+
+TEST_P(StoryFrameTest, BackRightAfterDoneLeavesForTheLoadingScreenOnce) {
+    StoryScene* scene = openCase();
+    session->wait(2.1);
+    scene->doneButton()->setVisible(true);
+    tap(scene->doneButton());
+    session->wait(0.3);
+    session->keyBack();
+    session->wait(1.5);
+    EXPECT_EQ(runningSceneName(), "Loading_Screen");
+    EXPECT_EQ(traceCount("transition fade"), 2u);  // the one that opened the scene, and back
+    if (std::string(GetParam().next) != "Loading_Screen") {
+        EXPECT_FALSE(traced(std::string("scene ") + GetParam().next));
+    }
+}
+
+TEST_P(StoryFrameTest, DoneTappedAgainAndAgainLeavesOnce) {
+    StoryScene* scene = openCase();
+    session->wait(2.1);
+    scene->doneButton()->setVisible(true);
+    for (int i = 0; i < 6; ++i) {
+        tap(scene->doneButton());
+        session->wait(0.2);
+    }
+    session->wait(1.0);
+    EXPECT_EQ(runningSceneName(), GetParam().next);
+    EXPECT_EQ(traceCount(std::string("transition fade 0.25 ") + GetParam().next), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScene, StoryFrameTest, ::testing::ValuesIn(kScenes),
+                         [](const ::testing::TestParamInfo<SceneCase>& p) { return std::string(p.param.name); });
+
+// --- scene One and Two ---------------------------------------------------------------------------------------
+
+TEST_F(StoryTest, SceneOnePlacesEachPieceOnceInAnyOrderAndShowsDoneAfterTheFifth) {
+    auto* one = open<Rizuv_Irezeva_One>(0.6f);
+    ASSERT_NE(one, nullptr);
+    const int order[] = {3, 1, 5, 2, 4};
+    for (int n = 0; n < 5; ++n) {
+        const int k = order[n];
+        EXPECT_FALSE(one->doneButton()->isVisible());
+        tap(one->thumbnail(k));
+        EXPECT_TRUE(one->piece(k)->isVisible());
+        EXPECT_FALSE(one->outline(k)->isVisible());
+        EXPECT_EQ(one->thumbnail(k)->getOpacity(), 150);
+        EXPECT_EQ(one->placedCount(), n + 1);
+        // Within the 0.2 s lock another thumbnail does nothing.
+        if (n < 4) {
+            tap(one->thumbnail(order[n + 1]));
+            EXPECT_EQ(one->placedCount(), n + 1);
+        }
+        session->wait(0.25);
+        // A used thumbnail no longer answers.
+        const std::size_t taps = traceCount("Tap_Sound.mp3");
+        tap(one->thumbnail(k));
+        EXPECT_EQ(traceCount("Tap_Sound.mp3"), taps);
+        session->wait(0.25);
+    }
+    EXPECT_TRUE(one->doneButton()->isVisible());
+}
+
+TEST_F(StoryTest, SceneTwoIsDoneAfterTheFirstLookAndALookCanBeWornAgain) {
+    auto* two = open<Rizuv_Irezeva_Two>(0.6f);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->figure()->getTextureFile(), "RR_Two_Use_0.png");
+    tap(two->thumbnail(4));
+    EXPECT_EQ(two->figure()->getTextureFile(), "RR_Two_Use_4.png");
+    EXPECT_TRUE(two->doneButton()->isVisible());
+    session->wait(0.25);
+    tap(two->thumbnail(2));
+    session->wait(0.25);
+    const std::size_t bursts = traceCount("Tap_Sound.mp3");
+    tap(two->thumbnail(2));
+    EXPECT_EQ(two->figure()->getTextureFile(), "RR_Two_Use_2.png");
+    EXPECT_EQ(traceCount("Tap_Sound.mp3"), bursts + 1);
+    EXPECT_NE(two->effects()->toolSparkle(), nullptr);
+}
+
+// --- scene Three ---------------------------------------------------------------------------------------------
+
+class FlowerTest : public StoryTest {
+protected:
+    void SetUp() override {
+        three = open<Rizuv_Irezeva_Three>(1.1f);
+        ASSERT_NE(three, nullptr);
+        session->wait(0.8);  // the first flower grows
+    }
+    /// Drags the waiting flower so that its centre ends at a game-layer point, one move per frame.
+    void carry(int k, const Vec2& gameTarget) {
+        const Vec2 start = centre(three->flower(k));
+        session->touchDown(start);
+        session->frame();
+        // Held 75 units above the finger: aim the finger below the target.
+        const Vec2 finger = world(three, gameTarget - Vec2(0.f, 75.f));
+        const int steps = 20;
+        for (int i = 1; i <= steps; ++i) {
+            session->touchMove(start + (finger - start) * (static_cast<float>(i) / steps));
+            session->frame();
+        }
+        session->touchUp(finger);
+        session->frame();
+    }
+    [[nodiscard]] Vec2 slot(int s) const { return three->outline(s)->getPosition(); }
+    Rizuv_Irezeva_Three* three = nullptr;
+};
+
+TEST_F(FlowerTest, TenFlowersInAnySlotOrderThenDoneOnTheEleventhCallUp) {
+    const int order[] = {7, 2, 10, 1, 5, 9, 3, 8, 4, 6};
+    for (int n = 0; n < 10; ++n) {
+        EXPECT_EQ(three->flowerCounter(), n + 1);
+        EXPECT_NE(three->outline(order[n])->getNumberOfRunningActions(), 0u);
+        carry(n + 1, slot(order[n]));
+        EXPECT_EQ(three->catchArea(order[n])->getOpacity(), 254);
+        EXPECT_EQ(three->outline(order[n])->getRotation(), 0.f);
+        EXPECT_EQ(three->outline(order[n])->getNumberOfRunningActions(), 0u);
+        EXPECT_FALSE(three->touchListener()->isEnabled());
+        session->wait(1.3);  // the flight, then the 1.25 s drop lock; the next flower grows meanwhile
+    }
+    EXPECT_EQ(three->placedCount(), 10);
+    EXPECT_EQ(three->flowerCounter(), 11);
+    EXPECT_TRUE(three->doneButton()->isVisible());
+}
+
+TEST_F(FlowerTest, DoneButtonShowsHalfASecondAfterTheTenthDrop) {
+    for (int n = 0; n < 9; ++n) {
+        carry(n + 1, slot(n + 1));
+        session->wait(1.3);
+    }
+    carry(10, slot(10));
+    session->wait(0.45);
+    EXPECT_FALSE(three->doneButton()->isVisible());
+    session->wait(0.1);
+    EXPECT_TRUE(three->doneButton()->isVisible());
+    // More call-ups change nothing.
+    three->Create_Flowers();
+    EXPECT_EQ(three->flowerCounter(), 11);
+}
+
+TEST_F(FlowerTest, ADropOverTwoFreeSlotsGoesToTheFirstInSlotOrder) {
+    // Slots 9 (225, 620) and 7 (214, 500) lie 120 apart: a drop half-way overlaps both catch areas when the
+    // flower is at least that tall; slots 2 and 9 are likewise close. Aim between 9 and 10 (373, 617).
+    const Vec2 between = (slot(9) + slot(10)) * 0.5f;
+    Sprite* flower = three->flower(1);
+    const Rect box(between.x - flower->getBoundingBox().size.width * 0.5f,
+                   between.y - flower->getBoundingBox().size.height * 0.5f, flower->getBoundingBox().size.width,
+                   flower->getBoundingBox().size.height);
+    ASSERT_TRUE(box.intersectsRect(three->catchArea(9)->getBoundingBox()));
+    ASSERT_TRUE(box.intersectsRect(three->catchArea(10)->getBoundingBox()));
+    carry(1, between);
+    EXPECT_EQ(three->catchArea(9)->getOpacity(), 254);
+    EXPECT_EQ(three->catchArea(10)->getOpacity(), 255);
+}
+
+TEST_F(FlowerTest, ADropOnATakenSlotStaysLooseAndCanBePickedAgain) {
+    carry(1, slot(4));
+    session->wait(1.3);
+    carry(2, slot(4));
+    EXPECT_EQ(three->flower(2)->getOpacity(), 255);
+    EXPECT_EQ(three->placedCount(), 1);
+    EXPECT_TRUE(three->touchListener()->isEnabled());
+    session->wait(0.1);
+    carry(2, slot(5));
+    EXPECT_EQ(three->catchArea(5)->getOpacity(), 254);
+}
+
+TEST_F(FlowerTest, AFlowerReleasedAtTheTopEdgeStaysWithinReach) {
+    const Size visible = Director::getInstance()->getVisibleSize();
+    // The finger lifts at the very top: the flower, held 75 above it, would end above the visible area.
+    const Vec2 start = centre(three->flower(1));
+    session->touchDown(start);
+    session->frame();
+    const Vec2 top(300.f, visible.height - 1.f);
+    for (int i = 1; i <= 20; ++i) {
+        session->touchMove(start + (top - start) * (static_cast<float>(i) / 20.f));
+        session->frame();
+    }
+    session->touchUp(top);
+    session->frame();
+    const Rect box = three->flower(1)->getWorldBoundingBox();
+    EXPECT_LE(box.getMaxY(), visible.height + 0.5f);
+    EXPECT_GE(box.getMinY(), -0.5f);
+    // A finger can pick it up again and place it.
+    carry(1, slot(1));
+    EXPECT_EQ(three->catchArea(1)->getOpacity(), 254);
+}
+
+TEST_F(FlowerTest, ATouchAtTheSpawnPointPicksOnlyTheFlowerCalledUp) {
+    // All ten flowers start at the spawn point; nine of them have not grown. The touch picks flower 1.
+    session->tap(world(three, Vec2(320.f, 130.f)));
+    EXPECT_EQ(three->draggedFlower(), 0);
+    session->touchDown(world(three, Vec2(320.f, 130.f)));
+    session->frame();
+    EXPECT_EQ(three->draggedFlower(), 1);
+    session->touchUp(world(three, Vec2(320.f, 130.f)));
+    session->frame();
+    for (int k = 2; k <= 10; ++k) EXPECT_EQ(three->flower(k)->getScale(), 0.f) << k;
+}
+
+// --- scenes Four and Five ------------------------------------------------------------------------------------
+
+TEST_F(StoryTest, RingReleasedShortOfTheFingerGoesHomeAndCanBeTakenAgain) {
+    auto* four = open<Rizuv_Irezeva_Four>(2.0f);
+    ASSERT_NE(four, nullptr);
+    const Vec2 home = four->pillowRing()->getPosition();
+    // Touching the finger without the ring does nothing.
+    session->tap(centre(four->fingerRing()));
+    EXPECT_EQ(four->dragState(), 0);
+    session->touchDown(centre(four->pillowRing()));
+    session->frame();
+    EXPECT_EQ(four->dragState(), RingScene::kHeld);
+    session->touchMove(world(four, home + Vec2(-60.f, 40.f)));
+    session->touchUp(world(four, home + Vec2(-60.f, 40.f)));
+    session->frame();
+    EXPECT_EQ(four->dragState(), 0);
+    EXPECT_FALSE(four->touchListener()->isEnabled());
+    session->wait(0.36);
+    EXPECT_EQ(four->pillowRing()->getPosition(), home);
+    EXPECT_TRUE(four->touchListener()->isEnabled());
+    EXPECT_FALSE(four->fingerRing()->isVisible());
+}
+
+TEST_F(StoryTest, RingPlacedDuringTheMoveAndSceneFiveDoneTapMarksTheLevel) {
+    auto* five = open<Rizuv_Irezeva_Five>(2.0f);
+    ASSERT_NE(five, nullptr);
+    Is_Level_Complated[10] = 0;
+    session->touchDown(centre(five->pillowRing()));
+    session->frame();
+    // Moves until the ring's box meets the finger ring's: the ring is placed before any release.
+    const Vec2 from = centre(five->pillowRing());
+    const Vec2 to = world(five, five->fingerRing()->getPosition() - Vec2(0.f, 90.f));
+    for (int i = 1; i <= 30 && five->dragState() == RingScene::kHeld; ++i) {
+        session->touchMove(from + (to - from) * (static_cast<float>(i) / 30.f));
+        session->frame();
+    }
+    EXPECT_EQ(five->dragState(), 0);
+    session->touchMove(from);
+    session->touchUp(from);
+    session->wait(0.55);
+    EXPECT_TRUE(five->fingerRing()->isVisible());
+    EXPECT_TRUE(five->doneButton()->isVisible());
+    EXPECT_GT(five->pillowRing()->getPosition().x, 8999.f);
+    EXPECT_EQ(Is_Level_Complated[10], 0);
+    tapDone(five);
+    EXPECT_EQ(Is_Level_Complated[10], 1);
+    session->wait(1.3);
+    EXPECT_EQ(runningSceneName(), "Loading_Screen");
+}
+
+TEST_F(StoryTest, LeavingSceneFiveByBackLeavesTheLevelUnmarked) {
+    auto* five = open<Rizuv_Irezeva_Five>(2.0f);
+    Is_Level_Complated[10] = 0;
+    five->doneButton()->setVisible(true);
+    session->keyBack();
+    session->wait(0.5);
+    EXPECT_EQ(runningSceneName(), "Loading_Screen");
+    EXPECT_EQ(Is_Level_Complated[10], 0);
+}
+
+}  // namespace
