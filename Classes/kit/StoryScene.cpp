@@ -126,7 +126,7 @@ bool StoryScene::introLocked() const { return m_background->getNumberOfRunningAc
 bool StoryScene::follow(const std::vector<Touch*>& touches, Vec2& world, bool ending) {
     if (touches.empty() || !touches.front()) return false;
     const Touch* touch = touches.front();
-    if (m_finger == -1 && !ending) m_finger = touch->getID();
+    if (!ending && (m_finger == -1 || touch->getID() == m_finger)) m_finger = touch->getID();
     if (touch->getID() != m_finger) return false;
     if (ending) m_finger = -1;
     world = touch->getLocation();
@@ -134,7 +134,7 @@ bool StoryScene::follow(const std::vector<Touch*>& touches, Vec2& world, bool en
 }
 
 void StoryScene::onTouchesBegan(const std::vector<Touch*>& touches) {
-    if (introLocked() || m_finger != -1) return;
+    if (introLocked()) return;
     Vec2 world;
     if (!follow(touches, world, false)) return;
     const Vec2 scenePoint = convertToNodeSpace(world);

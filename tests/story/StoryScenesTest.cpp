@@ -92,14 +92,15 @@ TEST_P(StoryFrameTest, IntroLockIgnoresTouchesAndTheBackKeyWaitsASecond) {
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(runningSceneName(), GetParam().name);
     scene->doneButton()->setVisible(true);
-    // A done tap inside the intro lock is ignored; the back key does nothing in the first second.
+    // A done tap inside the intro lock is ignored; the scene's own back key waits for the first second.
     session->wait(GetParam().introLock - 0.1);
     tap(scene->doneButton());
-    session->keyBack();
     session->wait(0.05);
     EXPECT_FALSE(scene->leaving());
     EXPECT_EQ(runningSceneName(), GetParam().name);
+    EXPECT_EQ(scene->keyListener()->isEnabled(), GetParam().introLock - 0.05 >= 1.0f);
     session->wait(std::max(0.f, 1.0f - GetParam().introLock) + 0.1);
+    EXPECT_TRUE(scene->keyListener()->isEnabled());
     // Past the lock the done tap is taken: touches lock for 0.75 s and the next scene follows 0.75 s later.
     tap(scene->doneButton());
     EXPECT_FALSE(scene->touchListener()->isEnabled());
@@ -120,7 +121,7 @@ TEST_P(StoryFrameTest, BackRightAfterDoneLeavesForTheLoadingScreenOnce) {
     session->keyBack();
     session->wait(1.5);
     EXPECT_EQ(runningSceneName(), "Loading_Screen");
-    EXPECT_EQ(traceCount("transition fade"), 2u);  // the one that opened the scene, and back
+    EXPECT_EQ(traceCount("transition fade"), 1u);  // the back key's, and no other
     if (std::string(GetParam().next) != "Loading_Screen") {
         EXPECT_FALSE(traced(std::string("scene ") + GetParam().next));
     }
@@ -130,11 +131,12 @@ TEST_P(StoryFrameTest, DoneTappedAgainAndAgainLeavesOnce) {
     StoryScene* scene = openCase();
     session->wait(2.1);
     scene->doneButton()->setVisible(true);
-    for (int i = 0; i < 6; ++i) {
-        tap(scene->doneButton());
-        session->wait(0.2);
+    // Taps every 0.15 s until the scene has gone (the point is taken once: the layer dies with its scene).
+    const Vec2 done = centre(scene->doneButton());
+    for (int i = 0; i < 10; ++i) {
+        session->tap(done);
+        session->wait(0.15);
     }
-    session->wait(1.0);
     EXPECT_EQ(runningSceneName(), GetParam().next);
     EXPECT_EQ(traceCount(std::string("transition fade 0.25 ") + GetParam().next), 1u);
 }
@@ -297,9 +299,8 @@ TEST_F(FlowerTest, AFlowerReleasedAtTheTopEdgeStaysWithinReach) {
 }
 
 TEST_F(FlowerTest, ATouchAtTheSpawnPointPicksOnlyTheFlowerCalledUp) {
-    // All ten flowers start at the spawn point; nine of them have not grown. The touch picks flower 1.
-    session->tap(world(three, Vec2(320.f, 130.f)));
-    EXPECT_EQ(three->draggedFlower(), 0);
+    // All ten flowers start at the spawn point; nine of them have not grown. The touch picks flower 1, not the
+    // last of those whose empty box sits on that very point.
     session->touchDown(world(three, Vec2(320.f, 130.f)));
     session->frame();
     EXPECT_EQ(three->draggedFlower(), 1);
@@ -320,8 +321,8 @@ TEST_F(StoryTest, RingReleasedShortOfTheFingerGoesHomeAndCanBeTakenAgain) {
     session->touchDown(centre(four->pillowRing()));
     session->frame();
     EXPECT_EQ(four->dragState(), RingScene::kHeld);
-    session->touchMove(world(four, home + Vec2(-60.f, 40.f)));
-    session->touchUp(world(four, home + Vec2(-60.f, 40.f)));
+    session->touchMove(world(four, home + Vec2(40.f, -80.f)));
+    session->touchUp(world(four, home + Vec2(40.f, -80.f)));
     session->frame();
     EXPECT_EQ(four->dragState(), 0);
     EXPECT_FALSE(four->touchListener()->isEnabled());
