@@ -10,15 +10,13 @@
 #include "engine/host/Random.h"
 #include "kit/GameHelper.h"
 #include "kit/SceneKit.h"
-#include "shell/GameGlobals.h"
+#include "shell/DesignSpace.h"
 
 using namespace engine;
 
 namespace {
 
-struct Point {
-    float x, y;
-};
+using Point = Vec2;
 
 struct SpaTool {
     int page;
@@ -108,11 +106,6 @@ constexpr int kProbeZ = 100;
 constexpr int kPlacedTag = 10;
 constexpr int kHomeTag = 100;
 
-Vec2 at(const Point& p) {
-    const Vec2 s = designScale();
-    return {p.x * s.x, p.y * s.y};
-}
-
 std::string toolImage(const char* pattern, int tool) {
     char name[64];
     std::snprintf(name, sizeof name, pattern, tool);
@@ -156,7 +149,7 @@ bool Spa_View::init() {
 void Spa_View::createFace() {
     auto add = [this](const std::string& file, const Point& p, int z = 0) {
         auto sprite = Sprite::create(file);
-        sprite->setPosition(at(p));
+        sprite->setPosition(designPoint(p));
         return m_gameLayer->addChild(std::move(sprite), z);
     };
     m_character = add("Spa_Char.png", kCentre);
@@ -194,7 +187,7 @@ void Spa_View::createFace() {
 void Spa_View::createEffects() {
     auto panel = Sprite::create("Spa_Panel.png");
     panel->setAnchorPoint(Vec2(0.5f, 0.8f));
-    panel->setPosition(at({320, 127}));
+    panel->setPosition(designPoint({320, 127}));
     m_gameLayer->addChild(std::move(panel), kPanelZ);
 
     auto emitter = [this](const char* file, float globalZ, bool stopped) {
@@ -214,14 +207,14 @@ void Spa_View::createEffects() {
 void Spa_View::createPanel() {
     for (int tool = 1; tool <= kTools; ++tool) {
         const SpaTool& row = kToolTable[tool];
-        Sprite* icon = addPanelIcon(tool, row.page, toolImage("Spa_Panel_Tool_%d.png", tool), at(row.icon));
+        Sprite* icon = addPanelIcon(tool, row.page, toolImage("Spa_Panel_Tool_%d.png", tool), designPoint(row.icon));
         icon->setOpacity(tool <= 3 ? 255 : 254);
         addInHandTool(tool, toolImage("Spa_Use_Tool_%d.png", tool));
     }
     for (int k = 0; k < kPieces; ++k) {
         const SpaPiece& piece = kPieceTable[k];
         auto sprite = Sprite::create(piece.panelImage);
-        sprite->setPosition(at(piece.panel));
+        sprite->setPosition(designPoint(piece.panel));
         m_pieces[static_cast<std::size_t>(k)] = page(piece.page)->addChild(std::move(sprite));
     }
     auto extra = [this](const char* file) {
@@ -237,11 +230,11 @@ void Spa_View::createPanel() {
 }
 
 Vec2 Spa_View::toolOffset(int tool) const {
-    return tool >= 1 && tool <= kTools ? Vec2(kToolTable[tool].toolOffset.x, kToolTable[tool].toolOffset.y) : Vec2();
+    return tool >= 1 && tool <= kTools ? kToolTable[tool].toolOffset : Vec2();
 }
 
 Vec2 Spa_View::probeOffset(int tool) const {
-    return tool >= 1 && tool <= kTools ? Vec2(kToolTable[tool].probeOffset.x, kToolTable[tool].probeOffset.y) : Vec2();
+    return tool >= 1 && tool <= kTools ? kToolTable[tool].probeOffset : Vec2();
 }
 
 // --- pages --------------------------------------------------------------------------------------------------
@@ -325,9 +318,9 @@ void Spa_View::prepareDrops() {
         Sprite* d = m_drops[static_cast<std::size_t>(i)];
         d->setVisible(false);
         d->stopAllActions();
-        const Vec2 rest = at(kDropRest[i]);
+        const Vec2 rest = designPoint(kDropRest[i]);
         const double fall = 1.5 + 0.2 * static_cast<double>(random01());
-        auto drip = Sequence::create(MoveTo::create(fall, rest - design(0.f, 20.f)), MoveTo::create(0.0, rest));
+        auto drip = Sequence::create(MoveTo::create(fall, rest - designPoint(0.f, 20.f)), MoveTo::create(0.0, rest));
         d->runAction(Repeat::create(std::move(drip), 100000));
     }
 }
@@ -356,7 +349,7 @@ void Spa_View::onToolPicked(int tool, const ActivityTouch& touch) {
     } else if (isShower(tool)) {
         m_loopId = SoundPlayer::getInstance()->playEffect("Shower.mp3", true);
         icon->setVisible(false);
-        m_showerFx->setPosition(touch.game + design(-45.f, 135.f));
+        m_showerFx->setPosition(touch.game + designPoint(-45.f, 135.f));
     } else {
         icon->setVisible(false);
     }
@@ -420,7 +413,7 @@ void Spa_View::useFoam(const ActivityTouch& touch) {
     m_toolSound = 0;
     SoundPlayer::getInstance()->stopAllEffects();
     parkTool(1);
-    m_burst->parti_main(at(kBurstPoint), kBurstDelay);
+    m_burst->parti_main(designPoint(kBurstPoint), kBurstDelay);
     restoreIcon(1);
     maybeCheer();
     lightNext(1, 2);
@@ -430,9 +423,9 @@ void Spa_View::useFoam(const ActivityTouch& touch) {
 
 void Spa_View::useFirstShower(const ActivityTouch& touch) {
     inHandTool(2)->setPosition(touch.game);
-    m_tipProbe->setPosition(touch.game + design(-130.f, 10.f));
+    m_tipProbe->setPosition(touch.game + designPoint(-130.f, 10.f));
     m_tipProbe->setScale(0.3f);
-    m_showerFx->setPosition(touch.game + design(-45.f, 60.f));
+    m_showerFx->setPosition(touch.game + designPoint(-45.f, 60.f));
     for (Sprite* b : m_bubbles) {
         if (m_coat && b->isVisible() && probeMeets(b)) {
             b->setVisible(false);
@@ -450,7 +443,7 @@ void Spa_View::useFirstShower(const ActivityTouch& touch) {
     m_coat = 0;
     m_dropsOn = 1;
     parkTool(2);
-    m_burst->parti_main(at(kBurstPoint), kBurstDelay);
+    m_burst->parti_main(designPoint(kBurstPoint), kBurstDelay);
     sendAway(m_showerFx);
     restoreIcon(2);
     maybeCheer();
@@ -477,7 +470,7 @@ void Spa_View::useTowel(const ActivityTouch& touch) {
     stopLoopingEffect();
     m_dropsOn = 0;
     parkTool(tool);
-    m_burst->parti_main(at(kBurstPoint), kBurstDelay);
+    m_burst->parti_main(designPoint(kBurstPoint), kBurstDelay);
     restoreIcon(tool);
     maybeCheer();
     lightNext(tool, tool + 1);
@@ -493,7 +486,7 @@ void Spa_View::useMaskBrush(const ActivityTouch& touch) {
     m_tipProbe->setScale(0.3f);
     if (m_strokePrevious.distance(m_strokeCurrent) > 2.f) {
         startRubbingSound("soap rub.mp3", 1.0f, true, false);
-        eraserStroke(m_strokePrevious, m_strokeCurrent, design(-30.f, 45.f));
+        eraserStroke(m_strokePrevious, m_strokeCurrent, designPoint(-30.f, 45.f));
     }
     m_strokePrevious = m_strokeCurrent;
     for (Sprite* s : m_spots) {
@@ -508,7 +501,7 @@ void Spa_View::useMaskBrush(const ActivityTouch& touch) {
     m_coat = 1;
     clearRevealCanvas();
     parkTool(tool);
-    m_burst->parti_main(at(kBurstPoint), kBurstDelay);
+    m_burst->parti_main(designPoint(kBurstPoint), kBurstDelay);
     maybeCheer();
     restoreIcon(tool);
     lightNext(tool, tool + 1);
@@ -519,12 +512,11 @@ void Spa_View::useMaskBrush(const ActivityTouch& touch) {
 void Spa_View::useMaskShower(const ActivityTouch& touch) {
     const int tool = m_selectedTool;
     Sprite* dirt = m_dirtMasks[tool == 5 ? 0 : 1];
-    inHandTool(tool)->setPosition(touch.game + design(0.f, 75.f));
-    m_tipProbe->setPosition(touch.game + design(-130.f, 140.f));
+    inHandTool(tool)->setPosition(touch.game + designPoint(0.f, 75.f));
+    m_tipProbe->setPosition(touch.game + designPoint(-130.f, 140.f));
     m_tipProbe->setScale(0.3f);
-    m_showerFx->setPosition(touch.game + design(-45.f, 135.f));
-    const Rect face(at({kFaceRect.origin.x, kFaceRect.origin.y}), Size(kFaceRect.size.width * designScale().x,
-                                                                       kFaceRect.size.height * designScale().y));
+    m_showerFx->setPosition(touch.game + designPoint(-45.f, 135.f));
+    const Rect face = designRect(kFaceRect);
     if (!probeMeets(face) || !m_coat) return;
     if (m_mask->getOpacity() > 0) {
         m_mask->setOpacity(static_cast<std::uint8_t>(m_mask->getOpacity() - 1));
@@ -543,15 +535,15 @@ void Spa_View::useMaskShower(const ActivityTouch& touch) {
     parkTool(tool);
     sendAway(m_showerFx);
     restoreIcon(tool);
-    m_burst->parti_main(at(kBurstPoint), kBurstDelay);
+    m_burst->parti_main(designPoint(kBurstPoint), kBurstDelay);
     lightNext(tool, tool + 1);
     maybeCheer();
     m_selectedTool = 0;
 }
 
 void Spa_View::usePimpleTool(const ActivityTouch& touch) {
-    inHandTool(11)->setPosition(touch.game + design(0.f, 75.f));
-    m_tipProbe->setPosition(touch.game + design(-60.f, 135.f));
+    inHandTool(11)->setPosition(touch.game + designPoint(0.f, 75.f));
+    m_tipProbe->setPosition(touch.game + designPoint(-60.f, 135.f));
     m_tipProbe->setScale(0.3f);
     bool anyShown = false;
     for (Sprite* p : m_pimples) {
@@ -596,8 +588,8 @@ bool Spa_View::pluckEyebrow(Sprite* brow, GameHelper* hint, Sprite* other) {
 }
 
 void Spa_View::useTweezers(const ActivityTouch& touch) {
-    inHandTool(12)->setPosition(touch.game + design(0.f, 75.f));
-    m_tipProbe->setPosition(touch.game + design(-90.f, 150.f));
+    inHandTool(12)->setPosition(touch.game + designPoint(0.f, 75.f));
+    m_tipProbe->setPosition(touch.game + designPoint(-90.f, 150.f));
     m_tipProbe->setScale(0.3f);
     bool complete = false;
     if (probeMeets(m_browLeft)) complete = pluckEyebrow(m_browLeft, m_hintLeft, m_browRight);
@@ -613,7 +605,7 @@ void Spa_View::useTweezers(const ActivityTouch& touch) {
 }
 
 void Spa_View::useSteamer(const ActivityTouch& touch) {
-    const Vec2 point = touch.game + design(0.f, 75.f);
+    const Vec2 point = touch.game + designPoint(0.f, 75.f);
     inHandTool(14)->setPosition(point);
     m_tipProbe->setPosition(point);
     m_tipProbe->setScale(0.3f);
@@ -630,7 +622,7 @@ void Spa_View::useSteamer(const ActivityTouch& touch) {
         return;
     }
     finishStep(14);
-    m_burst->parti_main(at(kCentre), kBurstDelay);
+    m_burst->parti_main(designPoint(kCentre), kBurstDelay);
     m_steamTarget->setOpacity(0);
     m_selectedTool = 0;
     parkTool(14);
@@ -645,7 +637,7 @@ void Spa_View::useSteamer(const ActivityTouch& touch) {
 
 bool Spa_View::placePiece(int piece, const Vec2& target, std::uint8_t& slot) {
     Sprite* held = m_heldPieces[static_cast<std::size_t>(piece)];
-    const Vec2 side = design(kTargetSquare, kTargetSquare);
+    const Vec2 side = designPoint(kTargetSquare, kTargetSquare);
     const Rect square(target.x - side.x * 0.5f, target.y - side.y * 0.5f, side.x, side.y);
     if (!held->getBoundingBox().intersectsRect(square) || held->getTag() == kPlacedTag || slot) return false;
     held->stopAllActions();
@@ -662,13 +654,13 @@ bool Spa_View::placePiece(int piece, const Vec2& target, std::uint8_t& slot) {
 
 void Spa_View::movePiece(const ActivityTouch& touch) {
     const int piece = m_selectedTool - 21;
-    m_heldPieces[static_cast<std::size_t>(piece)]->setPosition(touch.game + design(0.f, 75.f));
+    m_heldPieces[static_cast<std::size_t>(piece)]->setPosition(touch.game + designPoint(0.f, 75.f));
     if (piece < 2) {
-        if (!placePiece(piece, at(kCucumberLeft), m_slotLeft)) placePiece(piece, at(kCucumberRight), m_slotRight);
+        if (!placePiece(piece, designPoint(kCucumberLeft), m_slotLeft)) placePiece(piece, designPoint(kCucumberRight), m_slotRight);
     } else if (piece == 2) {
-        placePiece(piece, at(kPadLeft), m_slotLeft);
+        placePiece(piece, designPoint(kPadLeft), m_slotLeft);
     } else {
-        placePiece(piece, at(kPadRight), m_slotRight);
+        placePiece(piece, designPoint(kPadRight), m_slotRight);
     }
     if (m_slotLeft && m_slotRight) {
         m_clockVariant = kPieceTable[piece].clockVariant;
@@ -679,7 +671,7 @@ void Spa_View::movePiece(const ActivityTouch& touch) {
 void Spa_View::releasePiece(int piece) {
     Sprite* held = m_heldPieces[static_cast<std::size_t>(piece)];
     held->stopAllActions();
-    held->runAction(Sequence::create(MoveTo::create(0.35, at(kPieceTable[piece].panel)),
+    held->runAction(Sequence::create(MoveTo::create(0.35, designPoint(kPieceTable[piece].panel)),
                                      MoveTo::create(0.0, scatterPosition())));
     set_touch_off(0.35f);
     m_selectedTool = 0;
@@ -694,7 +686,7 @@ void Spa_View::onClockFollowUp() {
     for (int k = first; k < first + 2; ++k) {
         Sprite* held = m_heldPieces[static_cast<std::size_t>(k)];
         held->stopAllActions();
-        held->runAction(Sequence::create(DelayTime::create(2.7), MoveTo::create(0.35, at(kPieceTable[k].panel)),
+        held->runAction(Sequence::create(DelayTime::create(2.7), MoveTo::create(0.35, designPoint(kPieceTable[k].panel)),
                                          MoveTo::create(0.0, scatterPosition())));
     }
     for (int k = first; k < first + 2; ++k) {

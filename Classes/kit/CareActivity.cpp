@@ -17,6 +17,7 @@
 #include "kit/SceneKit.h"
 #include "menus/Loading_Screen.h"
 #include "menus/SettingPanel.h"
+#include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
 
 using namespace engine;
@@ -35,16 +36,7 @@ constexpr int kBrushZ = -500;
 
 CareActivity::CareActivity(int level, int steps) : m_steps(static_cast<std::size_t>(steps) + 1, 0), m_level(level) {}
 
-Vec2 CareActivity::design(float x, float y) {
-    const Vec2 s = designScale();
-    return {x * s.x, y * s.y};
-}
-
-Vec2 CareActivity::scatterPosition() {
-    const float x = 9000.f + static_cast<float>(random32() % 1000u);
-    const float y = 9000.f + static_cast<float>(random32() % 1000u);
-    return {x, y};
-}
+Vec2 CareActivity::scatterPosition() { return ::scatterPosition(); }
 
 // --- creation -----------------------------------------------------------------------------------------------
 
@@ -72,7 +64,7 @@ void CareActivity::createBackground(const std::string& file) {
 
 void CareActivity::createGameLayer() {
     auto layer = Layer::create();
-    layer->setPosition(design(GameLayerPositionX, GameLayerPositionY));
+    layer->setPosition(gameLayerOffset());
     m_gameLayer = addChild(std::move(layer));
 }
 
@@ -101,12 +93,12 @@ void CareActivity::createBrush(const std::string& file, float scale) {
 
 void CareActivity::createToolStrip(int pages) {
     auto strip = Layer::create();
-    strip->setPosition(design(GameLayerPositionX, GameLayerPositionY));
+    strip->setPosition(gameLayerOffset());
     m_toolStrip = addChild(std::move(strip), kStripZ);
     const Vec2 s = designScale();
     for (int k = 0; k < pages; ++k) {
         auto pageLayer = Layer::create();
-        pageLayer->setPosition(design(static_cast<float>(k) * ViewResolutionSize.width, 1.f));
+        pageLayer->setPosition(designPoint(static_cast<float>(k) * ViewResolutionSize.width, 1.f));
         pageLayer->setScale(s.x, s.y);
         m_pages.push_back(m_toolStrip->addChild(std::move(pageLayer)));
     }
@@ -142,7 +134,7 @@ Sprite* CareActivity::createTipProbe(const std::string& file, float scale, int z
 
 void CareActivity::createCompletionEmitter() {
     auto emitter = ParticleSystem::create("PhaseCompleteParticle.plist");
-    emitter->setPosition(design(320.f, 568.f));
+    emitter->setPosition(designPoint(320.f, 568.f));
     emitter->setScale(meanDesignScale());
     m_completion = addChild(std::move(emitter), kCompletionZ);
     m_completion->stopSystem();
@@ -150,16 +142,13 @@ void CareActivity::createCompletionEmitter() {
 
 void CareActivity::createSettingsPanel() {
     auto panel = SettingPanel::create();
-    panel->setPosition(-330.f * ViewResolutionSize.width / screenSize.width,
-                       560.f * ViewResolutionSize.height / screenSize.height - LongdeviceScaleYDiff);
     m_settings = addChild(std::move(panel), kSettingsZ);
 }
 
 void CareActivity::createDoneButton() {
     auto done = Sprite::create("Setting_Done.png");
     done->setScale(meanDesignScale());
-    const Vec2 at = viewRelative(575.f, 1070.f);
-    done->setPosition(at.x, at.y - LongdeviceScaleYDiff);
+    done->setPosition(viewRelativeNearTop(575.f, 1070.f));
     done->setGlobalZOrder(kDoneGlobalZ);
     done->setVisible(false);
     m_doneButton = addChild(std::move(done));
@@ -169,11 +158,11 @@ void CareActivity::createDoneButton() {
 void CareActivity::createClockGroup() {
     auto group = Layer::create();
     group->setScale(0.f);
-    group->setPosition(design(GameLayerPositionX, GameLayerPositionY));
+    group->setPosition(gameLayerOffset());
     m_clockGroup = addChild(std::move(group), kClockZ, kClockTag);
     auto add = [this](const char* file, bool hand) {
         auto sprite = Sprite::create(file);
-        sprite->setPosition(design(320.f, 568.f));
+        sprite->setPosition(designPoint(320.f, 568.f));
         sprite->setGlobalZOrder(kClockSpriteGlobalZ);
         if (hand) sprite->setAnchorPoint(Vec2(0.55f, 0.f));
         return m_clockGroup->addChild(std::move(sprite));
@@ -302,7 +291,7 @@ void CareActivity::Create_Clock() {
 void CareActivity::advancePage() {
     set_touch_off(0.7f);
     m_toolStrip->stopAllActions();
-    const Vec2 to(m_toolStrip->getPositionX() - ViewResolutionSize.width, GameLayerPositionY * designScale().y);
+    const Vec2 to(m_toolStrip->getPositionX() - ViewResolutionSize.width, gameLayerOffset().y);
     m_toolStrip->runAction(Sequence::create(DelayTime::create(0.35), CallFunc::create([this] {
                                                 ++m_pageIndex;
                                                 layer_opacity();
@@ -325,7 +314,7 @@ void CareActivity::resetTexture() {
     // An absent key reads 0: that is no banner, not a scene squeezed flat.
     const float adScale = NativeBridge::GetUserDefaultFloat("AdScale");
     if (scene && adScale > 0.f && adScale < 1.f) scene->setScaleY(adScale);
-    m_gameLayer->setPosition(design(GameLayerPositionX, GameLayerPositionY));
+    m_gameLayer->setPosition(gameLayerOffset());
     m_canvas->renderNow();
 }
 
@@ -410,8 +399,8 @@ void CareActivity::pickTool(const ActivityTouch& touch) {
     if (picked == 0) return;
     GameHelper::Tap_sound();
     m_selectedTool = picked;
-    if (Sprite* held = inHandTool(picked)) held->setPosition(touch.game + design(toolOffset(picked)));
-    m_tipProbe->setPosition(touch.game + design(probeOffset(picked)));
+    if (Sprite* held = inHandTool(picked)) held->setPosition(touch.game + designPoint(toolOffset(picked)));
+    m_tipProbe->setPosition(touch.game + designPoint(probeOffset(picked)));
     m_toolSound = 0;
     onToolPicked(picked, touch);
 }

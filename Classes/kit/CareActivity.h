@@ -8,6 +8,7 @@
 #include "engine/core/Geometry.h"
 #include "engine/core/Layer.h"
 #include "engine/input/EventListener.h"
+#include "kit/SceneKit.h"
 
 namespace engine {
 class Event;
@@ -39,7 +40,7 @@ struct ActivityTouch {
 class CareActivity : public engine::Layer {
 public:
     /// Far point that keeps tools, the probe and the brush out of sight.
-    static constexpr engine::Vec2 kParkPosition{100000.f, 100000.f};
+    static constexpr engine::Vec2 kParkPosition = ::kParkPosition;
     static constexpr int kClockTag = 6470;
 
     void set_touch_on(float dt = 0.f);
@@ -143,9 +144,6 @@ protected:
     bool eraserStroke(const engine::Vec2& from, const engine::Vec2& to, const engine::Vec2& brushOffset);
     /// Clears the reveal canvas to transparent: the whole mask below shows.
     void clearRevealCanvas();
-    /// A design point converted by the design scale.
-    [[nodiscard]] static engine::Vec2 design(float x, float y);
-    [[nodiscard]] static engine::Vec2 design(const engine::Vec2& p) { return design(p.x, p.y); }
     /// Whether the tip probe's box meets the node's box (both in the game layer).
     [[nodiscard]] bool probeMeets(const engine::Node* node) const;
     [[nodiscard]] bool probeMeets(const engine::Rect& rect) const;

@@ -15,6 +15,7 @@
 #include "kit/SceneKit.h"
 #include "menus/Loading_Screen.h"
 #include "menus/Main_Screen.h"
+#include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
 
 using namespace engine;
@@ -123,7 +124,7 @@ void Level_Screen::addScrollView() {
 }
 
 void Level_Screen::addBackgrounds() {
-    const float x = ViewResolutionSize.width / screenSize.width * 320.f;
+    const float x = viewRelative(320.f, 0.f).x;
     auto first = Sprite::create("level_screen_bg_1.png");
     const float firstHeight = first->getContentSize().height;
     first->setPosition(x, firstHeight * 0.5f);
@@ -190,8 +191,7 @@ void Level_Screen::addHomeButton() {
     auto home = Button::create("PA_Btn_Home.png");
     home->setTag(kHomeTag);
     home->addTouchEventListener([this](Node* sender, TouchEventType type) { onClickButton(sender, type); });
-    home->setPosition(ViewResolutionSize.width / screenSize.width * 55.f,
-                      ViewResolutionSize.height / screenSize.height * 1081.f - LongdeviceScaleYDiff);
+    home->setPosition(viewRelativeNearTop(55.f, 1081.f));
     m_home = addChild(std::move(home));
 }
 

@@ -18,6 +18,7 @@
 #include "kit/SceneKit.h"
 #include "menus/Loading_Screen.h"
 #include "shell/AppDelegate.h"
+#include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
 
 using namespace engine;
@@ -52,11 +53,6 @@ std::string numbered(const char* pattern, int n) {
     char buf[64];
     std::snprintf(buf, sizeof buf, pattern, n);
     return buf;
-}
-
-Vec2 scaled(float x, float y) {
-    const Vec2 s = designScale();
-    return {x * s.x, y * s.y};
 }
 
 std::unique_ptr<Action> flyIn(float delay, const Vec2& to) {
@@ -136,7 +132,7 @@ void Main_Screen::addBlinks() {
 
 void Main_Screen::addGameLayer() {
     auto layer = Layer::create();
-    layer->setPosition(scaled(GameLayerPositionX, GameLayerPositionY));
+    layer->setPosition(gameLayerOffset());
     m_gameLayer = addChild(std::move(layer), 1);
 
     m_helper = m_gameLayer->addChild(GameHelper::create(), kHelperZOrder);
@@ -153,7 +149,7 @@ void Main_Screen::addTitle() {
 
 void Main_Screen::addPlayButton() {
     auto play = Sprite::create("MS_play.png");
-    play->setPosition(scaled(317.f, 354.f));
+    play->setPosition(designPoint(317.f, 354.f));
     play->setScale(0.f);
     m_playButton = m_gameLayer->addChild(std::move(play));
     m_playButton->runAction(
@@ -242,12 +238,12 @@ Layer* Main_Screen::popup() const { return static_cast<Layer*>(getChildByTag(kPo
 
 void Main_Screen::Create_Popup() {
     auto layer = Layer::create();
-    layer->setPosition(scaled(GameLayerPositionX, GameLayerPositionY));
+    layer->setPosition(gameLayerOffset());
     Layer* popupLayer = addChild(std::move(layer), kPopupZOrder, kPopupTag);
 
     auto addAt = [popupLayer](const std::string& file, float x, float y) {
         auto sprite = Sprite::create(file);
-        sprite->setPosition(scaled(x, y));
+        sprite->setPosition(designPoint(x, y));
         return popupLayer->addChild(std::move(sprite));
     };
     addAt("Bg_Transparent.png", 320.f, 568.f);
