@@ -20,6 +20,7 @@
 #include "kit/GameHelper.h"
 #include "menus/Loading_Screen.h"
 #include "menus/SettingPanel.h"
+#include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
 
 using namespace engine;
@@ -59,11 +60,6 @@ std::string formatted(const char* pattern, int a, int b) {
     return text;
 }
 
-Vec2 designPoint(const Vec2& p) {
-    const Vec2 s = designScale();
-    return {p.x * s.x, p.y * s.y};
-}
-
 EventDispatcher* dispatcher() { return Director::getInstance()->getEventDispatcher(); }
 
 void pulse(Node* node, float seconds) {
@@ -89,7 +85,7 @@ bool ItemPanel::init() {
     m_background = addChild(std::move(bg));
 
     auto body = Layer::create();
-    body->setPosition(designPoint({GameLayerPositionX, GameLayerPositionY}));
+    body->setPosition(gameLayerOffset());
     m_body = addChild(std::move(body));
     createBody();
 
@@ -139,7 +135,7 @@ std::string ItemPanel::key(int category, int position) const {
 
 void ItemPanel::createPanels() {
     auto panelLayer = Layer::create();
-    panelLayer->setPosition(designPoint({GameLayerPositionX, GameLayerPositionY}));
+    panelLayer->setPosition(gameLayerOffset());
     m_panelLayer = addChild(std::move(panelLayer));
 
     auto main = Sprite::create(m_values.mainPanel);
@@ -210,15 +206,11 @@ void ItemPanel::createItemStrips(Sprite* subPanel) {
 }
 
 void ItemPanel::createEnd() {
-    auto panel = SettingPanel::create();
-    const Vec2 panelAt = viewRelative(-330.f, 560.f);
-    panel->setPosition(panelAt.x, panelAt.y - LongdeviceScaleYDiff);
-    m_settings = addChild(std::move(panel), kSettingsZ);
+    m_settings = addChild(SettingPanel::create(), kSettingsZ);
 
     auto done = Sprite::create("Setting_Done.png");
     done->setScale(meanDesignScale());
-    const Vec2 doneAt = viewRelative(575.f, 1070.f);
-    done->setPosition(doneAt.x, doneAt.y - LongdeviceScaleYDiff);
+    done->setPosition(viewRelativeNearTop(575.f, 1070.f));
     done->setGlobalZOrder(kDoneGlobalZ);
     done->setVisible(false);
     m_doneButton = addChild(std::move(done));
@@ -251,7 +243,7 @@ void ItemPanel::createEnd() {
 
 void ItemPanel::Create_Popup() {
     auto popup = Layer::create();
-    popup->setPosition(designPoint({GameLayerPositionX, GameLayerPositionY}));
+    popup->setPosition(gameLayerOffset());
     popup->setScale(0.f);
     popup->setGlobalZOrder(kNoConnectionGlobalZ);
     m_noConnection = addChild(std::move(popup));
@@ -269,7 +261,7 @@ void ItemPanel::Create_Popup() {
 
 void ItemPanel::Create_Popup_Item() {
     auto popup = Layer::create();
-    popup->setPosition(designPoint({GameLayerPositionX, GameLayerPositionY}));
+    popup->setPosition(gameLayerOffset());
     popup->setScale(0.f);
     popup->setGlobalZOrder(kUnlockGlobalZ);
     m_unlock = addChild(std::move(popup));

@@ -13,6 +13,7 @@
 #include "kit/SceneKit.h"
 #include "menus/Loading_Screen.h"
 #include "menus/SettingPanel.h"
+#include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
 
 using namespace engine;
@@ -26,11 +27,6 @@ constexpr float kKeypadDelay = 1.0f;
 constexpr float kCheerRearm = 5.0f;
 }  // namespace
 
-Vec2 StoryScene::design(float x, float y) {
-    const Vec2 s = designScale();
-    return {x * s.x, y * s.y};
-}
-
 bool StoryScene::init() {
     createListeners();
 
@@ -39,7 +35,7 @@ bool StoryScene::init() {
     m_background = addChild(std::move(bg));
 
     auto layer = Layer::create();
-    layer->setPosition(design(GameLayerPositionX, GameLayerPositionY));
+    layer->setPosition(gameLayerOffset());
     m_gameLayer = addChild(std::move(layer), kGameLayerZ);
     m_effects = m_gameLayer->addChild(GameHelper::create(), kEffectsZ);
     m_effects->Hint_main();
@@ -50,32 +46,18 @@ bool StoryScene::init() {
 }
 
 void StoryScene::createListeners() {
-    scheduleOnce([this](float dt) { enableKeypad(dt); }, kKeypadDelay, "enableKeypad");
-
-    auto keys = EventListenerKeyboard::create();
-    keys->onKeyReleased = [this](KeyCode key, Event*) { onKeyReleased(key); };
-    m_keyListener = addEventListener(std::move(keys));
-    m_keyListener->setEnabled(false);
-
-    auto touches = EventListenerTouchAllAtOnce::create();
-    touches->onTouchesBegan = [this](const std::vector<Touch*>& t, Event*) { onTouchesBegan(t); };
-    touches->onTouchesMoved = [this](const std::vector<Touch*>& t, Event*) { onTouchesMoved(t); };
-    touches->onTouchesEnded = [this](const std::vector<Touch*>& t, Event*) { onTouchesEnded(t); };
-    touches->onTouchesCancelled = [this](const std::vector<Touch*>& t, Event*) { onTouchesEnded(t); };
-    m_touchListener = addEventListener(std::move(touches));
-    m_touchListener->setEnabled(true);
+    m_input.keysOnAfter(kKeypadDelay);
+    m_input.listenBackKey([this] { backKey(); }, false);
+    m_input.listenTouches({[this](const Touch& t) { touchBegan(t); }, [this](const Touch& t) { touchMoved(t); },
+                           [this](const Touch& t) { touchEnded(t); }});
 }
 
 void StoryScene::createFrameBottom() {
-    auto panel = SettingPanel::create();
-    const Vec2 panelAt = viewRelative(-330.f, 560.f);
-    panel->setPosition(panelAt.x, panelAt.y - LongdeviceScaleYDiff);
-    m_settings = addChild(std::move(panel), kSettingsZ);
+    m_settings = addChild(SettingPanel::create(), kSettingsZ);
 
     auto done = Sprite::create("Setting_Done.png");
     done->setScale(meanDesignScale());
-    const Vec2 doneAt = viewRelative(582.f, 1070.f);
-    done->setPosition(doneAt.x, doneAt.y - LongdeviceScaleYDiff);
+    done->setPosition(viewRelativeNearTop(582.f, 1070.f));
     done->setVisible(false);
     m_doneButton = addChild(std::move(done), kDoneZ);
     GameHelper::Scale_in_out(m_doneButton);
@@ -87,15 +69,11 @@ void StoryScene::createFrameBottom() {
 
 // --- locks and sounds ---------------------------------------------------------------------------------------
 
-void StoryScene::set_touch_on(float) { m_touchListener->setEnabled(true); }
+void StoryScene::set_touch_on(float) { m_input.touchesOn(); }
 
-void StoryScene::lockTouches(float seconds) {
-    m_touchListener->setEnabled(false);
-    unschedule("set_touch_on");
-    scheduleOnce([this](float dt) { set_touch_on(dt); }, seconds, "set_touch_on");
-}
+void StoryScene::lockTouches(float seconds) { m_input.lockTouches(seconds); }
 
-void StoryScene::enableKeypad(float) { m_keyListener->setEnabled(true); }
+void StoryScene::enableKeypad(float) { m_input.keysOn(); }
 
 void StoryScene::rendum_Sound() {
     if (m_cheer) return;
@@ -115,7 +93,7 @@ void StoryScene::showDoneButton() { m_doneButton->setVisible(true); }
 
 std::vector<std::pair<std::string, int>> StoryScene::progressFields() const {
     return {{"done_shown", m_doneButton->isVisible() ? 1 : 0},
-            {"touch", m_touchListener->isEnabled() ? 1 : 0},
+            {"touch", m_input.touchesEnabled() ? 1 : 0},
             {"leaving", m_leaving ? 1 : 0}};
 }
 
@@ -123,38 +101,23 @@ std::vector<std::pair<std::string, int>> StoryScene::progressFields() const {
 
 bool StoryScene::introLocked() const { return m_background->getNumberOfRunningActions() > 0; }
 
-bool StoryScene::follow(const std::vector<Touch*>& touches, Vec2& world, bool ending) {
-    if (touches.empty() || !touches.front()) return false;
-    const Touch* touch = touches.front();
-    if (!ending && (m_finger == -1 || touch->getID() == m_finger)) m_finger = touch->getID();
-    if (touch->getID() != m_finger) return false;
-    if (ending) m_finger = -1;
-    world = touch->getLocation();
-    return true;
-}
-
-void StoryScene::onTouchesBegan(const std::vector<Touch*>& touches) {
+void StoryScene::touchBegan(const Touch& touch) {
     if (introLocked()) return;
-    Vec2 world;
-    if (!follow(touches, world, false)) return;
-    const Vec2 scenePoint = convertToNodeSpace(world);
+    const Vec2 scenePoint = convertToNodeSpace(touch.getLocation());
     if (touchDoneButton(scenePoint)) return;
-    onTouchBegan(m_gameLayer->convertToNodeSpace(world), scenePoint);
+    onTouchBegan(m_gameLayer->convertToNodeSpace(touch.getLocation()), scenePoint);
 }
 
-void StoryScene::onTouchesMoved(const std::vector<Touch*>& touches) {
+void StoryScene::touchMoved(const Touch& touch) {
     if (introLocked()) return;
-    Vec2 world;
-    if (!follow(touches, world, false)) return;
-    onTouchMoved(m_gameLayer->convertToNodeSpace(world));
+    onTouchMoved(m_gameLayer->convertToNodeSpace(touch.getLocation()));
 }
 
-void StoryScene::onTouchesEnded(const std::vector<Touch*>& touches) {
-    Vec2 world;
-    if (!follow(touches, world, true) || introLocked()) return;
-    const Vec2 scenePoint = convertToNodeSpace(world);
+void StoryScene::touchEnded(const Touch& touch) {
+    if (introLocked()) return;
+    const Vec2 scenePoint = convertToNodeSpace(touch.getLocation());
     engine::log("Vec2(POSX*%3.0f,POSY*%3.0f)", scenePoint.x, scenePoint.y);
-    onTouchEnded(m_gameLayer->convertToNodeSpace(world));
+    onTouchEnded(m_gameLayer->convertToNodeSpace(touch.getLocation()));
 }
 
 bool StoryScene::touchDoneButton(const Vec2& scenePoint) {
@@ -171,13 +134,13 @@ bool StoryScene::touchDoneButton(const Vec2& scenePoint) {
     return true;
 }
 
-void StoryScene::onKeyReleased(KeyCode key) {
-    if (key != KeyCode::Back || m_leaving) return;
+void StoryScene::backKey() {
+    if (m_leaving) return;
     SoundPlayer::getInstance()->stopAllEffects();
     // The explicit back wins over a done tap whose replacement is still waiting.
     stopAllActions();
     leaveTo(Loading_Screen::createScene());
-    m_keyListener->setEnabled(false);
+    m_input.keysOff();
 }
 
 void StoryScene::leaveTo(std::unique_ptr<Scene> next) {

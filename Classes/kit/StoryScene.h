@@ -8,6 +8,7 @@
 #include "engine/core/Geometry.h"
 #include "engine/core/Layer.h"
 #include "engine/input/EventListener.h"
+#include "kit/SceneInput.h"
 #include "kit/SceneKit.h"
 
 namespace engine {
@@ -54,12 +55,12 @@ public:
     [[nodiscard]] GameHelper* effects() const { return m_effects; }
     [[nodiscard]] engine::Sprite* doneButton() const { return m_doneButton; }
     [[nodiscard]] SettingPanel* settingsPanel() const { return m_settings; }
-    [[nodiscard]] engine::EventListenerTouchAllAtOnce* touchListener() const { return m_touchListener; }
-    [[nodiscard]] engine::EventListenerKeyboard* keyListener() const { return m_keyListener; }
+    [[nodiscard]] engine::EventListenerTouchAllAtOnce* touchListener() const { return m_input.touchListener(); }
+    [[nodiscard]] engine::EventListenerKeyboard* keyListener() const { return m_input.keyListener(); }
     [[nodiscard]] bool leaving() const { return m_leaving; }
 
 protected:
-    explicit StoryScene(const StoryValues& values) : m_values(values) {}
+    explicit StoryScene(const StoryValues& values) : m_values(values), m_input(*this) {}
 
     /// The scene's own sprites, between the game layer and the settings panel.
     virtual void createContent() = 0;
@@ -76,19 +77,15 @@ protected:
     void showDoneButton();
     /// Cheer with probability one half (a uniform integer in 1..2 equal to 1).
     void maybeCheer();
-    /// A design point in the game layer (design coordinates times the design scale).
-    [[nodiscard]] static engine::Vec2 design(float x, float y);
 
 private:
     void createListeners();
     void createFrameBottom();
     [[nodiscard]] bool introLocked() const;
-    /// The point of the touch this scene follows; false for any other finger or while locked.
-    bool follow(const std::vector<engine::Touch*>& touches, engine::Vec2& world, bool ending);
-    void onTouchesBegan(const std::vector<engine::Touch*>& touches);
-    void onTouchesMoved(const std::vector<engine::Touch*>& touches);
-    void onTouchesEnded(const std::vector<engine::Touch*>& touches);
-    void onKeyReleased(engine::KeyCode key);
+    void touchBegan(const engine::Touch& touch);
+    void touchMoved(const engine::Touch& touch);
+    void touchEnded(const engine::Touch& touch);
+    void backKey();
     bool touchDoneButton(const engine::Vec2& scenePoint);
     void leaveTo(std::unique_ptr<engine::Scene> next);
 
@@ -98,10 +95,8 @@ private:
     GameHelper* m_effects = nullptr;
     engine::Sprite* m_doneButton = nullptr;
     SettingPanel* m_settings = nullptr;
-    engine::EventListenerTouchAllAtOnce* m_touchListener = nullptr;
-    engine::EventListenerKeyboard* m_keyListener = nullptr;
+    SceneInput m_input;
     std::uint8_t m_cheer = 0;
     bool m_doneTapped = false;
     bool m_leaving = false;
-    int m_finger = -1;  ///< id of the touch being followed, -1 for none
 };

@@ -5,6 +5,7 @@
 #include "engine/host/Random.h"
 #include "kit/GameHelper.h"
 #include "kit/SceneKit.h"
+#include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
 
 using namespace engine;
@@ -27,21 +28,21 @@ RingScene::RingScene(const RingValues& values) : StoryScene({"RR_Four_Bg.png", 2
 
 Sprite* RingScene::slideIn(const char* file, const Vec2& start, const Vec2& end) {
     auto hand = Sprite::create(file);
-    hand->setPosition(design(start.x, start.y));
-    hand->runAction(Sequence::create(DelayTime::create(0.25), MoveTo::create(0.75, design(end.x, end.y))));
+    hand->setPosition(designPoint(start.x, start.y));
+    hand->runAction(Sequence::create(DelayTime::create(0.25), MoveTo::create(0.75, designPoint(end.x, end.y))));
     return gameLayer()->addChild(std::move(hand));
 }
 
 void RingScene::createContent() {
     auto flower = Sprite::create("RR_Four_Flower.png");
-    flower->setPosition(design(kFlower.x, kFlower.y));
+    flower->setPosition(designPoint(kFlower.x, kFlower.y));
     gameLayer()->addChild(std::move(flower));
 
     m_handA = slideIn(m_ring.handA, m_ring.handAStart, m_ring.handAEnd);
     m_handB = slideIn(m_ring.handB, m_ring.handBStart, m_ring.handBEnd);
 
     auto pillow = Sprite::create("RR_Four_Pillow.png");
-    pillow->setPosition(design(kPillow.x, kPillow.y));
+    pillow->setPosition(designPoint(kPillow.x, kPillow.y));
     pillow->setScale(0.f);
     pillow->runAction(
         Sequence::create(DelayTime::create(1.0), EaseBackInOut::create(ScaleTo::create(0.45, 1.f, 1.f))));
@@ -49,19 +50,19 @@ void RingScene::createContent() {
 
     auto fadeInLate = [] { return Sequence::create(DelayTime::create(1.45), FadeIn::create(0.5)); };
     auto box = Sprite::create("RR_Four_Ring_box.png");
-    box->setPosition(design(kRingBox.x, kRingBox.y));
+    box->setPosition(designPoint(kRingBox.x, kRingBox.y));
     box->setOpacity(0);
     box->runAction(fadeInLate());
     m_ringBox = gameLayer()->addChild(std::move(box));
 
     auto ring = Sprite::create(m_ring.pillowRing);
-    ring->setPosition(design(kPillowRingHome.x, kPillowRingHome.y));
+    ring->setPosition(designPoint(kPillowRingHome.x, kPillowRingHome.y));
     ring->setOpacity(0);
     ring->runAction(fadeInLate());
     m_pillowRing = gameLayer()->addChild(std::move(ring));
 
     auto onFinger = Sprite::create(m_ring.fingerRing);
-    onFinger->setPosition(design(m_ring.fingerAt.x, m_ring.fingerAt.y));
+    onFinger->setPosition(designPoint(m_ring.fingerAt.x, m_ring.fingerAt.y));
     onFinger->setVisible(false);
     m_fingerRing = gameLayer()->addChild(std::move(onFinger));
 
@@ -107,7 +108,7 @@ void RingScene::onTouchEnded(const Vec2& /*game*/) {
     if (m_drag != kHeld) return;
     effects()->hide_hint();
     m_pillowRing->stopAllActions();
-    m_pillowRing->runAction(MoveTo::create(kHomeSeconds, design(kPillowRingHome.x, kPillowRingHome.y)));
+    m_pillowRing->runAction(MoveTo::create(kHomeSeconds, designPoint(kPillowRingHome.x, kPillowRingHome.y)));
     lockTouches(kHomeSeconds);
     m_drag = 0;
 }

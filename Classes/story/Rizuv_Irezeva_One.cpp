@@ -6,6 +6,7 @@
 #include "engine/core/Sprite.h"
 #include "kit/GameHelper.h"
 #include "kit/SceneKit.h"
+#include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
 #include "story/Rizuv_Irezeva_Two.h"
 
@@ -52,11 +53,11 @@ void Rizuv_Irezeva_One::createContent() {
     for (int k = 1; k <= kSlots; ++k) {
         const Slot& slot = kSlotTable[k - 1];
         auto outline = Sprite::create(numbered("RR_One_Use_Shadow_%d.png", k));
-        outline->setPosition(design(slot.place.x, slot.place.y));
+        outline->setPosition(designPoint(slot.place.x, slot.place.y));
         m_outlines[static_cast<std::size_t>(k - 1)] = gameLayer()->addChild(std::move(outline));
 
         auto piece = Sprite::create(numbered("RR_One_Use_%d.png", k));
-        piece->setPosition(design(slot.place.x, slot.place.y));
+        piece->setPosition(designPoint(slot.place.x, slot.place.y));
         piece->setVisible(false);
         m_pieces[static_cast<std::size_t>(k - 1)] = gameLayer()->addChild(std::move(piece));
 
@@ -66,7 +67,7 @@ void Rizuv_Irezeva_One::createContent() {
     }
     for (int i = 0; i < 2; ++i) {
         auto piece = Sprite::create(numbered("RR_One_Use_%d.png", 6 + i));
-        piece->setPosition(design(kFixedPieces[i].x, kFixedPieces[i].y));
+        piece->setPosition(designPoint(kFixedPieces[i].x, kFixedPieces[i].y));
         gameLayer()->addChild(std::move(piece));
     }
 }

@@ -8,6 +8,7 @@
 #include "engine/host/Random.h"
 #include "kit/GameHelper.h"
 #include "kit/SceneKit.h"
+#include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
 #include "story/Rizuv_Irezeva_Four.h"
 
@@ -48,15 +49,15 @@ std::unique_ptr<Scene> Rizuv_Irezeva_Three::nextScene() const { return Rizuv_Ire
 
 void Rizuv_Irezeva_Three::createContent() {
     auto basket = Sprite::create("RR_Three_Basket.png");
-    basket->setPosition(design(kBasket.x, kBasket.y));
+    basket->setPosition(designPoint(kBasket.x, kBasket.y));
     m_basket = gameLayer()->addChild(std::move(basket));
     auto leaves = Sprite::create("RR_Three_leaves.png");
-    leaves->setPosition(design(kLeaves.x, kLeaves.y));
+    leaves->setPosition(designPoint(kLeaves.x, kLeaves.y));
     m_leaves = gameLayer()->addChild(std::move(leaves));
 
     for (int slot = 1; slot <= kFlowers; ++slot) {
         const std::size_t i = static_cast<std::size_t>(slot - 1);
-        const Vec2 at = design(kSlots[i].x, kSlots[i].y);
+        const Vec2 at = designPoint(kSlots[i].x, kSlots[i].y);
         auto outline = Sprite::create("RR_Three_Flowers_Shadow.png");
         outline->setPosition(at);
         m_outlines[i] = gameLayer()->addChild(std::move(outline), 0);
@@ -71,7 +72,7 @@ void Rizuv_Irezeva_Three::createContent() {
         m_outlines[i]->runAction(Repeat::create(RotateBy::create(turn, -360.f), kTurns));
 
         auto flower = Sprite::create("RR_Three_Flowers.png");
-        flower->setPosition(design(kSpawn.x, kSpawn.y));
+        flower->setPosition(designPoint(kSpawn.x, kSpawn.y));
         flower->setScale(0.f);
         m_flowers[i] = gameLayer()->addChild(std::move(flower), kFlowerZ);
     }

@@ -6,6 +6,7 @@
 #include "engine/core/Sprite.h"
 #include "kit/GameHelper.h"
 #include "kit/SceneKit.h"
+#include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
 #include "story/Rizuv_Irezeva_Three.h"
 
@@ -46,12 +47,12 @@ std::unique_ptr<Scene> Rizuv_Irezeva_Two::nextScene() const { return Rizuv_Ireze
 void Rizuv_Irezeva_Two::createContent() {
     for (int i = 0; i < 7; ++i) {
         auto piece = Sprite::create(numbered("RR_One_Use_%d.png", i + 1));
-        piece->setPosition(design(kPieces[i].x, kPieces[i].y));
+        piece->setPosition(designPoint(kPieces[i].x, kPieces[i].y));
         gameLayer()->addChild(std::move(piece), kPieceZ);
     }
     auto figure = Sprite::create("RR_Two_Use_0.png");
     figure->setAnchorPoint(Vec2(0.5f, 0.f));
-    figure->setPosition(design(kFigure.x, kFigure.y));
+    figure->setPosition(designPoint(kFigure.x, kFigure.y));
     m_figure = gameLayer()->addChild(std::move(figure), 0);
     for (int k = 1; k <= kLooks; ++k) {
         auto thumb = Sprite::create(numbered("RR_Two_Thum_%d.png", k));
@@ -74,7 +75,7 @@ void Rizuv_Irezeva_Two::wear(int k) {
     GameHelper::Scale_in_out_once(thumbnail(k));
     m_figure->setTexture(numbered("RR_Two_Use_%d.png", k));
     m_look = k;
-    effects()->parti_main(design(kBurst.x, kBurst.y), kBurstDelay);
+    effects()->parti_main(designPoint(kBurst.x, kBurst.y), kBurstDelay);
     lockTouches(kLookLock);
     showDoneButton();
     maybeCheer();
