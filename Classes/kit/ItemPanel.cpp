@@ -509,11 +509,12 @@ void ItemPanel::onTouchesBegan(const std::vector<Touch*>& touches) {
         pulse(yes ? m_yes : m_no, 0.15f);
         m_unlock->stopAllActions();
         const int pending = m_pendingItem;
+        const double shrink = m_values.popupCloseSeconds;
         if (yes) {
-            m_unlock->runAction(Sequence::create(DelayTime::create(0.3), ScaleTo::create(0.3, 0.f),
+            m_unlock->runAction(Sequence::create(DelayTime::create(0.3), ScaleTo::create(shrink, 0.f),
                                                  CallFunc::create([this, pending] { showRewardAd(pending); })));
         } else {
-            m_unlock->runAction(Sequence::create(DelayTime::create(0.3), ScaleTo::create(0.3, 0.f)));
+            m_unlock->runAction(Sequence::create(DelayTime::create(0.3), ScaleTo::create(shrink, 0.f)));
         }
         m_popupOpen = false;
         setStripsTouch(true);
@@ -546,6 +547,7 @@ void ItemPanel::onTouchesEnded(const std::vector<Touch*>& touches) {
     m_finger = -1;
     const Vec2 world = touch->getLocation();
     const Vec2 scenePoint = convertToNodeSpace(world);
+    if (m_values.logTapDistance) engine::log("N@=====%f", scenePoint.distance(m_beganAt));
     engine::log("Vec2(POSX*%3.0f,POSY*%3.0f)", scenePoint.x, scenePoint.y);
     if (m_popupOpen) return;
     if (scenePoint.distance(m_beganAt) >= kTapSlop) return;
@@ -557,6 +559,7 @@ void ItemPanel::routeTap(const Vec2& world) {
     const Vec2 inSub = m_subPanel->convertToNodeSpace(world);
     const Rect stripRect(strip->getPosition(), strip->getViewSize());
     if (stripRect.containsPoint(inSub)) {
+        if (m_values.logTapDistance) engine::log("N@=====2");
         const Vec2 inContainer = strip->getContainer()->convertToNodeSpace(world);
         for (int p = 0; p <= kLastPosition; ++p) {
             if (p == m_selected || !item(m_current, p)->getBoundingBox().containsPoint(inContainer)) continue;

@@ -64,6 +64,8 @@ struct ItemPanelValues {
     bool twoSparkles;
     const BodyPart* body;
     int bodyParts;
+    float popupCloseSeconds;  ///< how long the unlock popup takes to shrink away after Yes or No
+    bool logTapDistance;      ///< also log each touch's travel ("N@=====%f") and item-strip hits ("N@=====2")
 };
 
 /// The choosing frame of the style scenes: a strip of category buttons on a side panel, one strip of items per

@@ -20,6 +20,7 @@
 #include "story/Rizuv_Irezeva_One.h"
 #include "style/Boy_Dressup_View.h"
 #include "style/Dressup_View.h"
+#include "style/Makup_up.h"
 
 using namespace engine;
 
@@ -28,7 +29,7 @@ namespace {
 // The activity each level opens. A row without a factory leads to the loading screen until its scene lands.
 constexpr LevelScene kLevelScenes[Level_Screen::kLevels] = {
     {1, "Spa_View", &Spa_View::createScene},         {2, "Padicure", nullptr},     {3, "Hair_Spa", nullptr},
-    {4, "Manicure", nullptr},         {5, "Makup_up", nullptr},     {6, "Dressup_View", &Dressup_View::createScene},
+    {4, "Manicure", nullptr},         {5, "Makup_up", &Makup_up::createScene},     {6, "Dressup_View", &Dressup_View::createScene},
     {7, "Boy_Spa", nullptr},          {8, "Boy_Dressup_View", &Boy_Dressup_View::createScene},
     {9, "Stage_Decoration", nullptr}, {10, "Rizuv_Irezeva_One", &Rizuv_Irezeva_One::createScene},
 };

@@ -37,7 +37,7 @@ const ItemPanelValues kGroom = {
     "BD_View_Penal.png", {-350.f, 632.f}, {80.f, 632.f}, 100,
     {7.f, 18.f}, {140.f, 555.f}, 25.f,
     "Dressup_View_Sub_Penal.png", 10.f, {140.f, 120.f}, {0.f, -300.f}, true, false,
-    kBody, static_cast<int>(std::size(kBody)),
+    kBody, static_cast<int>(std::size(kBody)), 0.3f, false,
 };
 
 // clang-format on

@@ -50,7 +50,7 @@ const ItemPanelValues kBride = {
     "Dressup_View_Penal.png", {900.f, 648.f}, {567.f, 648.f}, 100,
     {10.f, 20.f}, {140.f, 580.f}, 25.f,
     "Dressup_View_Sub_Penal.png", 10.f, {140.f, 120.f}, {0.f, -300.f}, true, true,
-    kBody, static_cast<int>(std::size(kBody)),
+    kBody, static_cast<int>(std::size(kBody)), 0.3f, false,
 };
 
 // clang-format on

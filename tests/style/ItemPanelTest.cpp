@@ -17,6 +17,7 @@
 #include "shell/GameGlobals.h"
 #include "style/Boy_Dressup_View.h"
 #include "style/Dressup_View.h"
+#include "style/Makup_up.h"
 #include "support/SceneFixture.h"
 
 using namespace engine;
@@ -31,11 +32,13 @@ struct PanelCase {
     const char* otherKeyPattern;  // the other dress-up's keys, which a reward here never touches
     int level;
     int* firstCount;  // the global of category 0
+    const char* lockKey;
 };
 
 const PanelCase kPanels[] = {
-    {"Bride", &Dressup_View::createScene, 8, "Dressup_Ad_%d_%d", "Boy_Dressup_Ad_%d_%d", 6, &Dress_Count},
-    {"Groom", &Boy_Dressup_View::createScene, 5, "Boy_Dressup_Ad_%d_%d", "Dressup_Ad_%d_%d", 8, &Boy_Top},
+    {"Bride", &Dressup_View::createScene, 8, "Dressup_Ad_%d_%d", "Boy_Dressup_Ad_%d_%d", 6, &Dress_Count, "Level_Lock_8"},
+    {"Groom", &Boy_Dressup_View::createScene, 5, "Boy_Dressup_Ad_%d_%d", "Dressup_Ad_%d_%d", 8, &Boy_Top, "Level_Lock_8"},
+    {"Makeup", &Makup_up::createScene, 10, "Makeup_Ad_%d_%d", "Dressup_Ad_%d_%d", 5, &Blush_count, "Level_Lock_3"},
 };
 
 std::string keyOf(const char* pattern, int category, int number) {
@@ -160,8 +163,9 @@ TEST_P(ItemPanelTest, DoneShowsAfterTheLastCategorysFirstChoiceOnceAndLeavesOnce
     EXPECT_EQ(traceCount("Sparkle_8.mp3"), 1u);
 
     const Vec2 done = centre(panel->doneButton());
+    EXPECT_FALSE(NativeBridge::GetUserDefaultBool(GetParam().lockKey));
     session->tap(done);
-    EXPECT_TRUE(NativeBridge::GetUserDefaultBool("Level_Lock_8") || GetParam().level == 6);
+    EXPECT_TRUE(NativeBridge::GetUserDefaultBool(GetParam().lockKey));
     EXPECT_FALSE(Director::getInstance()->getEventDispatcher()->isEnabled());
     session->tap(done);
     session->wait(1.7);
@@ -272,7 +276,7 @@ TEST_P(ItemPanelTest, LeavingByTheLevelButtonDuringALockGivesInputBackOnTheNextS
     EXPECT_TRUE(Director::getInstance()->getEventDispatcher()->isEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(DressUps, ItemPanelTest, ::testing::ValuesIn(kPanels),
+INSTANTIATE_TEST_SUITE_P(StyleScenes, ItemPanelTest, ::testing::ValuesIn(kPanels),
                          [](const ::testing::TestParamInfo<PanelCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
