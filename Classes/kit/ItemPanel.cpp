@@ -71,6 +71,7 @@ void pulse(Node* node, float seconds) {
 
 ItemPanel::ItemPanel(const ItemPanelValues& values)
     : m_values(values),
+      m_input(*this),
       m_items(static_cast<std::size_t>(values.categoryCount)),
       m_badges(static_cast<std::size_t>(values.categoryCount)),
       m_worn(static_cast<std::size_t>(values.categoryCount), nullptr),
@@ -100,15 +101,9 @@ bool ItemPanel::init() {
 }
 
 void ItemPanel::createListener() {
-    auto touches = EventListenerTouchAllAtOnce::create();
-    touches->onTouchesBegan = [this](const std::vector<Touch*>& t, Event*) { onTouchesBegan(t); };
-    touches->onTouchesMoved = [](const std::vector<Touch*>&, Event*) {};
-    touches->onTouchesEnded = [this](const std::vector<Touch*>& t, Event*) { onTouchesEnded(t); };
-    // A cancelled touch is never a tap; it only lets the panel follow the next one.
-    touches->onTouchesCancelled = [this](const std::vector<Touch*>& t, Event*) {
-        if (!t.empty() && t.front() && t.front()->getID() == m_finger) m_finger = -1;
-    };
-    m_touchListener = addEventListener(std::move(touches));
+    // A cancelled touch is never a tap.
+    m_input.listenTouches({[this](const Touch& t) { touchBegan(t); }, {}, [this](const Touch& t) { touchEnded(t); },
+                           [this](const Touch&) { m_sawBegan = false; }});
 }
 
 void ItemPanel::createBody() {
@@ -479,13 +474,10 @@ bool ItemPanel::introLocked() const { return m_background->getNumberOfRunningAct
 
 bool ItemPanel::popupShowing() const { return m_noConnection->getScale() > 0.9f || m_unlock->getScale() > 0.9f; }
 
-void ItemPanel::onTouchesBegan(const std::vector<Touch*>& touches) {
-    if (introLocked() || touches.empty() || !touches.front()) return;
-    const Touch* touch = touches.front();
-    // One touch at a time: another finger is ignored until the followed one lifts.
-    if (m_finger != -1 && touch->getID() != m_finger) return;
-    m_finger = touch->getID();
-    const Vec2 world = touch->getLocation();
+void ItemPanel::touchBegan(const Touch& touch) {
+    if (introLocked()) return;
+    m_sawBegan = true;
+    const Vec2 world = touch.getLocation();
     m_beganAt = convertToNodeSpace(world);
 
     if (m_noConnection->getScale() > 0.9f) {
@@ -539,13 +531,12 @@ bool ItemPanel::touchDoneButton(const Vec2& scenePoint) {
     return true;
 }
 
-void ItemPanel::onTouchesEnded(const std::vector<Touch*>& touches) {
-    if (introLocked() || touches.empty() || !touches.front()) return;
-    const Touch* touch = touches.front();
+void ItemPanel::touchEnded(const Touch& touch) {
     // Only the end of a touch the panel saw begin can be a tap.
-    if (m_finger == -1 || touch->getID() != m_finger) return;
-    m_finger = -1;
-    const Vec2 world = touch->getLocation();
+    const bool sawBegan = m_sawBegan;
+    m_sawBegan = false;
+    if (introLocked() || !sawBegan) return;
+    const Vec2 world = touch.getLocation();
     const Vec2 scenePoint = convertToNodeSpace(world);
     if (m_values.logTapDistance) engine::log("N@=====%f", scenePoint.distance(m_beganAt));
     engine::log("Vec2(POSX*%3.0f,POSY*%3.0f)", scenePoint.x, scenePoint.y);

@@ -9,6 +9,7 @@
 
 #include "engine/core/Geometry.h"
 #include "engine/core/Layer.h"
+#include "kit/SceneInput.h"
 #include "kit/SceneKit.h"
 
 namespace engine {
@@ -139,12 +140,13 @@ private:
     [[nodiscard]] bool introLocked() const;
     [[nodiscard]] bool popupShowing() const;
     bool touchDoneButton(const engine::Vec2& scenePoint);
-    void onTouchesBegan(const std::vector<engine::Touch*>& touches);
-    void onTouchesEnded(const std::vector<engine::Touch*>& touches);
+    void touchBegan(const engine::Touch& touch);
+    void touchEnded(const engine::Touch& touch);
     void routeTap(const engine::Vec2& world);
     [[nodiscard]] std::string key(int category, int position) const;
 
     const ItemPanelValues& m_values;
+    SceneInput m_input;
     engine::Sprite* m_background = nullptr;
     engine::Layer* m_body = nullptr;
     engine::Layer* m_panelLayer = nullptr;
@@ -169,7 +171,6 @@ private:
     engine::Layer* m_unlock = nullptr;
     engine::Sprite* m_yes = nullptr;
     engine::Sprite* m_no = nullptr;
-    engine::EventListenerTouchAllAtOnce* m_touchListener = nullptr;
     int m_current = 0;
     int m_selected = 0;
     int m_pendingItem = 0;
@@ -178,5 +179,5 @@ private:
     bool m_doneTapped = false;
     std::uint8_t m_cheer = 0;
     engine::Vec2 m_beganAt;
-    int m_finger = -1;  ///< id of the touch the panel saw begin, -1 for none
+    bool m_sawBegan = false;  ///< the followed touch began past the intro lock
 };

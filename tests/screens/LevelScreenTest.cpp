@@ -65,12 +65,12 @@ constexpr LevelOpens kOpens[Level_Screen::kLevels] = {
     {"Padicure",          "Loading_Screen"},
     {"Hair_Spa",          "Loading_Screen"},
     {"Manicure",          "Loading_Screen"},
-    {"Makup_up",          "Loading_Screen"},
-    {"Dressup_View",      "Loading_Screen"},
+    {"Makup_up",          "Makup_up"},
+    {"Dressup_View",      "Dressup_View"},
     {"Boy_Spa",           "Loading_Screen"},
-    {"Boy_Dressup_View",  "Loading_Screen"},
+    {"Boy_Dressup_View",  "Boy_Dressup_View"},
     {"Stage_Decoration",  "Loading_Screen"},
-    {"Rizuv_Irezeva_One", "Loading_Screen"},
+    {"Rizuv_Irezeva_One", "Rizuv_Irezeva_One"},
 };
 // clang-format on
 
