@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
@@ -75,6 +76,8 @@ const SceneCase kScenes[] = {
     {"Rizuv_Irezeva_Four", 2.0f, &Rizuv_Irezeva_Four::createScene, "Rizuv_Irezeva_Five"},
     {"Rizuv_Irezeva_Five", 2.0f, &Rizuv_Irezeva_Five::createScene, "Loading_Screen"},
 };
+
+void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.name; }
 
 class StoryFrameTest : public StoryTest, public ::testing::WithParamInterface<SceneCase> {
 protected:

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include "bridge/HostCallbacks.h"
 #include "bridge/NativeAdNetwork.h"
@@ -40,6 +41,8 @@ const PanelCase kPanels[] = {
     {"Groom", &Boy_Dressup_View::createScene, 5, "Boy_Dressup_Ad_%d_%d", "Dressup_Ad_%d_%d", 8, &Boy_Top, "Level_Lock_8"},
     {"Makeup", &Makup_up::createScene, 10, "Makeup_Ad_%d_%d", "Dressup_Ad_%d_%d", 5, &Blush_count, "Level_Lock_3"},
 };
+
+void PrintTo(const PanelCase& c, std::ostream* os) { *os << c.name; }
 
 std::string keyOf(const char* pattern, int category, int number) {
     char text[64];
