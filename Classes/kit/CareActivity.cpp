@@ -404,7 +404,8 @@ void CareActivity::pickTool(const ActivityTouch& touch) {
     int picked = 0;
     for (std::size_t tool = 1; tool < m_panelIcons.size(); ++tool) {
         const Sprite* icon = m_panelIcons[tool];
-        if (icon && icon->getOpacity() == 255 && icon->getBoundingBox().containsPoint(inPage))
+        // A hidden icon is not there to touch, whatever its opacity says.
+        if (icon && icon->isVisible() && icon->getOpacity() == 255 && icon->getBoundingBox().containsPoint(inPage))
             picked = static_cast<int>(tool);
     }
     if (picked == 0) return;
@@ -427,5 +428,6 @@ void CareActivity::onTouchesEnded(const std::vector<Touch*>& touches) {
     if (!enter(touches, touch)) return;
     engine::log("Vec2(POSX*%3.0f,POSY*%3.0f)", touch.scene.x, touch.scene.y);
     if (clockShowing()) return;
+    onTouchLifted(touch);
     if (m_selectedTool != 0) onToolReleased(touch);
 }

@@ -117,6 +117,8 @@ protected:
     virtual void onToolPicked(int tool, const ActivityTouch& touch) = 0;
     virtual void onToolMoved(const ActivityTouch& touch) = 0;
     virtual void onToolReleased(const ActivityTouch& touch) = 0;
+    /// Every lifted finger, tool or not, before a held tool is released.
+    virtual void onTouchLifted(const ActivityTouch& /*touch*/) {}
     /// The scene's own part of `Create_Clock`, after the common part.
     virtual void onClockFollowUp() {}
     /// The file the completion check plays when the done button shows.
