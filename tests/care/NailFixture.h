@@ -1,0 +1,113 @@
+#pragma once
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "care/Manicure.h"
+#include "care/Padicure.h"
+#include "engine/core/Director.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Sprite.h"
+#include "support/SceneFixture.h"
+
+namespace care_tests {
+
+/// A nail-care scene with the frame's page state opened up, so that a test can start on a later page.
+template <class Base>
+class OpenNails : public Base {
+public:
+    using CareActivity::m_pageIndex;
+    using CareActivity::advancePage;
+
+    static std::unique_ptr<engine::Scene> createScene(NailCare** out) {
+        auto scene = engine::Scene::create();
+        auto layer = std::make_unique<OpenNails<Base>>();
+        layer->init();
+        *out = scene->addChild(std::move(layer));
+        return scene;
+    }
+};
+
+/// One of the two nail-care scenes, for tests that run over both.
+struct NailScene {
+    const char* name;
+    std::function<std::unique_ptr<engine::Scene>(NailCare**)> create;
+    std::function<void(NailCare*, int)> goToPage;
+};
+
+template <class Base>
+NailScene nailScene(const char* name) {
+    return {name, &OpenNails<Base>::createScene, [](NailCare* scene, int pageIndex) {
+                auto* open = static_cast<OpenNails<Base>*>(scene);
+                open->m_pageIndex = pageIndex - 1;
+                open->advancePage();
+            }};
+}
+
+inline std::vector<NailScene> bothNailScenes() {
+    return {nailScene<Manicure>("Manicure"), nailScene<Padicure>("Padicure")};
+}
+
+/// Boots the game, opens a nail-care scene directly and plays it with world-space touches.
+class NailFixture : public testing_support::SceneFixture, public ::testing::WithParamInterface<NailScene> {
+protected:
+    void open(bool pastIntro = true) {
+        boot();
+        session->wait(0.5);
+        engine::Director::getInstance()->replaceScene(GetParam().create(&nails));
+        session->frame();
+        if (pastIntro) session->wait(1.15);
+    }
+    /// Slides the strip to `pageIndex` as the page advance does and waits it out.
+    void goToPage(int pageIndex) {
+        GetParam().goToPage(nails, pageIndex);
+        session->wait(0.8);
+    }
+    [[nodiscard]] bool isPedicure() const { return std::string(GetParam().name) == "Padicure"; }
+
+    [[nodiscard]] engine::Vec2 world(const engine::Vec2& game) const {
+        return nails->gameLayer()->convertToWorldSpace(game);
+    }
+    [[nodiscard]] static engine::Vec2 centre(const engine::Node* node) {
+        const engine::Rect box = node->getWorldBoundingBox();
+        return {box.getMidX(), box.getMidY()};
+    }
+    [[nodiscard]] engine::Vec2 icon(int tool) const { return centre(nails->panelIcon(tool)); }
+
+    void press(const engine::Vec2& at) {
+        m_finger = at;
+        session->touchDown(at);
+    }
+    void jumpTo(const engine::Vec2& at) {
+        m_finger = at;
+        session->touchMove(at);
+    }
+    void lift() { session->touchUp(m_finger); }
+    /// Moves the held finger to `to` in steps of at most `step` units.
+    void moveTo(const engine::Vec2& to, float step = 4.f) {
+        const engine::Vec2 from = m_finger;
+        const int n = std::max(1, static_cast<int>(from.distance(to) / step));
+        for (int i = 1; i <= n; ++i) jumpTo(from + (to - from) * (static_cast<float>(i) / static_cast<float>(n)));
+    }
+    /// A tap: down, one frame, up at the same point.
+    void tap(const engine::Vec2& at) {
+        press(at);
+        session->frame();
+        lift();
+    }
+
+    /// Places the finger so that the tip probe, `probe` from the touch, sits on a game-layer point.
+    [[nodiscard]] engine::Vec2 touchFor(const engine::Vec2& game, const engine::Vec2& probe) const {
+        return world(game - probe);
+    }
+
+    NailCare* nails = nullptr;
+
+private:
+    engine::Vec2 m_finger;
+};
+
+}  // namespace care_tests
