@@ -63,7 +63,6 @@ constexpr NailCareValues kManicure{
     kSpots,
     11,
     "MC_Panel_Tool_%d.png",
-    "MC_Panel_Tool_%d_1.png",
     kIcons,
     9,
     9,

@@ -9,6 +9,7 @@
 #include "engine/fx/ParticleSystem.h"
 #include "engine/host/Random.h"
 #include "kit/GameHelper.h"
+#include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
 
 using namespace engine;
@@ -73,16 +74,6 @@ std::string numbered(const char* pattern, int a, int b) {
     return name;
 }
 
-Vec2 at(const Vec2& p) {
-    const Vec2 s = designScale();
-    return {p.x * s.x, p.y * s.y};
-}
-
-Rect designRect(const Rect& r) {
-    const Vec2 s = designScale();
-    return {r.origin.x * s.x, r.origin.y * s.y, r.size.width * s.x, r.size.height * s.y};
-}
-
 bool isScrub(int tool) { return tool == 1 || tool == 4; }
 
 void lower(Sprite* sprite, std::uint8_t by) {
@@ -96,7 +87,8 @@ void raise(Sprite* sprite) {
 
 }  // namespace
 
-NailCare::NailCare(const NailCareValues& values) : CareActivity(values.level, 0), m_values(values) {}
+// Each tool is a step, and so is the last page's three strips.
+NailCare::NailCare(const NailCareValues& values) : CareActivity(values.level, kStripsStep), m_values(values) {}
 
 bool NailCare::init() {
     createListeners();
@@ -126,15 +118,14 @@ bool NailCare::init() {
     startIntroLock(1.1f);
     layer_opacity();
     addBottomStrip();
-    parkStroke();
     return true;
 }
 
 void NailCare::createBody() {
     auto add = [this](const std::string& file, const Vec2& p) {
         auto sprite = Sprite::create(file);
-        sprite->setPosition(at(p));
-        return m_gameLayer->addChild(std::move(sprite));
+        sprite->setPosition(designPoint(p));
+        return gameLayer()->addChild(std::move(sprite));
     };
     if (m_values.tray) add(m_values.tray, m_values.trayAt);
     m_body = add(m_values.body, kCentre);
@@ -168,21 +159,21 @@ void NailCare::createSpots() {
         sprite->setScale(m_values.spotScale);
         sprite->setVisible(false);
         sprite->setPosition(scatterPosition());
-        Sprite* spotSprite = m_gameLayer->addChild(std::move(sprite), m_values.spotZ);
-        spotSprite->setPosition(at(m_values.spots[i]));
+        Sprite* spotSprite = gameLayer()->addChild(std::move(sprite), m_values.spotZ);
+        spotSprite->setPosition(designPoint(m_values.spots[i]));
         m_spots.push_back(spotSprite);
     }
 }
 
 void NailCare::createPageButtons() {
     auto buttons = Layer::create();
-    buttons->setPosition(design(GameLayerPositionX, GameLayerPositionY));
+    buttons->setPosition(gameLayerOffset());
     Layer* layer = addChild(std::move(buttons), kPageButtonsZ);
     auto next = Sprite::create("MC_Next.png");
-    next->setPosition(at(m_values.nextButton));
+    next->setPosition(designPoint(m_values.nextButton));
     layer->addChild(std::move(next));
     auto previous = Sprite::create("MC_Previous.png");
-    previous->setPosition(at(m_values.previousButton));
+    previous->setPosition(designPoint(m_values.previousButton));
     previous->setOpacity(150);
     layer->addChild(std::move(previous));
 }
@@ -190,20 +181,20 @@ void NailCare::createPageButtons() {
 void NailCare::createEffects() {
     auto panel = Sprite::create("MC_Panel.png");
     panel->setAnchorPoint(kPanelAnchor);
-    panel->setPosition(at(kPanelAt));
-    m_gameLayer->addChild(std::move(panel), kPanelZ);
+    panel->setPosition(designPoint(kPanelAt));
+    gameLayer()->addChild(std::move(panel), kPanelZ);
 
     auto emitter = [this](const char* file, float globalZ) {
         auto fx = ParticleSystem::create(file);
         fx->setPosition(scatterPosition());
         fx->setGlobalZOrder(globalZ);
-        return m_gameLayer->addChild(std::move(fx));
+        return gameLayer()->addChild(std::move(fx));
     };
     m_showerFx = emitter("ShowerP.plist", kFxGlobalZ);
     for (int k = 0; k < m_values.flights; ++k) m_movers.push_back(emitter("MoveParticle.plist", kFxGlobalZ));
     for (int k = 0; k < m_values.flights; ++k) {
         ParticleSystem* fx = emitter("ToolCompletion.plist", kSparkleGlobalZ);
-        fx->setPosition(at(m_values.sparklerHomes[k]));
+        fx->setPosition(designPoint(m_values.sparklerHomes[k]));
         fx->setScale(0.5f);
         fx->stopSystem();
         m_sparklers.push_back(fx);
@@ -217,7 +208,11 @@ void NailCare::createPanel() {
         int onPage = kPages - 1;
         if (tool <= kTools) onPage = kToolTable[tool].page;
         else if (tool < m_values.firstStripIcon) onPage = kToolTable[kTools].page;
-        Sprite* icon = addPanelIcon(tool, onPage, numbered(m_values.iconPattern, tool), at(m_values.iconPlaces[tool - 1]));
+        HeldIcon held = HeldIcon::Hidden;
+        if (isScrub(tool)) held = HeldIcon::Pressed;
+        else if (tool > kTools) held = HeldIcon::Stays;
+        Sprite* icon = addPanelIcon(tool, onPage, numbered(m_values.iconPattern, tool),
+                                    designPoint(m_values.iconPlaces[tool - 1]), held);
         icon->setOpacity(150);
         if (tool <= kTools) addInHandTool(tool, numbered("MC_Use_Tool_%d.png", tool));
     }
@@ -241,23 +236,23 @@ void NailCare::createStrips() {
     strips.pulseCloseButton = true;
     strips.glideFirstStrip = true;
     StripChooser::Hooks hooks;
-    hooks.lockTouches = [this](float seconds) { set_touch_off(seconds); };
+    hooks.lockTouches = [this](float seconds) { lockTouches(seconds); };
     hooks.apply = [this] { item_move(); };
-    hooks.flightPoint = [this](const Vec2& world) { return m_gameLayer->convertToNodeSpace(world); };
+    hooks.flightPoint = [this](const Vec2& world) { return gameLayer()->convertToNodeSpace(world); };
     m_chooser = std::make_unique<StripChooser>(strips, std::move(hooks));
-    m_chooser->build(m_gameLayer, at(kPanelAt), kPanelAnchor, kPanelZ);
+    m_chooser->build(gameLayer(), designPoint(kPanelAt), kPanelAnchor, kPanelZ);
 
     std::vector<Node*> openers;
     std::vector<Vec2> homes;
     for (int s = 0; s < kStrips; ++s) {
         const int icon = m_values.firstStripIcon + s;
         openers.push_back(panelIcon(icon));
-        homes.push_back(at(m_values.iconPlaces[icon - 1]));
+        homes.push_back(designPoint(m_values.iconPlaces[icon - 1]));
     }
     m_chooser->setOpeners(std::move(openers), std::move(homes));
     for (int k = 0; k < m_values.flights; ++k) {
         std::vector<Vec2> targets;
-        for (int s = 0; s < kStrips; ++s) targets.push_back(at(m_values.stripTargets[k][s]));
+        for (int s = 0; s < kStrips; ++s) targets.push_back(designPoint(m_values.stripTargets[k][s]));
         m_chooser->addMover(m_movers[static_cast<std::size_t>(k)], targets);
         m_chooser->addSparkler(m_sparklers[static_cast<std::size_t>(k)], targets);
     }
@@ -266,16 +261,15 @@ void NailCare::createStrips() {
 void NailCare::createLayers() {
     for (int s = 1; s <= kStrips; ++s) {
         auto layer = Sprite::create(numbered(m_values.layerPattern, s, 0));
-        layer->setPosition(at(kCentre));
-        m_layers.push_back(m_gameLayer->addChild(std::move(layer), kLayerZ));
+        layer->setPosition(designPoint(kCentre));
+        m_layers.push_back(gameLayer()->addChild(std::move(layer), kLayerZ));
     }
 }
 
 void NailCare::createHelpers() {
     m_voice = createHelper(this, 0);
     m_voice->setGlobalZOrder(static_cast<float>(kHelperZ));
-    for (int k = 0; k < m_values.hintHelpers; ++k) m_hints.push_back(createHelper(m_gameLayer, kHelperZ));
-    m_burst = m_hints.front();
+    for (int k = 0; k < m_values.hintHelpers; ++k) m_hints.push_back(createHelper(gameLayer(), kHelperZ));
 }
 
 Vec2 NailCare::toolOffset(int tool) const {
@@ -289,7 +283,7 @@ Vec2 NailCare::probeOffset(int tool) const { return tool == 2 || tool == 5 ? kTo
 
 void NailCare::layer_opacity() {
     for (int tool = 1; tool <= kTools; ++tool) setIconState(tool, 150);
-    switch (m_pageIndex) {
+    switch (pageIndex()) {
     case 0:
         resetTexture();
         m_mask->setTexture(m_values.foamImage);
@@ -317,36 +311,27 @@ void NailCare::layer_opacity() {
     }
 }
 
-void NailCare::nextPage() {
-    advancePage();
-    set_touch_off(kPageLock);
-}
-
 // --- picking up ---------------------------------------------------------------------------------------------
 
 bool NailCare::pickPiece(const ActivityTouch& touch) { return m_chooser->touchBegan(touch.world, touch.scene); }
 
+bool NailCare::isPickable(int tool) const {
+    const Sprite* icon = panelIcon(tool);
+    return icon && icon->isVisible() && icon->getOpacity() == 255;
+}
+
 void NailCare::onToolPicked(int tool, const ActivityTouch& touch) {
-    if (tool >= m_values.firstStripIcon) {
-        m_selectedTool = 0;
-        m_tipProbe->setPosition(kParkPosition);
-        m_chooser->open(tool - m_values.firstStripIcon);
-        return;
-    }
     if (tool > kTools) {
-        m_selectedTool = 0;
+        // The strip openers are not tools: nothing is held.
+        selectTool(0);
+        park(tipProbe());
+        if (tool >= m_values.firstStripIcon) m_chooser->open(tool - m_values.firstStripIcon);
         return;
     }
-    Sprite* icon = panelIcon(tool);
-    if (isScrub(tool)) {
-        m_strokePrevious = m_strokeCurrent = touch.game;
-        icon->setTexture(numbered(m_values.pickedIconPattern, tool));
-        return;
-    }
-    icon->setVisible(false);
+    if (isScrub(tool)) startStroke(touch.game);
     if (tool == 2 || tool == 5) {
-        m_loopId = SoundPlayer::getInstance()->playEffect("Shower.mp3", true);
-        m_showerFx->setPosition(touch.game + design(kShowerFxOffset));
+        startToolSound("Shower.mp3", true);
+        m_showerFx->setPosition(touch.game + designPoint(kShowerFxOffset));
     }
     if (tool >= 6) pointAtNails(tool);
 }
@@ -368,7 +353,7 @@ void NailCare::pointAtNails(int tool) {
 // --- working ------------------------------------------------------------------------------------------------
 
 void NailCare::onToolMoved(const ActivityTouch& touch) {
-    switch (m_selectedTool) {
+    switch (selectedTool()) {
     case 1: case 4: useScrub(touch); break;
     case 2: case 5: useShower(touch); break;
     case 3: useWipe(touch); break;
@@ -378,58 +363,39 @@ void NailCare::onToolMoved(const ActivityTouch& touch) {
     }
 }
 
-void NailCare::restoreIcon(int tool) {
-    Sprite* icon = panelIcon(tool);
-    if (isScrub(tool)) icon->setTexture(numbered(m_values.iconPattern, tool));
-    icon->setVisible(true);
-}
+void NailCare::cheer() { m_voice->Appri_Sound(); }
 
-void NailCare::lightNext(int finished, int next) {
-    setIconState(finished, 150);
-    setIconState(next, 255);
-}
+void NailCare::burst(const Vec2& point) { m_hints.front()->parti_main(point, 0.f); }
 
-void NailCare::voice() {
-    if (randomInt(1, 2) == 1) m_voice->Appri_Sound();
-}
-
-void NailCare::burst(const Vec2& point) { m_burst->parti_main(point, 0.f); }
-
-void NailCare::parkStroke() { m_strokePrevious = m_strokeCurrent = kParkPosition; }
+void NailCare::nextPage() { advancePage(0.35f, kPageLock); }
 
 void NailCare::useScrub(const ActivityTouch& touch) {
-    const int tool = m_selectedTool;
-    inHandTool(tool)->setPosition(touch.game + design(kToolTable[tool].hand));
-    m_strokeCurrent = touch.game;
-    if (m_strokePrevious.distance(m_strokeCurrent) > 2.f) {
-        if (probeMeets(designRect(m_values.scrubSoundArea))) startRubbingSound("soap rub.mp3", 1.0f, true, false);
-        eraserStroke(m_strokePrevious, m_strokeCurrent, design(kToolTable[tool].brush));
-    }
-    m_strokePrevious = m_strokeCurrent;
+    const int tool = selectedTool();
+    inHandTool(tool)->setPosition(touch.game + designPoint(kToolTable[tool].hand));
+    if (strokeWouldDraw(touch.game) && probeMeets(designRect(m_values.scrubSoundArea)))
+        startRubbingSound("soap rub.mp3", 1.0f, true, false);
+    strokeTo(touch.game, designPoint(kToolTable[tool].brush));
     for (Sprite* s : m_spots) {
         if (s->getOpacity() == 255 && probeMeets(s)) {
             s->setOpacity(254);
-            ++m_covered;
+            addProgress();
         }
     }
-    if (m_covered < kSpotThreshold) return;
-    if (m_values.finishingStopsAllSounds) SoundPlayer::getInstance()->stopAllEffects();
+    if (progressCounter() < kSpotThreshold) return;
     clearRevealCanvas();
-    parkTool(tool);
-    burst(m_body->getPosition());
-    lightNext(tool, tool + 1);
-    restoreIcon(tool);
-    voice();
-    m_selectedTool = 0;
-    m_covered = 0;
-    parkStroke();
+    endStroke();
+    completeTool(tool, {m_body->getPosition(), tool + 1, finishingSound(ToolSound::None)});
+}
+
+ToolSound NailCare::finishingSound(ToolSound otherwise) const {
+    return m_values.finishingStopsAllSounds ? ToolSound::All : otherwise;
 }
 
 void NailCare::useShower(const ActivityTouch& touch) {
-    const int tool = m_selectedTool;
-    inHandTool(tool)->setPosition(touch.game + design(kToolTable[tool].hand));
-    m_tipProbe->setPosition(touch.game + design(kToolTable[tool].probe));
-    m_showerFx->setPosition(touch.game + design(kShowerFxOffset));
+    const int tool = selectedTool();
+    inHandTool(tool)->setPosition(touch.game + designPoint(kToolTable[tool].hand));
+    tipProbe()->setPosition(touch.game + designPoint(kToolTable[tool].probe));
+    m_showerFx->setPosition(touch.game + designPoint(kShowerFxOffset));
     if (!probeMeets(designRect(m_values.showerArea))) return;
     Sprite* dirt = tool == 2 ? m_dirtB : m_dirtA;
     if (m_mask->getOpacity() > 0) {
@@ -439,25 +405,17 @@ void NailCare::useShower(const ActivityTouch& touch) {
         lower(dirt, 1);
         return;
     }
-    if (m_values.finishingStopsAllSounds) SoundPlayer::getInstance()->stopAllEffects();
-    stopLoopingEffect();
-    m_toolSound = 1;
+    // The step ends on the next move inside the rectangle once the mask is gone.
     m_mask->setOpacity(0);
-    parkTool(tool);
-    m_showerFx->setPosition(scatterPosition());
-    restoreIcon(tool);
     if (tool == 2)
         for (Sprite* w : m_water) w->setOpacity(255);
     dirt->setOpacity(0);
-    lightNext(tool, tool + 1);
-    burst(m_body->getPosition());
-    m_selectedTool = 0;
-    voice();
+    completeTool(tool, {m_body->getPosition(), tool + 1, finishingSound(ToolSound::Looping), m_showerFx});
 }
 
 void NailCare::useWipe(const ActivityTouch& touch) {
-    inHandTool(3)->setPosition(touch.game + design(kToolTable[3].hand));
-    m_tipProbe->setPosition(touch.game + design(kToolTable[3].probe));
+    inHandTool(3)->setPosition(touch.game + designPoint(kToolTable[3].hand));
+    tipProbe()->setPosition(touch.game + designPoint(kToolTable[3].probe));
     // The first water the probe meets is the one wiped, even when it meets both.
     int wiped = -1;
     for (int k = 0; k < m_values.waters && wiped < 0; ++k) {
@@ -472,25 +430,27 @@ void NailCare::useWipe(const ActivityTouch& touch) {
         lower(w, 1);
         return;
     }
-    burst(at(m_values.water[wiped].burstAt));
-    w->setPosition(scatterPosition());
-    voice();
+    burst(designPoint(m_values.water[wiped].burstAt));
+    scatter(w);
+    maybeCheer();
     for (const Sprite* other : m_water)
         if (other->getOpacity() > 0) return;
-    inHandTool(3)->setPosition(scatterPosition());
-    m_tipProbe->setPosition(scatterPosition());
+    // Each water cheered as it dried: the step itself does not.
+    markStepDone(3);
+    scatter(inHandTool(3));
+    scatter(tipProbe());
     restoreIcon(3);
     lightNext(3, 4);
     nextPage();
-    m_selectedTool = 0;
+    selectTool(0);
 }
 
 void NailCare::useNailDirt(const ActivityTouch& touch) {
-    const int tool = m_selectedTool;
+    const int tool = selectedTool();
     const bool first = tool == 6;
-    std::vector<Sprite*>& dirt = first ? m_dirt1 : m_dirt2;
-    inHandTool(tool)->setPosition(touch.game + design(kToolTable[tool].hand));
-    m_tipProbe->setPosition(touch.game + design(kToolTable[tool].probe));
+    const std::vector<Sprite*>& dirt = first ? m_dirt1 : m_dirt2;
+    inHandTool(tool)->setPosition(touch.game + designPoint(kToolTable[tool].hand));
+    tipProbe()->setPosition(touch.game + designPoint(kToolTable[tool].probe));
     for (int k = 0; k < m_values.nails; ++k) {
         Sprite* d = dirt[static_cast<std::size_t>(k)];
         if (!probeMeets(d)) continue;
@@ -501,17 +461,12 @@ void NailCare::useNailDirt(const ActivityTouch& touch) {
             continue;
         }
         burst(d->getPosition());
-        d->setPosition(scatterPosition());
+        scatter(d);
         if (first) d->setVisible(false);
         bool clean = true;
         for (const Sprite* other : dirt) clean = clean && other->getOpacity() == 0;
         if (!clean) continue;
-        voice();
-        inHandTool(tool)->setPosition(scatterPosition());
-        m_tipProbe->setPosition(scatterPosition());
-        restoreIcon(tool);
-        lightNext(tool, tool + 1);
-        m_selectedTool = 0;
+        completeTool(tool, {std::nullopt, tool + 1, ToolSound::None});
         if (first) nextPage();
         return;
     }
@@ -519,8 +474,8 @@ void NailCare::useNailDirt(const ActivityTouch& touch) {
 
 void NailCare::useClipper(const ActivityTouch& touch) {
     Sprite* clipper = inHandTool(kTools);
-    clipper->setPosition(touch.game + design(m_values.clipperHand));
-    m_tipProbe->setPosition(touch.game + design(m_values.clipperProbe));
+    clipper->setPosition(touch.game + designPoint(m_values.clipperHand));
+    tipProbe()->setPosition(touch.game + designPoint(m_values.clipperProbe));
     for (int k = 0; k < m_values.nails; ++k) {
         Sprite* t = m_tips[static_cast<std::size_t>(k)];
         if (t->getOpacity() != 255 || !probeMeets(t)) continue;
@@ -530,7 +485,7 @@ void NailCare::useClipper(const ActivityTouch& touch) {
         clipper->runAction(Sequence::create(DelayTime::create(kClipSnap),
                                             CallFunc::create([clipper] { clipper->setTexture("MC_Use_Tool_8.png"); })));
         SoundPlayer::getInstance()->playEffect("eyebrow pluking.mp3");
-        set_touch_off(kClipLock);
+        lockTouches(kClipLock);
         t->stopAllActions();
         const Vec2 fallTo(t->getPositionX(), -100.f);
         t->runAction(Sequence::create(Spawn::create(RotateBy::create(kTipFall, -720.f), MoveTo::create(kTipFall, fallTo)),
@@ -538,32 +493,38 @@ void NailCare::useClipper(const ActivityTouch& touch) {
     }
     for (const Sprite* t : m_tips)
         if (t->getOpacity() != 254) return;
-    voice();
+    // The clipper shows its closed picture a moment before it goes.
+    markStepDone(kTools);
+    maybeCheer();
     burst(m_body->getPosition());
     clipper->runAction(Sequence::create(DelayTime::create(kClipSnap), MoveTo::create(0.0, scatterPosition())));
-    m_tipProbe->setPosition(scatterPosition());
+    scatter(tipProbe());
     restoreIcon(kTools);
     lightNext(kTools, m_values.firstStripIcon);
-    m_selectedTool = 0;
+    selectTool(0);
     nextPage();
 }
 
 // --- releasing ----------------------------------------------------------------------------------------------
 
-void NailCare::onTouchLifted(const ActivityTouch& touch) { m_chooser->touchEnded(touch.world, touch.scene); }
+bool NailCare::onTouchLifted(const ActivityTouch& touch) {
+    m_chooser->touchEnded(touch.world, touch.scene);
+    // A held tool is released whether or not the touch chose an item.
+    return false;
+}
 
 void NailCare::onToolReleased(const ActivityTouch&) {
-    const int tool = m_selectedTool;
+    const int tool = selectedTool();
     // The tool-sound flag stays as it is: a rubbing sound re-arms on its own schedule.
     parkTool(tool);
-    for (ParticleSystem* mover : m_movers) mover->setPosition(kParkPosition);
+    for (ParticleSystem* mover : m_movers) park(mover);
     stopLoopingEffect();
-    m_showerFx->setPosition(scatterPosition());
-    if (tool >= 1 && tool <= kTools) restoreIcon(tool);
+    scatter(m_showerFx);
+    restoreIcon(tool);
     if (tool >= 6)
         for (GameHelper* hint : m_hints) hint->hide_hint();
-    m_selectedTool = 0;
-    parkStroke();
+    selectTool(0);
+    endStroke();
 }
 
 // --- the strips ---------------------------------------------------------------------------------------------
@@ -577,11 +538,9 @@ void NailCare::item_move(float) {
         rendum_Sound();
     }
     m_layers[static_cast<std::size_t>(strip)]->setTexture(numbered(m_values.layerPattern, strip + 1, item));
-    if (!m_chooser->allUsed() || m_doneButton->isVisible()) return;
-    SoundPlayer::getInstance()->playEffect("Sparkle_8.mp3");
-    m_doneButton->setVisible(true);
-    Is_Level_Complated[m_values.level] = 1;
-    m_completion->resetSystem();
+    if (!m_chooser->allUsed()) return;
+    markStepDone(kStripsStep);
+    completeActivity();
 }
 
 // --- progress -----------------------------------------------------------------------------------------------
@@ -606,6 +565,6 @@ std::vector<std::pair<std::string, int>> NailCare::progressFields() const {
                                  {"strip", m_chooser->currentStrip()},
                                  {"item", m_chooser->selectedItem()},
                                  {"strips_used", used},
-                                 {"done_button", m_doneButton->isVisible() ? 1 : 0}});
+                                 {"done_button", doneButton()->isVisible() ? 1 : 0}});
     return fields;
 }

@@ -46,7 +46,6 @@ struct NailCareValues {
     const engine::Vec2* spots;  ///< kSpots points
     int icons;
     const char* iconPattern;
-    const char* pickedIconPattern;  ///< the scrubs' icons while held
     const engine::Vec2* iconPlaces;  ///< icon n at row n - 1, in its page
     int firstStripIcon;              ///< the icon that opens strip 1; the next two open strips 2 and 3
     int hintHelpers;
@@ -72,6 +71,8 @@ public:
     static constexpr int kSpotThreshold = 38;
     static constexpr int kPages = 4;
     static constexpr int kStrips = 3;
+    /// The step of the three strips, after the eight tools' steps.
+    static constexpr int kStripsStep = kTools + 1;
 
     bool init();
     void layer_opacity() override;
@@ -93,7 +94,6 @@ public:
     [[nodiscard]] GameHelper* hintHelper(int k) const { return m_hints[static_cast<std::size_t>(k)]; }
     [[nodiscard]] engine::ParticleSystem* showerEmitter() const { return m_showerFx; }
     [[nodiscard]] StripChooser& chooser() const { return *m_chooser; }
-    [[nodiscard]] int coveredCount() const { return m_covered; }
 
 protected:
     explicit NailCare(const NailCareValues& values);
@@ -102,7 +102,10 @@ protected:
     void onToolPicked(int tool, const ActivityTouch& touch) override;
     void onToolMoved(const ActivityTouch& touch) override;
     void onToolReleased(const ActivityTouch& touch) override;
-    void onTouchLifted(const ActivityTouch& touch) override;
+    bool onTouchLifted(const ActivityTouch& touch) override;
+    [[nodiscard]] bool isPickable(int tool) const override;
+    /// The finished tool's voice: a cheer of the voice helper.
+    void cheer() override;
     [[nodiscard]] engine::Vec2 toolOffset(int tool) const override;
     [[nodiscard]] engine::Vec2 probeOffset(int tool) const override;
 
@@ -123,14 +126,11 @@ private:
     void useClipper(const ActivityTouch& touch);
     void pointAtNails(int tool);
 
-    /// The icon's rest picture (the scrubs) or the icon shown again (the others).
-    void restoreIcon(int tool);
-    void lightNext(int finished, int next);
     /// The page advance with this scene's lock.
     void nextPage();
-    void voice();
     void burst(const engine::Vec2& at);
-    void parkStroke();
+    /// What a finishing scrub or shower stops.
+    [[nodiscard]] ToolSound finishingSound(ToolSound otherwise) const;
 
     NailCareValues m_values;
     engine::Sprite* m_body = nullptr;
@@ -149,7 +149,4 @@ private:
     std::vector<engine::ParticleSystem*> m_movers;
     std::vector<engine::ParticleSystem*> m_sparklers;
     std::unique_ptr<StripChooser> m_chooser;
-    int m_covered = 0;
-    engine::Vec2 m_strokePrevious;
-    engine::Vec2 m_strokeCurrent;
 };

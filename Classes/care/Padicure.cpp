@@ -73,7 +73,6 @@ constexpr NailCareValues kPedicure{
     kSpots,
     12,
     "PD_Panel_Tool_%d.png",
-    "PD_Panel_Tool_%d_1.png",
     kIcons,
     10,
     13,

@@ -114,7 +114,7 @@ TEST_F(CareActivityTest, CaptureUnderABannerIsTakenAtFullHeightAndTheSceneIsSque
 
 TEST_F(CareActivityTest, ClockBlocksEveryTouchIncludingTheDoneButton) {
     openSpa();
-    for (std::size_t i = 1; i < spa->m_steps.size(); ++i) spa->m_steps[i] = 1;
+    markAllStepsDone();
     spa->Check_View();
     ASSERT_TRUE(spa->doneButton()->isVisible());
     spa->Create_Clock();
@@ -131,7 +131,7 @@ TEST_F(CareActivityTest, ClockBlocksEveryTouchIncludingTheDoneButton) {
 
 TEST_F(CareActivityTest, DoneButtonTouchedTwiceLeavesOnce) {
     openSpa();
-    for (std::size_t i = 1; i < spa->m_steps.size(); ++i) spa->m_steps[i] = 1;
+    markAllStepsDone();
     spa->Check_View();
     EXPECT_TRUE(spa->doneButton()->isVisible());
     EXPECT_EQ(Is_Level_Complated[1], 1);

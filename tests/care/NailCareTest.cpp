@@ -3,6 +3,7 @@
 #include <string>
 
 #include "NailFixture.h"
+#include "engine/audio/SoundPlayer.h"
 #include "engine/fx/RenderTexture.h"
 #include "engine/ui/ScrollView.h"
 #include "kit/GameHelper.h"
@@ -53,23 +54,23 @@ TEST_P(NailCareTest, ScrubEndsAtThe38thSpotAndKeepsItsProgressWhenTheFingerLifts
         if (nails->spot(i)->getOpacity() != 255) continue;
         if (i == 20) {
             // Lifting the finger mid-scrub keeps what was covered; picking the scrub again continues.
-            const int covered = nails->coveredCount();
+            const int covered = nails->progressCounter();
             lift();
             EXPECT_EQ(nails->selectedTool(), 0);
-            EXPECT_EQ(nails->coveredCount(), covered);
+            EXPECT_EQ(nails->progressCounter(), covered);
             EXPECT_EQ(spotsCovered(), covered);
             press(icon(1));
             ASSERT_EQ(nails->selectedTool(), 1);
         }
         before = spotsCovered();
-        EXPECT_EQ(nails->coveredCount(), before);
+        EXPECT_EQ(nails->progressCounter(), before);
         jumpTo(touchFor(nails->spot(i)->getPosition(), brush));
     }
     // The step ended on the move that reached 38, with the rest of the capture cleared at once.
     EXPECT_LT(before, NailCare::kSpotThreshold);
     EXPECT_GE(spotsCovered(), NailCare::kSpotThreshold);
     EXPECT_EQ(nails->selectedTool(), 0);
-    EXPECT_EQ(nails->coveredCount(), 0);
+    EXPECT_EQ(nails->progressCounter(), 0);
     EXPECT_FLOAT_EQ(canvas->fractionBelowAlpha(1), 1.f);
     EXPECT_EQ(nails->panelIcon(1)->getOpacity(), 150);
     EXPECT_EQ(nails->panelIcon(1)->getTextureFile(), prefix() + "Panel_Tool_1.png");
@@ -103,7 +104,7 @@ TEST_P(NailCareTest, ShowerTakes255MovesInsideItsRectangleAndEndsOnTheNextOne) {
     EXPECT_EQ(nails->panelIcon(2)->getOpacity(), 150);
     EXPECT_EQ(nails->panelIcon(3)->getOpacity(), 255);
     EXPECT_TRUE(traced("sound play Shower.mp3 loop=1"));
-    EXPECT_TRUE(traced("sound stop " + std::to_string(nails->loopingEffectId())));
+    EXPECT_TRUE(SoundPlayer::getInstance()->loopingEffects().empty());
     lift();
 }
 
@@ -326,7 +327,7 @@ TEST_P(PadicureTest, TheWipeWorksOnTheFirstWaterWhenTheProbeMeetsBoth) {
     lift();
 }
 
-INSTANTIATE_TEST_SUITE_P(Pedicure, PadicureTest, ::testing::Values(care_tests::nailScene<Padicure>("Padicure")),
+INSTANTIATE_TEST_SUITE_P(Pedicure, PadicureTest, ::testing::Values(care_tests::NailScene{"Padicure", &Padicure::createScene}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

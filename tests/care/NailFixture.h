@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,40 +14,14 @@
 
 namespace care_tests {
 
-/// A nail-care scene with the frame's page state opened up, so that a test can start on a later page.
-template <class Base>
-class OpenNails : public Base {
-public:
-    using CareActivity::m_pageIndex;
-    using CareActivity::advancePage;
-
-    static std::unique_ptr<engine::Scene> createScene(NailCare** out) {
-        auto scene = engine::Scene::create();
-        auto layer = std::make_unique<OpenNails<Base>>();
-        layer->init();
-        *out = scene->addChild(std::move(layer));
-        return scene;
-    }
-};
-
 /// One of the two nail-care scenes, for tests that run over both.
 struct NailScene {
     const char* name;
-    std::function<std::unique_ptr<engine::Scene>(NailCare**)> create;
-    std::function<void(NailCare*, int)> goToPage;
+    std::unique_ptr<engine::Scene> (*create)();
 };
 
-template <class Base>
-NailScene nailScene(const char* name) {
-    return {name, &OpenNails<Base>::createScene, [](NailCare* scene, int pageIndex) {
-                auto* open = static_cast<OpenNails<Base>*>(scene);
-                open->m_pageIndex = pageIndex - 1;
-                open->advancePage();
-            }};
-}
-
 inline std::vector<NailScene> bothNailScenes() {
-    return {nailScene<Manicure>("Manicure"), nailScene<Padicure>("Padicure")};
+    return {{"Manicure", &Manicure::createScene}, {"Padicure", &Padicure::createScene}};
 }
 
 /// Boots the game, opens a nail-care scene directly and plays it with world-space touches.
@@ -57,14 +30,18 @@ protected:
     void open(bool pastIntro = true) {
         boot();
         session->wait(0.5);
-        engine::Director::getInstance()->replaceScene(GetParam().create(&nails));
+        auto scene = GetParam().create();
+        nails = static_cast<NailCare*>(scene->getChildren().front());
+        engine::Director::getInstance()->replaceScene(std::move(scene));
         session->frame();
         if (pastIntro) session->wait(1.15);
     }
-    /// Slides the strip to `pageIndex` as the page advance does and waits it out.
-    void goToPage(int pageIndex) {
-        GetParam().goToPage(nails, pageIndex);
-        session->wait(0.8);
+    /// Slides the strip page by page up to `index`, each page prepared as the play prepares it.
+    void goToPage(int index) {
+        while (nails->pageIndex() < index) {
+            nails->advancePage();
+            session->wait(0.8);
+        }
     }
     [[nodiscard]] bool isPedicure() const { return std::string(GetParam().name) == "Padicure"; }
 
