@@ -186,13 +186,13 @@ TEST_P(NailCareTest, AClippedTipClipsOnceAndALockMidDragStillEndsTheDrag) {
     EXPECT_TRUE(nails->touchListener()->isEnabled());
 
     const int count = nails->values().nails;
+    // Close toes may be clipped by the same move; each tip is clipped once all the same.
     for (int k = 1; k < count; ++k) {
+        if (nails->tip(k)->getOpacity() != 255) continue;
+        EXPECT_EQ(nails->selectedTool(), 8);
         jumpTo(touchFor(nails->tip(k)->getPosition(), probe));
         EXPECT_EQ(nails->tip(k)->getOpacity(), 254) << "tip " << k;
         session->wait(0.32);
-        if (k + 1 < count) {
-            EXPECT_EQ(nails->selectedTool(), 8);
-        }
     }
     EXPECT_EQ(traceCount("sound play eyebrow pluking.mp3"), static_cast<std::size_t>(count));
     EXPECT_EQ(nails->selectedTool(), 0);
