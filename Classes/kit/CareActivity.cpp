@@ -45,7 +45,7 @@ void CareActivity::createListeners() {
     m_input.keysOnAfter(1.0f);
     m_input.listenBackKey([this] { onBackKey(); }, false);
     m_input.listenTouches({[this](const Touch& t) { onTouchBegan(t); }, [this](const Touch& t) { onTouchMoved(t); },
-                           [this](const Touch& t) { onTouchEnded(t); }});
+                           [this](const Touch& t) { onTouchEnded(t); }, nullptr});
 }
 
 void CareActivity::createBackground(const std::string& file) {

@@ -10,14 +10,32 @@ using namespace engine;
 
 void SceneInput::listenTouches(TouchHandlers handlers) {
     auto listener = EventListenerTouchAllAtOnce::create();
-    auto phase = [](TouchHandler handler) {
-        return [handler = std::move(handler)](const std::vector<Touch*>& touches, Event*) {
-            if (handler && !touches.empty() && touches.front()) handler(*touches.front());
+    auto first = [](const std::vector<Touch*>& touches) -> const Touch* {
+        return touches.empty() ? nullptr : touches.front();
+    };
+    listener->onTouchesBegan = [this, first, began = std::move(handlers.began)](const std::vector<Touch*>& all,
+                                                                              Event*) {
+        const Touch* touch = first(all);
+        if (!touch || m_followed != -1) return;
+        m_followed = touch->getID();
+        if (began) began(*touch);
+    };
+    listener->onTouchesMoved = [this, first, moved = std::move(handlers.moved)](const std::vector<Touch*>& all,
+                                                                              Event*) {
+        const Touch* touch = first(all);
+        if (touch && touch->getID() == m_followed && moved) moved(*touch);
+    };
+    auto ending = [this, first](TouchHandler handler) {
+        return [this, first, handler = std::move(handler)](const std::vector<Touch*>& all, Event*) {
+            const Touch* touch = first(all);
+            if (!touch || touch->getID() != m_followed) return;
+            m_followed = -1;
+            if (handler) handler(*touch);
         };
     };
-    listener->onTouchesBegan = phase(std::move(handlers.began));
-    listener->onTouchesMoved = phase(std::move(handlers.moved));
-    listener->onTouchesEnded = phase(std::move(handlers.ended));
+    TouchHandler cancelled = handlers.cancelled ? std::move(handlers.cancelled) : handlers.ended;
+    listener->onTouchesEnded = ending(std::move(handlers.ended));
+    listener->onTouchesCancelled = ending(std::move(cancelled));
     m_touch = m_owner.addEventListener(std::move(listener));
     m_touch->setEnabled(true);
 }

@@ -14,14 +14,21 @@ class Touch;
 /// time, schedule key "set_touch_on") and the key lock (schedule key "enableKeypad"). A later lock replaces a
 /// pending one. Scenes keep one as a member and name their own `set_touch_on`, `set_touch_off` and
 /// `enableKeypad` after these steps.
+///
+/// The touch rules of every scene that picks things live here, once: the scene follows one touch at a time
+/// (the first finger down; any other finger is ignored from its beginning to its end, also after the followed
+/// one has ended) and a cancelled touch ends as a release does. The engine's part is that the listener hears
+/// the end of a touch it saw begin even through a touch lock, so a held tool is always put down.
 class SceneInput {
 public:
     using TouchHandler = std::function<void(const engine::Touch&)>;
-    /// The phases a scene answers; an empty handler ignores its phase.
+    /// The phases a scene answers; an empty handler ignores its phase. Without `cancelled` a cancel reaches
+    /// `ended`.
     struct TouchHandlers {
         TouchHandler began;
         TouchHandler moved;
         TouchHandler ended;
+        TouchHandler cancelled;
     };
 
     explicit SceneInput(engine::Node& owner) : m_owner(owner) {}
@@ -51,4 +58,6 @@ private:
     engine::Node& m_owner;
     engine::EventListenerTouchAllAtOnce* m_touch = nullptr;
     engine::EventListenerKeyboard* m_keys = nullptr;
+    /// The touch the scene follows; -1 while no finger is followed.
+    int m_followed = -1;
 };

@@ -104,8 +104,9 @@ bool Level_Screen::init() {
 void Level_Screen::addListeners() {
     m_input.keysOnAfter(kKeypadDelay);
     m_input.listenBackKey([this] { onBackKey(); }, false);
-    m_input.listenTouches(
-        {[this](const Touch& t) { onTouchBegan(t); }, nullptr, [this](const Touch& t) { onTouchEnded(t); }});
+    // A cancelled touch was taken by the system, not lifted by the child: it picks no level.
+    m_input.listenTouches({[this](const Touch& t) { onTouchBegan(t); }, nullptr,
+                           [this](const Touch& t) { onTouchEnded(t); }, [](const Touch&) {}});
 }
 
 void Level_Screen::addScrollView() {

@@ -103,7 +103,7 @@ void Main_Screen::addListeners() {
     m_input.keysOnAfter(1.f);
     m_input.listenBackKey([this] { onBackKey(); }, true);
     m_input.listenTouches(
-        {[this](const Touch& t) { onTouchBegan(t); }, nullptr, [this](const Touch& t) { onTouchEnded(t); }});
+        {[this](const Touch& t) { onTouchBegan(t); }, nullptr, [this](const Touch& t) { onTouchEnded(t); }, nullptr});
 }
 
 void Main_Screen::addBackground() {
