@@ -4,7 +4,9 @@
 
 #include "NailFixture.h"
 #include "engine/audio/SoundPlayer.h"
+#include "engine/core/Director.h"
 #include "engine/fx/RenderTexture.h"
+#include "engine/input/EventDispatcher.h"
 #include "engine/ui/ScrollView.h"
 #include "kit/GameHelper.h"
 #include "shell/GameGlobals.h"
@@ -305,6 +307,61 @@ TEST_P(NailCareTest, TheLevelIsFinishedWhenAnItemWasChosenInEachOfTheThreeStrips
     // Further choices still dress the nails but finish nothing again.
     chooseItem(2, 5);
     EXPECT_EQ(traceCount("sound play Sparkle_8.mp3"), 1u);
+}
+
+// --- rough play ---------------------------------------------------------------------------------------------
+
+TEST_P(NailCareTest, ASecondFingerNeitherPicksNorWorksAndACancelledFingerPutsTheToolDown) {
+    open();
+    auto finger2 = [this](TouchPhase phase, const Vec2& at) {
+        Director* d = Director::getInstance();
+        d->getEventDispatcher()->dispatchTouch(d->getRunningScene(), phase, 1, at);
+    };
+    press(icon(1));
+    ASSERT_EQ(nails->selectedTool(), 1);
+    nails->panelIcon(2)->setOpacity(255);
+    finger2(TouchPhase::Began, icon(2));
+    for (int i = 0; i < NailCare::kSpots; ++i)
+        finger2(TouchPhase::Moved, touchFor(nails->spot(i)->getPosition(), Vec2(1.f, 75.f)));
+    finger2(TouchPhase::Ended, icon(2));
+    EXPECT_EQ(nails->selectedTool(), 1);
+    EXPECT_EQ(spotsCovered(), 0);
+    EXPECT_TRUE(nails->panelIcon(2)->isVisible());
+
+    jumpTo(touchFor(nails->spot(0)->getPosition(), Vec2(1.f, 75.f)));
+    EXPECT_GT(spotsCovered(), 0);
+    Director* d = Director::getInstance();
+    d->getEventDispatcher()->dispatchTouch(d->getRunningScene(), TouchPhase::Cancelled, 0, icon(1));
+    EXPECT_EQ(nails->selectedTool(), 0);
+    EXPECT_EQ(nails->inHandTool(1)->getPosition(), CareActivity::kParkPosition);
+    EXPECT_EQ(nails->panelIcon(1)->getTextureFile(), prefix() + "Panel_Tool_1.png");
+}
+
+TEST_P(NailCareTest, LeavingMidShowerStopsTheWaterAndAPendingItemDiesWithTheScene) {
+    open();
+    nails->panelIcon(1)->setOpacity(150);
+    nails->panelIcon(2)->setOpacity(255);
+    press(icon(2));
+    jumpTo(showerInside());
+    ASSERT_EQ(SoundPlayer::getInstance()->loopingEffects().size(), 1u);
+    session->keyBack();
+    session->wait(0.1);
+    EXPECT_TRUE(SoundPlayer::getInstance()->loopingEffects().empty());
+    lift();
+    session->wait(0.5);
+    EXPECT_EQ(runningSceneName(), "Loading_Screen");
+
+    // A fresh scene: an item tapped just before leaving applies nothing after the scene is gone.
+    open();
+    goToPage(3);
+    session->wait(1.0);
+    openStrip(0);
+    tap(itemPoint(0, 1));
+    session->keyBack();
+    session->wait(1.0);
+    EXPECT_EQ(runningSceneName(), "Loading_Screen");
+    EXPECT_EQ(traceCount("sound play Sparkle_"), 0u);
+    EXPECT_EQ(Is_Level_Complated[isPedicure() ? 2 : 4], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothScenes, NailCareTest, ::testing::ValuesIn(care_tests::bothNailScenes()),
