@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "care/Manicure.h"
+#include "care/Padicure.h"
 #include "care/Spa_View.h"
 #include "engine/actions/Actions.h"
 #include "engine/core/Director.h"
@@ -28,10 +30,18 @@ namespace {
 
 // The activity each level opens. A row without a factory leads to the loading screen until its scene lands.
 constexpr LevelScene kLevelScenes[Level_Screen::kLevels] = {
-    {1, "Spa_View", &Spa_View::createScene},         {2, "Padicure", nullptr},     {3, "Hair_Spa", nullptr},
-    {4, "Manicure", nullptr},         {5, "Makup_up", &Makup_up::createScene},     {6, "Dressup_View", &Dressup_View::createScene},
-    {7, "Boy_Spa", nullptr},          {8, "Boy_Dressup_View", &Boy_Dressup_View::createScene},
-    {9, "Stage_Decoration", nullptr}, {10, "Rizuv_Irezeva_One", &Rizuv_Irezeva_One::createScene},
+    // clang-format off
+    {1,  "Spa_View",          &Spa_View::createScene},
+    {2,  "Padicure",          &Padicure::createScene},
+    {3,  "Hair_Spa",          nullptr},
+    {4,  "Manicure",          &Manicure::createScene},
+    {5,  "Makup_up",          &Makup_up::createScene},
+    {6,  "Dressup_View",      &Dressup_View::createScene},
+    {7,  "Boy_Spa",           nullptr},
+    {8,  "Boy_Dressup_View",  &Boy_Dressup_View::createScene},
+    {9,  "Stage_Decoration",  nullptr},
+    {10, "Rizuv_Irezeva_One", &Rizuv_Irezeva_One::createScene},
+    // clang-format on
 };
 
 struct LevelPlace {

@@ -1,0 +1,570 @@
+#include "care/NailCare.h"
+
+#include <cstdio>
+#include <string>
+
+#include "engine/actions/Actions.h"
+#include "engine/audio/SoundPlayer.h"
+#include "engine/core/Sprite.h"
+#include "engine/fx/ParticleSystem.h"
+#include "engine/host/Random.h"
+#include "kit/GameHelper.h"
+#include "shell/DesignSpace.h"
+#include "shell/GameGlobals.h"
+
+using namespace engine;
+
+namespace {
+
+// Where each tool sits from the finger while it works: the in-hand sprite and the tip probe. The scrubs' probe
+// follows their dabs instead, drawn at the brush offset; the clipper's values are the scene's.
+struct NailTool {
+    int page;
+    Vec2 hand;
+    Vec2 probe;
+    Vec2 brush;
+};
+
+// clang-format off
+constexpr NailTool kToolTable[NailCare::kTools + 1] = {
+    {0, {0, 0},  {0, 0},      {0, 0}},
+    {0, {0, 75}, {0, 0},      {1, 75}},     // 1 scrub: foam
+    {0, {0, 75}, {-130, 140}, {0, 0}},      // 2 shower
+    {0, {0, 75}, {0, 125},    {0, 0}},      // 3 wipe
+    {1, {0, 75}, {0, 0},      {-20, 125}},  // 4 scrub: green paste
+    {1, {0, 75}, {-130, 140}, {0, 0}},      // 5 shower
+    {1, {0, 75}, {0, 75},     {0, 0}},      // 6 nail dirt 1
+    {2, {0, 75}, {-28, 140},  {0, 0}},      // 7 nail dirt 2
+    {2, {0, 0},  {0, 0},      {0, 0}},      // 8 clipper (the scene's offsets)
+};
+// clang-format on
+
+constexpr Vec2 kCentre{320, 568};
+constexpr Vec2 kShowerFxOffset{-45, 135};
+constexpr Vec2 kPanelAt{320, 127};
+constexpr Vec2 kPanelAnchor{0.5f, 0.8f};
+constexpr float kPageLock = 0.71f;
+constexpr float kClipLock = 0.3f;
+constexpr float kClipSnap = 0.15f;
+constexpr float kTipFall = 2.0f;
+constexpr float kStripIconDrop = 350.f;
+constexpr std::uint8_t kDirtStep = 5;
+
+constexpr int kPanelZ = 10;
+constexpr int kPageButtonsZ = 100;
+constexpr int kProbeZ = 100;
+constexpr float kProbeGlobalZ = 101.f;
+constexpr int kBrushZ = -500;
+constexpr int kHelperZ = 1001;
+constexpr float kFxGlobalZ = 99.f;
+constexpr float kSparkleGlobalZ = 2000.f;
+constexpr int kLayerZ = 10;
+
+constexpr int kScrubs[] = {1, 4};
+
+std::string numbered(const char* pattern, int n) {
+    char name[96];
+    std::snprintf(name, sizeof name, pattern, n);
+    return name;
+}
+
+std::string numbered(const char* pattern, int a, int b) {
+    char name[96];
+    std::snprintf(name, sizeof name, pattern, a, b);
+    return name;
+}
+
+bool isScrub(int tool) { return tool == 1 || tool == 4; }
+
+void lower(Sprite* sprite, std::uint8_t by) {
+    const std::uint8_t o = sprite->getOpacity();
+    sprite->setOpacity(static_cast<std::uint8_t>(o > by ? o - by : 0));
+}
+
+void raise(Sprite* sprite) {
+    if (sprite->getOpacity() < 255) sprite->setOpacity(static_cast<std::uint8_t>(sprite->getOpacity() + 1));
+}
+
+}  // namespace
+
+// Each tool is a step, and so is the last page's three strips.
+NailCare::NailCare(const NailCareValues& values) : CareActivity(values.level, kStripsStep), m_values(values) {}
+
+bool NailCare::init() {
+    createListeners();
+    createBackground(m_values.background);
+    createGameLayer();
+    createBody();
+    createSpots();
+    createTipProbe("DOT.png", 0.3f, kProbeZ)->setGlobalZOrder(kProbeGlobalZ);
+    std::vector<Node*> capture{m_body, m_dirtA, m_dirtB};
+    for (int k = 0; k < m_values.nails; ++k)
+        capture.insert(capture.end(), {m_tips[static_cast<std::size_t>(k)], m_dirt2[static_cast<std::size_t>(k)],
+                                       m_dirt1[static_cast<std::size_t>(k)]});
+    createRevealCanvas(std::move(capture));
+    m_mask->setOpacity(255);
+    createBrush("DOT.png", 0.5f * meanDesignScale());
+    createPageButtons();
+    createToolStrip(kPages);
+    createEffects();
+    createPanel();
+    createStrips();
+    createLayers();
+    createCompletionEmitter();
+    createSettingsPanel();
+    createDoneButton();
+    createHelpers();
+    createClockGroup();
+    startIntroLock(1.1f);
+    layer_opacity();
+    addBottomStrip();
+    return true;
+}
+
+void NailCare::createBody() {
+    auto add = [this](const std::string& file, const Vec2& p) {
+        auto sprite = Sprite::create(file);
+        sprite->setPosition(designPoint(p));
+        return gameLayer()->addChild(std::move(sprite));
+    };
+    if (m_values.tray) add(m_values.tray, m_values.trayAt);
+    m_body = add(m_values.body, kCentre);
+    m_dirtA = add(m_values.dirtA, kCentre);
+    m_dirtB = add(m_values.dirtB, kCentre);
+    for (int k = 0; k < m_values.nails; ++k) {
+        const NailPlace& place = m_values.nailPlaces[k];
+        const int n = k + 1;
+        if (m_values.tipsOnTop) {
+            m_dirt2.push_back(add(numbered(m_values.dirt2Pattern, n), place.dirt2));
+            m_dirt1.push_back(add(numbered(m_values.dirt1Pattern, n), place.dirt1));
+            m_tips.push_back(add(numbered(m_values.tipPattern, n), place.tip));
+        } else {
+            m_tips.push_back(add(numbered(m_values.tipPattern, n), place.tip));
+            m_dirt2.push_back(add(numbered(m_values.dirt2Pattern, n), place.dirt2));
+            m_dirt1.push_back(add(numbered(m_values.dirt1Pattern, n), place.dirt1));
+        }
+    }
+    for (int k = 0; k < m_values.waters; ++k) {
+        Sprite* w = add(m_values.water[k].image, m_values.water[k].at);
+        w->setOpacity(0);
+        m_water.push_back(w);
+    }
+    m_mask = add(m_values.maskImage, kCentre);
+    m_mask->setOpacity(0);
+}
+
+void NailCare::createSpots() {
+    for (int i = 0; i < kSpots; ++i) {
+        auto sprite = Sprite::create("Spa_Use_Tool_10.png");
+        sprite->setScale(m_values.spotScale);
+        sprite->setVisible(false);
+        sprite->setPosition(scatterPosition());
+        Sprite* spotSprite = gameLayer()->addChild(std::move(sprite), m_values.spotZ);
+        spotSprite->setPosition(designPoint(m_values.spots[i]));
+        m_spots.push_back(spotSprite);
+    }
+}
+
+void NailCare::createPageButtons() {
+    auto buttons = Layer::create();
+    buttons->setPosition(gameLayerOffset());
+    Layer* layer = addChild(std::move(buttons), kPageButtonsZ);
+    auto next = Sprite::create("MC_Next.png");
+    next->setPosition(designPoint(m_values.nextButton));
+    layer->addChild(std::move(next));
+    auto previous = Sprite::create("MC_Previous.png");
+    previous->setPosition(designPoint(m_values.previousButton));
+    previous->setOpacity(150);
+    layer->addChild(std::move(previous));
+}
+
+void NailCare::createEffects() {
+    auto panel = Sprite::create("MC_Panel.png");
+    panel->setAnchorPoint(kPanelAnchor);
+    panel->setPosition(designPoint(kPanelAt));
+    gameLayer()->addChild(std::move(panel), kPanelZ);
+
+    auto emitter = [this](const char* file, float globalZ) {
+        auto fx = ParticleSystem::create(file);
+        fx->setPosition(scatterPosition());
+        fx->setGlobalZOrder(globalZ);
+        return gameLayer()->addChild(std::move(fx));
+    };
+    m_showerFx = emitter("ShowerP.plist", kFxGlobalZ);
+    for (int k = 0; k < m_values.flights; ++k) m_movers.push_back(emitter("MoveParticle.plist", kFxGlobalZ));
+    for (int k = 0; k < m_values.flights; ++k) {
+        ParticleSystem* fx = emitter("ToolCompletion.plist", kSparkleGlobalZ);
+        fx->setPosition(designPoint(m_values.sparklerHomes[k]));
+        fx->setScale(0.5f);
+        fx->stopSystem();
+        m_sparklers.push_back(fx);
+    }
+}
+
+void NailCare::createPanel() {
+    for (int tool = 1; tool <= m_values.icons; ++tool) {
+        // The strip openers share the last page; an icon between the tools and the openers (the pedicure's
+        // ninth) sits on the clipper's page, out of sight.
+        int onPage = kPages - 1;
+        if (tool <= kTools) onPage = kToolTable[tool].page;
+        else if (tool < m_values.firstStripIcon) onPage = kToolTable[kTools].page;
+        HeldIcon held = HeldIcon::Hidden;
+        if (isScrub(tool)) held = HeldIcon::Pressed;
+        else if (tool > kTools) held = HeldIcon::Stays;
+        Sprite* icon = addPanelIcon(tool, onPage, numbered(m_values.iconPattern, tool),
+                                    designPoint(m_values.iconPlaces[tool - 1]), held);
+        icon->setOpacity(150);
+        if (tool <= kTools) addInHandTool(tool, numbered("MC_Use_Tool_%d.png", tool));
+    }
+    setIconState(1, 255);
+}
+
+void NailCare::createStrips() {
+    StripChooserValues strips{};
+    strips.panelImage = "MC_Panel.png";
+    strips.closeImage = "MC_Panel_Close_Btn.png";
+    strips.removeImage = "MC_Close_Btn.png";
+    strips.itemPattern = m_values.itemPattern;
+    strips.strips = kStrips;
+    strips.items = 10;
+    strips.stripScale = 1.f;
+    strips.openAt = Vec2(140.f, 290.f);
+    strips.openerDrop = kStripIconDrop;
+    strips.pulseSeconds = 0.2f;
+    strips.applyDelay = 0.5f;
+    strips.tapLock = 0.5f;
+    strips.pulseCloseButton = true;
+    strips.glideFirstStrip = true;
+    StripChooser::Hooks hooks;
+    hooks.lockTouches = [this](float seconds) { lockTouches(seconds); };
+    hooks.apply = [this] { item_move(); };
+    hooks.flightPoint = [this](const Vec2& world) { return gameLayer()->convertToNodeSpace(world); };
+    m_chooser = std::make_unique<StripChooser>(strips, std::move(hooks));
+    m_chooser->build(gameLayer(), designPoint(kPanelAt), kPanelAnchor, kPanelZ);
+
+    std::vector<Node*> openers;
+    std::vector<Vec2> homes;
+    for (int s = 0; s < kStrips; ++s) {
+        const int icon = m_values.firstStripIcon + s;
+        openers.push_back(panelIcon(icon));
+        homes.push_back(designPoint(m_values.iconPlaces[icon - 1]));
+    }
+    m_chooser->setOpeners(std::move(openers), std::move(homes));
+    for (int k = 0; k < m_values.flights; ++k) {
+        std::vector<Vec2> targets;
+        for (int s = 0; s < kStrips; ++s) targets.push_back(designPoint(m_values.stripTargets[k][s]));
+        m_chooser->addMover(m_movers[static_cast<std::size_t>(k)], targets);
+        m_chooser->addSparkler(m_sparklers[static_cast<std::size_t>(k)], targets);
+    }
+}
+
+void NailCare::createLayers() {
+    for (int s = 1; s <= kStrips; ++s) {
+        auto layer = Sprite::create(numbered(m_values.layerPattern, s, 0));
+        layer->setPosition(designPoint(kCentre));
+        m_layers.push_back(gameLayer()->addChild(std::move(layer), kLayerZ));
+    }
+}
+
+void NailCare::createHelpers() {
+    m_voice = createHelper(this, 0);
+    m_voice->setGlobalZOrder(static_cast<float>(kHelperZ));
+    for (int k = 0; k < m_values.hintHelpers; ++k) m_hints.push_back(createHelper(gameLayer(), kHelperZ));
+}
+
+Vec2 NailCare::toolOffset(int tool) const {
+    if (tool == kTools) return m_values.clipperPick;
+    return tool >= 1 && tool < kTools ? Vec2(0.f, 75.f) : Vec2();
+}
+
+Vec2 NailCare::probeOffset(int tool) const { return tool == 2 || tool == 5 ? kToolTable[tool].probe : Vec2(); }
+
+// --- pages --------------------------------------------------------------------------------------------------
+
+void NailCare::layer_opacity() {
+    for (int tool = 1; tool <= kTools; ++tool) setIconState(tool, 150);
+    switch (pageIndex()) {
+    case 0:
+        resetTexture();
+        m_mask->setTexture(m_values.foamImage);
+        setIconState(1, 255);
+        break;
+    case 1:
+        for (Sprite* s : m_spots) s->setOpacity(255);
+        resetTexture();
+        m_mask->setTexture(m_values.maskImage);
+        m_mask->setOpacity(255);
+        setIconState(4, 255);
+        break;
+    case 2:
+        clearRevealCanvas();
+        m_mask->setOpacity(0);
+        setIconState(7, 255);
+        break;
+    case 3:
+        clearRevealCanvas();
+        m_mask->setOpacity(0);
+        for (int s = 0; s < kStrips; ++s) setIconState(m_values.firstStripIcon + s, 255);
+        break;
+    default:
+        break;
+    }
+}
+
+// --- picking up ---------------------------------------------------------------------------------------------
+
+bool NailCare::pickPiece(const ActivityTouch& touch) { return m_chooser->touchBegan(touch.world, touch.scene); }
+
+bool NailCare::isPickable(int tool) const {
+    const Sprite* icon = panelIcon(tool);
+    return icon && icon->isVisible() && icon->getOpacity() == 255;
+}
+
+void NailCare::onToolPicked(int tool, const ActivityTouch& touch) {
+    if (tool > kTools) {
+        // The strip openers are not tools: nothing is held.
+        selectTool(0);
+        park(tipProbe());
+        if (tool >= m_values.firstStripIcon) m_chooser->open(tool - m_values.firstStripIcon);
+        return;
+    }
+    if (isScrub(tool)) startStroke(touch.game);
+    if (tool == 2 || tool == 5) {
+        startToolSound("Shower.mp3", true);
+        m_showerFx->setPosition(touch.game + designPoint(kShowerFxOffset));
+    }
+    if (tool >= 6) pointAtNails(tool);
+}
+
+void NailCare::pointAtNails(int tool) {
+    for (int k = 0; k < m_values.nails; ++k) {
+        const NailPlace& place = m_values.nailPlaces[k];
+        Vec2 where;
+        if (tool == 6 && m_dirt1[static_cast<std::size_t>(k)]->getOpacity() != 0) where = place.dirt1;
+        else if (tool == 7 && m_dirt2[static_cast<std::size_t>(k)]->getOpacity() != 0) where = place.dirt2;
+        else if (tool == 8 && m_tips[static_cast<std::size_t>(k)]->getOpacity() == 255) where = place.tip;
+        else continue;
+        GameHelper* hint = m_hints[static_cast<std::size_t>(k)];
+        if (m_values.ringHints) hint->Blink_Hint_2(0.f, where.x, where.y);
+        else hint->Blink_Hint(0.f, where.x, where.y, 0.f);
+    }
+}
+
+// --- working ------------------------------------------------------------------------------------------------
+
+void NailCare::onToolMoved(const ActivityTouch& touch) {
+    switch (selectedTool()) {
+    case 1: case 4: useScrub(touch); break;
+    case 2: case 5: useShower(touch); break;
+    case 3: useWipe(touch); break;
+    case 6: case 7: useNailDirt(touch); break;
+    case 8: useClipper(touch); break;
+    default: break;
+    }
+}
+
+void NailCare::cheer() { m_voice->Appri_Sound(); }
+
+void NailCare::burst(const Vec2& point) { m_hints.front()->parti_main(point, 0.f); }
+
+void NailCare::nextPage() { advancePage(0.35f, kPageLock); }
+
+void NailCare::useScrub(const ActivityTouch& touch) {
+    const int tool = selectedTool();
+    inHandTool(tool)->setPosition(touch.game + designPoint(kToolTable[tool].hand));
+    if (strokeWouldDraw(touch.game) && probeMeets(designRect(m_values.scrubSoundArea)))
+        startRubbingSound("soap rub.mp3", 1.0f, true, false);
+    strokeTo(touch.game, designPoint(kToolTable[tool].brush));
+    for (Sprite* s : m_spots) {
+        if (s->getOpacity() == 255 && probeMeets(s)) {
+            s->setOpacity(254);
+            addProgress();
+        }
+    }
+    if (progressCounter() < kSpotThreshold) return;
+    clearRevealCanvas();
+    endStroke();
+    completeTool(tool, {m_body->getPosition(), tool + 1, finishingSound(ToolSound::None)});
+}
+
+ToolSound NailCare::finishingSound(ToolSound otherwise) const {
+    return m_values.finishingStopsAllSounds ? ToolSound::All : otherwise;
+}
+
+void NailCare::useShower(const ActivityTouch& touch) {
+    const int tool = selectedTool();
+    inHandTool(tool)->setPosition(touch.game + designPoint(kToolTable[tool].hand));
+    tipProbe()->setPosition(touch.game + designPoint(kToolTable[tool].probe));
+    m_showerFx->setPosition(touch.game + designPoint(kShowerFxOffset));
+    if (!probeMeets(designRect(m_values.showerArea))) return;
+    Sprite* dirt = tool == 2 ? m_dirtB : m_dirtA;
+    if (m_mask->getOpacity() > 0) {
+        lower(m_mask, 1);
+        if (tool == 2)
+            for (Sprite* w : m_water) raise(w);
+        lower(dirt, 1);
+        return;
+    }
+    // The step ends on the next move inside the rectangle once the mask is gone.
+    m_mask->setOpacity(0);
+    if (tool == 2)
+        for (Sprite* w : m_water) w->setOpacity(255);
+    dirt->setOpacity(0);
+    completeTool(tool, {m_body->getPosition(), tool + 1, finishingSound(ToolSound::Looping), m_showerFx});
+}
+
+void NailCare::useWipe(const ActivityTouch& touch) {
+    inHandTool(3)->setPosition(touch.game + designPoint(kToolTable[3].hand));
+    tipProbe()->setPosition(touch.game + designPoint(kToolTable[3].probe));
+    // The first water the probe meets is the one wiped, even when it meets both.
+    int wiped = -1;
+    for (int k = 0; k < m_values.waters && wiped < 0; ++k) {
+        const WaterPlace& place = m_values.water[k];
+        Sprite* w = m_water[static_cast<std::size_t>(k)];
+        if (place.wipeArea.size.width > 0.f ? probeMeets(designRect(place.wipeArea)) : probeMeets(w)) wiped = k;
+    }
+    if (wiped < 0) return;
+    Sprite* w = m_water[static_cast<std::size_t>(wiped)];
+    startRubbingSound("Spa_Mask_Map.mp3", 1.0f, false, true);
+    if (w->getOpacity() > 0) {
+        lower(w, 1);
+        return;
+    }
+    burst(designPoint(m_values.water[wiped].burstAt));
+    scatter(w);
+    maybeCheer();
+    for (const Sprite* other : m_water)
+        if (other->getOpacity() > 0) return;
+    // Each water cheered as it dried: the step itself does not.
+    markStepDone(3);
+    scatter(inHandTool(3));
+    scatter(tipProbe());
+    restoreIcon(3);
+    lightNext(3, 4);
+    nextPage();
+    selectTool(0);
+}
+
+void NailCare::useNailDirt(const ActivityTouch& touch) {
+    const int tool = selectedTool();
+    const bool first = tool == 6;
+    const std::vector<Sprite*>& dirt = first ? m_dirt1 : m_dirt2;
+    inHandTool(tool)->setPosition(touch.game + designPoint(kToolTable[tool].hand));
+    tipProbe()->setPosition(touch.game + designPoint(kToolTable[tool].probe));
+    for (int k = 0; k < m_values.nails; ++k) {
+        Sprite* d = dirt[static_cast<std::size_t>(k)];
+        if (!probeMeets(d)) continue;
+        m_hints[static_cast<std::size_t>(k)]->hide_hint();
+        startRubbingSound("Spa_Mask_Map.mp3", 1.0f, false, true);
+        if (d->getOpacity() > 0) {
+            lower(d, kDirtStep);
+            continue;
+        }
+        burst(d->getPosition());
+        scatter(d);
+        if (first) d->setVisible(false);
+        bool clean = true;
+        for (const Sprite* other : dirt) clean = clean && other->getOpacity() == 0;
+        if (!clean) continue;
+        completeTool(tool, {std::nullopt, tool + 1, ToolSound::None});
+        if (first) nextPage();
+        return;
+    }
+}
+
+void NailCare::useClipper(const ActivityTouch& touch) {
+    Sprite* clipper = inHandTool(kTools);
+    clipper->setPosition(touch.game + designPoint(m_values.clipperHand));
+    tipProbe()->setPosition(touch.game + designPoint(m_values.clipperProbe));
+    for (int k = 0; k < m_values.nails; ++k) {
+        Sprite* t = m_tips[static_cast<std::size_t>(k)];
+        if (t->getOpacity() != 255 || !probeMeets(t)) continue;
+        m_hints[static_cast<std::size_t>(k)]->hide_hint();
+        t->setOpacity(254);
+        clipper->setTexture("MC_Use_Tool_8_1.png");
+        clipper->runAction(Sequence::create(DelayTime::create(kClipSnap),
+                                            CallFunc::create([clipper] { clipper->setTexture("MC_Use_Tool_8.png"); })));
+        SoundPlayer::getInstance()->playEffect("eyebrow pluking.mp3");
+        lockTouches(kClipLock);
+        t->stopAllActions();
+        const Vec2 fallTo(t->getPositionX(), -100.f);
+        t->runAction(Sequence::create(Spawn::create(RotateBy::create(kTipFall, -720.f), MoveTo::create(kTipFall, fallTo)),
+                                      MoveTo::create(0.0, scatterPosition())));
+    }
+    for (const Sprite* t : m_tips)
+        if (t->getOpacity() != 254) return;
+    // The clipper shows its closed picture a moment before it goes.
+    markStepDone(kTools);
+    maybeCheer();
+    burst(m_body->getPosition());
+    clipper->runAction(Sequence::create(DelayTime::create(kClipSnap), MoveTo::create(0.0, scatterPosition())));
+    scatter(tipProbe());
+    restoreIcon(kTools);
+    lightNext(kTools, m_values.firstStripIcon);
+    selectTool(0);
+    nextPage();
+}
+
+// --- releasing ----------------------------------------------------------------------------------------------
+
+bool NailCare::onTouchLifted(const ActivityTouch& touch) {
+    m_chooser->touchEnded(touch.world, touch.scene);
+    // A held tool is released whether or not the touch chose an item.
+    return false;
+}
+
+void NailCare::onToolReleased(const ActivityTouch&) {
+    const int tool = selectedTool();
+    // The tool-sound flag stays as it is: a rubbing sound re-arms on its own schedule.
+    parkTool(tool);
+    for (ParticleSystem* mover : m_movers) park(mover);
+    stopLoopingEffect();
+    scatter(m_showerFx);
+    restoreIcon(tool);
+    if (tool >= 6)
+        for (GameHelper* hint : m_hints) hint->hide_hint();
+    selectTool(0);
+    endStroke();
+}
+
+// --- the strips ---------------------------------------------------------------------------------------------
+
+void NailCare::item_move(float) {
+    m_chooser->markUsed();
+    const int strip = m_chooser->currentStrip();
+    const int item = m_chooser->selectedItem();
+    if (item > 0) {
+        m_chooser->sparkle();
+        rendum_Sound();
+    }
+    m_layers[static_cast<std::size_t>(strip)]->setTexture(numbered(m_values.layerPattern, strip + 1, item));
+    if (!m_chooser->allUsed()) return;
+    markStepDone(kStripsStep);
+    completeActivity();
+}
+
+// --- progress -----------------------------------------------------------------------------------------------
+
+std::vector<std::pair<std::string, int>> NailCare::progressFields() const {
+    auto fields = CareActivity::progressFields();
+    int covered = 0, dirt1 = 0, dirt2 = 0, clipped = 0, water = 0, used = 0;
+    for (const Sprite* s : m_spots) covered += s->getOpacity() == 254 ? 1 : 0;
+    for (const Sprite* d : m_dirt1) dirt1 += d->getOpacity();
+    for (const Sprite* d : m_dirt2) dirt2 += d->getOpacity();
+    for (const Sprite* t : m_tips) clipped += t->getOpacity() == 254 ? 1 : 0;
+    for (const Sprite* w : m_water) water += w->getOpacity();
+    for (int s = 0; s < kStrips; ++s) used += m_chooser->used(s) ? 1 : 0;
+    fields.insert(fields.end(), {{"spots_covered", covered},
+                                 {"mask_opacity", m_mask->getOpacity()},
+                                 {"dirt_a", m_dirtA->getOpacity()},
+                                 {"dirt_b", m_dirtB->getOpacity()},
+                                 {"water", water},
+                                 {"dirt1_left", dirt1},
+                                 {"dirt2_left", dirt2},
+                                 {"tips_clipped", clipped},
+                                 {"strip", m_chooser->currentStrip()},
+                                 {"item", m_chooser->selectedItem()},
+                                 {"strips_used", used},
+                                 {"done_button", doneButton()->isVisible() ? 1 : 0}});
+    return fields;
+}
