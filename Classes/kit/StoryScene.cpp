@@ -37,7 +37,7 @@ bool StoryScene::init() {
     auto layer = Layer::create();
     layer->setPosition(gameLayerOffset());
     m_gameLayer = addChild(std::move(layer), kGameLayerZ);
-    m_effects = m_gameLayer->addChild(GameHelper::create(), kEffectsZ);
+    m_effects = (m_values.effectsOnScene ? static_cast<Node*>(this) : m_gameLayer)->addChild(GameHelper::create(), kEffectsZ);
     m_effects->Hint_main();
 
     createContent();
@@ -101,23 +101,28 @@ std::vector<std::pair<std::string, int>> StoryScene::progressFields() const {
 
 bool StoryScene::introLocked() const { return m_background->getNumberOfRunningActions() > 0; }
 
+StoryTouch StoryScene::spaces(const Touch& touch) const {
+    const Vec2 world = touch.getLocation();
+    return {world, m_gameLayer->convertToNodeSpace(world), convertToNodeSpace(world)};
+}
+
 void StoryScene::touchBegan(const Touch& touch) {
     if (introLocked()) return;
-    const Vec2 scenePoint = convertToNodeSpace(touch.getLocation());
-    if (touchDoneButton(scenePoint)) return;
-    onTouchBegan(m_gameLayer->convertToNodeSpace(touch.getLocation()), scenePoint);
+    const StoryTouch at = spaces(touch);
+    if (touchDoneButton(at.scene)) return;
+    onTouchBegan(at);
 }
 
 void StoryScene::touchMoved(const Touch& touch) {
     if (introLocked()) return;
-    onTouchMoved(m_gameLayer->convertToNodeSpace(touch.getLocation()));
+    onTouchMoved(spaces(touch));
 }
 
 void StoryScene::touchEnded(const Touch& touch) {
     if (introLocked()) return;
-    const Vec2 scenePoint = convertToNodeSpace(touch.getLocation());
-    engine::log("Vec2(POSX*%3.0f,POSY*%3.0f)", scenePoint.x, scenePoint.y);
-    onTouchEnded(m_gameLayer->convertToNodeSpace(touch.getLocation()));
+    const StoryTouch at = spaces(touch);
+    engine::log("Vec2(POSX*%3.0f,POSY*%3.0f)", at.scene.x, at.scene.y);
+    onTouchEnded(at);
 }
 
 bool StoryScene::touchDoneButton(const Vec2& scenePoint) {

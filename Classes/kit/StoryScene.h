@@ -23,10 +23,18 @@ class SettingPanel;
 /// What sets one story scene's frame apart from the others.
 struct StoryValues {
     const char* background;
-    float introLock;  ///< seconds after creation in which every touch is ignored
+    float introLock;      ///< seconds after creation in which every touch is ignored
+    bool effectsOnScene;  ///< the effects helper sits on the scene layer rather than in the game layer
 };
 
-/// The frame of the five story scenes of the last level: background, game layer with one effects helper,
+/// One touch seen in the spaces a story scene works in.
+struct StoryTouch {
+    engine::Vec2 world;
+    engine::Vec2 game;   ///< the game layer's space
+    engine::Vec2 scene;  ///< the scene layer's space (where the done button is)
+};
+
+/// The frame of the five story scenes of the last level (and of the stage decoration): background, game layer with one effects helper,
 /// settings panel, done button, back key and the touch lock. A scene derives from it, builds its own sprites
 /// in `createContent` and answers the touch hooks; the done button leads to `nextScene`.
 ///
@@ -69,10 +77,10 @@ protected:
     /// Runs at an accepted done tap, before the delayed replacement starts.
     virtual void onDoneTapped() {}
 
-    /// The touch hooks, after the intro lock and the done button; points in the game layer's space.
-    virtual void onTouchBegan(const engine::Vec2& /*game*/, const engine::Vec2& /*scene*/) {}
-    virtual void onTouchMoved(const engine::Vec2& /*game*/) {}
-    virtual void onTouchEnded(const engine::Vec2& /*game*/) {}
+    /// The touch hooks, after the intro lock (and, for a touch that begins, the done button).
+    virtual void onTouchBegan(const StoryTouch& /*touch*/) {}
+    virtual void onTouchMoved(const StoryTouch& /*touch*/) {}
+    virtual void onTouchEnded(const StoryTouch& /*touch*/) {}
 
     void showDoneButton();
     /// Cheer with probability one half (a uniform integer in 1..2 equal to 1).
@@ -86,6 +94,7 @@ private:
     void touchMoved(const engine::Touch& touch);
     void touchEnded(const engine::Touch& touch);
     void backKey();
+    [[nodiscard]] StoryTouch spaces(const engine::Touch& touch) const;
     bool touchDoneButton(const engine::Vec2& scenePoint);
     void leaveTo(std::unique_ptr<engine::Scene> next);
 

@@ -23,6 +23,7 @@
 #include "style/Boy_Dressup_View.h"
 #include "style/Dressup_View.h"
 #include "style/Makup_up.h"
+#include "style/Stage_Decoration.h"
 
 using namespace engine;
 
@@ -39,7 +40,7 @@ constexpr LevelScene kLevelScenes[Level_Screen::kLevels] = {
     {6,  "Dressup_View",      &Dressup_View::createScene},
     {7,  "Boy_Spa",           nullptr},
     {8,  "Boy_Dressup_View",  &Boy_Dressup_View::createScene},
-    {9,  "Stage_Decoration",  nullptr},
+    {9,  "Stage_Decoration",  &Stage_Decoration::createScene},
     {10, "Rizuv_Irezeva_One", &Rizuv_Irezeva_One::createScene},
     // clang-format on
 };

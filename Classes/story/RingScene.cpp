@@ -24,7 +24,7 @@ constexpr float kBurstDelay = 0.5f;
 constexpr int kStoryLevel = 10;
 }  // namespace
 
-RingScene::RingScene(const RingValues& values) : StoryScene({"RR_Four_Bg.png", 2.0f}), m_ring(values) {}
+RingScene::RingScene(const RingValues& values) : StoryScene({"RR_Four_Bg.png", 2.0f, false}), m_ring(values) {}
 
 Sprite* RingScene::slideIn(const char* file, const Vec2& start, const Vec2& end) {
     auto hand = Sprite::create(file);
@@ -71,7 +71,8 @@ void RingScene::createContent() {
 
 Vec2 RingScene::heldAt(const Vec2& game) const { return {game.x, game.y + kHeldAbove * designScale().y}; }
 
-void RingScene::onTouchBegan(const Vec2& game, const Vec2& /*scene*/) {
+void RingScene::onTouchBegan(const StoryTouch& touch) {
+    const Vec2& game = touch.game;
     if (m_placed || !m_pillowRing->getBoundingBox().containsPoint(game)) return;
     GameHelper::Tap_sound();
     m_drag = kHeld;
@@ -80,7 +81,8 @@ void RingScene::onTouchBegan(const Vec2& game, const Vec2& /*scene*/) {
     effects()->Blink_Hint_2(0.f, m_ring.fingerAt.x, m_ring.fingerAt.y);
 }
 
-void RingScene::onTouchMoved(const Vec2& game) {
+void RingScene::onTouchMoved(const StoryTouch& touch) {
+    const Vec2& game = touch.game;
     if (m_drag != kHeld) return;
     m_pillowRing->setPosition(heldAt(game));
     // The finger ring is invisible until placed; its box is the drop target all the same.
@@ -104,7 +106,7 @@ void RingScene::placeRing() {
     m_drag = 0;
 }
 
-void RingScene::onTouchEnded(const Vec2& /*game*/) {
+void RingScene::onTouchEnded(const StoryTouch& /*touch*/) {
     if (m_drag != kHeld) return;
     effects()->hide_hint();
     m_pillowRing->stopAllActions();

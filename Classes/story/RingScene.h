@@ -48,9 +48,9 @@ protected:
 
     void createContent() override;
     void onDoneTapped() override;
-    void onTouchBegan(const engine::Vec2& game, const engine::Vec2& scene) override;
-    void onTouchMoved(const engine::Vec2& game) override;
-    void onTouchEnded(const engine::Vec2& game) override;
+    void onTouchBegan(const StoryTouch& touch) override;
+    void onTouchMoved(const StoryTouch& touch) override;
+    void onTouchEnded(const StoryTouch& touch) override;
 
 private:
     engine::Sprite* slideIn(const char* file, const engine::Vec2& start, const engine::Vec2& end);

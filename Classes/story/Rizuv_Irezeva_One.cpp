@@ -43,7 +43,7 @@ std::string numbered(const char* pattern, int n) {
 
 }  // namespace
 
-Rizuv_Irezeva_One::Rizuv_Irezeva_One() : StoryScene({"RR_One_Bg.png", 0.6f}) {}
+Rizuv_Irezeva_One::Rizuv_Irezeva_One() : StoryScene({"RR_One_Bg.png", 0.6f, false}) {}
 
 std::unique_ptr<Scene> Rizuv_Irezeva_One::createScene() { return makeGameScene<Rizuv_Irezeva_One>(); }
 
@@ -72,7 +72,8 @@ void Rizuv_Irezeva_One::createContent() {
     }
 }
 
-void Rizuv_Irezeva_One::onTouchBegan(const Vec2& /*game*/, const Vec2& scene) {
+void Rizuv_Irezeva_One::onTouchBegan(const StoryTouch& touch) {
+    const Vec2& scene = touch.scene;
     for (int k = 1; k <= kSlots; ++k) {
         const Sprite* thumb = thumbnail(k);
         if (thumb->getOpacity() == 255 && thumb->getBoundingBox().containsPoint(scene)) {

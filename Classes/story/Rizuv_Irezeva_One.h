@@ -24,7 +24,7 @@ public:
 protected:
     void createContent() override;
     [[nodiscard]] std::unique_ptr<engine::Scene> nextScene() const override;
-    void onTouchBegan(const engine::Vec2& game, const engine::Vec2& scene) override;
+    void onTouchBegan(const StoryTouch& touch) override;
 
 private:
     void place(int k);

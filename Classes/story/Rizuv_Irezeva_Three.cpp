@@ -41,7 +41,7 @@ constexpr std::uint8_t kTaken = 254;
 
 }  // namespace
 
-Rizuv_Irezeva_Three::Rizuv_Irezeva_Three() : StoryScene({"RR_Three_Bg.png", 1.1f}) {}
+Rizuv_Irezeva_Three::Rizuv_Irezeva_Three() : StoryScene({"RR_Three_Bg.png", 1.1f, false}) {}
 
 std::unique_ptr<Scene> Rizuv_Irezeva_Three::createScene() { return makeGameScene<Rizuv_Irezeva_Three>(); }
 
@@ -93,7 +93,8 @@ void Rizuv_Irezeva_Three::Create_Flowers() {
 
 Vec2 Rizuv_Irezeva_Three::heldAt(const Vec2& game) const { return {game.x, game.y + kHeldAbove * designScale().y}; }
 
-void Rizuv_Irezeva_Three::onTouchBegan(const Vec2& game, const Vec2& /*scene*/) {
+void Rizuv_Irezeva_Three::onTouchBegan(const StoryTouch& touch) {
+    const Vec2& game = touch.game;
     // Only a flower already called up and not yet placed can be picked; the last match wins.
     const int calledUp = std::min(m_counter, kFlowers);
     for (int k = 1; k <= calledUp; ++k) {
@@ -105,11 +106,12 @@ void Rizuv_Irezeva_Three::onTouchBegan(const Vec2& game, const Vec2& /*scene*/) 
     }
 }
 
-void Rizuv_Irezeva_Three::onTouchMoved(const Vec2& game) {
+void Rizuv_Irezeva_Three::onTouchMoved(const StoryTouch& touch) {
+    const Vec2& game = touch.game;
     if (m_dragged != 0) flower(m_dragged)->setPosition(heldAt(game));
 }
 
-void Rizuv_Irezeva_Three::onTouchEnded(const Vec2& /*game*/) {
+void Rizuv_Irezeva_Three::onTouchEnded(const StoryTouch& /*touch*/) {
     if (m_dragged == 0) return;
     Sprite* held = flower(m_dragged);
     m_dragged = 0;

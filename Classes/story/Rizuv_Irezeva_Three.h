@@ -30,9 +30,9 @@ public:
 protected:
     void createContent() override;
     [[nodiscard]] std::unique_ptr<engine::Scene> nextScene() const override;
-    void onTouchBegan(const engine::Vec2& game, const engine::Vec2& scene) override;
-    void onTouchMoved(const engine::Vec2& game) override;
-    void onTouchEnded(const engine::Vec2& game) override;
+    void onTouchBegan(const StoryTouch& touch) override;
+    void onTouchMoved(const StoryTouch& touch) override;
+    void onTouchEnded(const StoryTouch& touch) override;
 
 private:
     [[nodiscard]] engine::Vec2 heldAt(const engine::Vec2& game) const;

@@ -38,7 +38,7 @@ std::string numbered(const char* pattern, int n) {
 
 }  // namespace
 
-Rizuv_Irezeva_Two::Rizuv_Irezeva_Two() : StoryScene({"RR_One_Bg.png", 0.6f}) {}
+Rizuv_Irezeva_Two::Rizuv_Irezeva_Two() : StoryScene({"RR_One_Bg.png", 0.6f, false}) {}
 
 std::unique_ptr<Scene> Rizuv_Irezeva_Two::createScene() { return makeGameScene<Rizuv_Irezeva_Two>(); }
 
@@ -61,7 +61,8 @@ void Rizuv_Irezeva_Two::createContent() {
     }
 }
 
-void Rizuv_Irezeva_Two::onTouchBegan(const Vec2& /*game*/, const Vec2& scene) {
+void Rizuv_Irezeva_Two::onTouchBegan(const StoryTouch& touch) {
+    const Vec2& scene = touch.scene;
     for (int k = 1; k <= kLooks; ++k) {
         if (thumbnail(k)->getBoundingBox().containsPoint(scene)) {
             wear(k);

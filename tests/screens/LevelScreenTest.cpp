@@ -69,7 +69,7 @@ constexpr LevelOpens kOpens[Level_Screen::kLevels] = {
     {"Dressup_View",      "Dressup_View"},
     {"Boy_Spa",           "Loading_Screen"},
     {"Boy_Dressup_View",  "Boy_Dressup_View"},
-    {"Stage_Decoration",  "Loading_Screen"},
+    {"Stage_Decoration",  "Stage_Decoration"},
     {"Rizuv_Irezeva_One", "Rizuv_Irezeva_One"},
 };
 // clang-format on
