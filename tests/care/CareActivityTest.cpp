@@ -28,8 +28,12 @@ std::vector<std::uint32_t> pixelsOf(const RenderTexture* canvas) {
 TEST_F(CareActivityTest, IntroLockIgnoresTouchesAndTheSceneBackKeyForTheFirstSecond) {
     openSpa(false);
     session->wait(0.5);
-    session->tap(icon(1));
+    // A touch on a pickable icon during the lock picks nothing: no tap sound, nothing in hand.
+    press(icon(1));
     EXPECT_EQ(spa->selectedTool(), 0);
+    EXPECT_EQ(spa->inHandTool(1)->getPosition(), CareActivity::kParkPosition);
+    EXPECT_FALSE(traced("sound play Tap_Sound.mp3"));
+    lift();
     EXPECT_FALSE(spa->keyListener()->isEnabled());
     // Only the settings panel answers the back key now, with its 0.5 s fade.
     session->keyBack();
