@@ -327,9 +327,7 @@ void ItemPanel::rendum_Sound() {
 
 void ItemPanel::sound_true(float) { m_cheer = 0; }
 
-void ItemPanel::next_View(float) {
-    Director::getInstance()->replaceScene(TransitionFade::create(0.5f, Loading_Screen::createScene()));
-}
+void ItemPanel::next_View(float) { m_exit.go(TransitionFade::create(0.5f, Loading_Screen::createScene())); }
 
 void ItemPanel::setStripsTouch(bool on) {
     for (ScrollView* strip : m_strips) strip->setTouchEnabled(on);
@@ -518,8 +516,8 @@ void ItemPanel::touchBegan(const Touch& touch) {
 
 bool ItemPanel::touchDoneButton(const Vec2& scenePoint) {
     if (!m_doneButton->isVisible() || !m_doneButton->getBoundingBox().containsPoint(scenePoint)) return false;
-    if (m_doneTapped) return true;
-    m_doneTapped = true;
+    // The first way out decides: after the settings panel's level button the done button does nothing.
+    if (!m_exit.begin(SceneExit::Way::Done)) return true;
     NativeBridge::SetUserDefaultBool(formatted("Level_Lock_%d", m_values.lockLevel), true);
     // Input stays off until the next scene starts running.
     unschedule("set_touch_on");

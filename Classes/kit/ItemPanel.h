@@ -9,6 +9,7 @@
 
 #include "engine/core/Geometry.h"
 #include "engine/core/Layer.h"
+#include "kit/SceneExit.h"
 #include "kit/SceneInput.h"
 #include "kit/SceneKit.h"
 
@@ -75,7 +76,7 @@ struct ItemPanelValues {
 ///
 /// A scene derives from it and passes its table of values, the character's pictures included. The touch lock switches off the engine's whole event dispatcher. The panel
 /// follows one touch at a time; a touch-ended counts as a tap only when the panel saw that touch begin.
-class ItemPanel : public engine::Layer, public ProgressReport {
+class ItemPanel : public engine::Layer, public ProgressReport, public SceneExit::Owner {
 public:
     static constexpr int kLastPosition = 15;
     static constexpr int kPositions = kLastPosition + 1;
@@ -94,6 +95,7 @@ public:
     void sound_true(float dt = 0.f);
 
     [[nodiscard]] std::vector<std::pair<std::string, int>> progressFields() const override;
+    [[nodiscard]] SceneExit& sceneExit() override { return m_exit; }
 
     [[nodiscard]] int currentCategory() const { return m_current; }
     [[nodiscard]] int selectedItem() const { return m_selected; }
@@ -176,7 +178,7 @@ private:
     int m_pendingItem = 0;
     int m_pendingCategory = -1;  ///< the category whose unlock ad is pending, -1 for none
     bool m_popupOpen = false;
-    bool m_doneTapped = false;
+    SceneExit m_exit;
     std::uint8_t m_cheer = 0;
     engine::Vec2 m_beganAt;
     bool m_sawBegan = false;  ///< the followed touch began past the intro lock

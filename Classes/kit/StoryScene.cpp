@@ -94,7 +94,7 @@ void StoryScene::showDoneButton() { m_doneButton->setVisible(true); }
 std::vector<std::pair<std::string, int>> StoryScene::progressFields() const {
     return {{"done_shown", m_doneButton->isVisible() ? 1 : 0},
             {"touch", m_input.touchesEnabled() ? 1 : 0},
-            {"leaving", m_leaving ? 1 : 0}};
+            {"leaving", m_exit.leaving() ? 1 : 0}};
 }
 
 // --- touches ------------------------------------------------------------------------------------------------
@@ -128,28 +128,27 @@ void StoryScene::touchEnded(const Touch& touch) {
 bool StoryScene::touchDoneButton(const Vec2& scenePoint) {
     if (!m_doneButton->isVisible() || !m_doneButton->getBoundingBox().containsPoint(scenePoint)) return false;
     // The first accepted tap decides; the button stays on screen until the scene goes.
-    if (m_doneTapped || m_leaving) return true;
+    if (m_doneTapped || m_exit.leaving()) return true;
     m_doneTapped = true;
     GameHelper::Tap_sound();
     GameHelper::Scale_in_out_once(m_doneButton);
     onDoneTapped();
     lockTouches(kDoneLock);
     stopAllActions();
-    runAction(Sequence::create(DelayTime::create(kDoneDelay), CallFunc::create([this] { leaveTo(nextScene()); })));
+    runAction(Sequence::create(DelayTime::create(kDoneDelay), CallFunc::create([this] { leaveTo(SceneExit::Way::Done, nextScene()); })));
     return true;
 }
 
 void StoryScene::backKey() {
-    if (m_leaving) return;
+    if (!m_exit.begin(SceneExit::Way::BackKey)) return;
     SoundPlayer::getInstance()->stopAllEffects();
     // The explicit back wins over a done tap whose replacement is still waiting.
     stopAllActions();
-    leaveTo(Loading_Screen::createScene());
+    m_exit.go(TransitionFade::create(kFade, Loading_Screen::createScene(), Color3B::BLACK));
     m_input.keysOff();
 }
 
-void StoryScene::leaveTo(std::unique_ptr<Scene> next) {
-    if (m_leaving) return;
-    m_leaving = true;
-    Director::getInstance()->replaceScene(TransitionFade::create(kFade, std::move(next), Color3B::BLACK));
+void StoryScene::leaveTo(SceneExit::Way way, std::unique_ptr<Scene> next) {
+    if (!m_exit.begin(way)) return;
+    m_exit.go(TransitionFade::create(kFade, std::move(next), Color3B::BLACK));
 }

@@ -8,6 +8,7 @@
 #include "engine/core/Geometry.h"
 #include "engine/core/Layer.h"
 #include "engine/input/EventListener.h"
+#include "kit/SceneExit.h"
 #include "kit/SceneInput.h"
 #include "kit/SceneKit.h"
 
@@ -38,9 +39,9 @@ struct StoryTouch {
 /// settings panel, done button, back key and the touch lock. A scene derives from it, builds its own sprites
 /// in `createContent` and answers the touch hooks; the done button leads to `nextScene`.
 ///
-/// Leaving happens once: after the back key (or the delayed replacement of a done tap) nothing else leaves.
-/// A back key pressed while a done tap's replacement is still waiting wins over it.
-class StoryScene : public engine::Layer, public ProgressReport {
+/// Leaving happens once (SceneExit). A done tap claims its way out only when its delayed replacement is due,
+/// so a back key pressed while it waits wins over it and the next scene never opens.
+class StoryScene : public engine::Layer, public ProgressReport, public SceneExit::Owner {
 public:
     static constexpr float kDoneLock = 0.75f;
     static constexpr float kDoneDelay = 0.75f;
@@ -65,7 +66,8 @@ public:
     [[nodiscard]] SettingPanel* settingsPanel() const { return m_settings; }
     [[nodiscard]] engine::EventListenerTouchAllAtOnce* touchListener() const { return m_input.touchListener(); }
     [[nodiscard]] engine::EventListenerKeyboard* keyListener() const { return m_input.keyListener(); }
-    [[nodiscard]] bool leaving() const { return m_leaving; }
+    [[nodiscard]] bool leaving() const { return m_exit.leaving(); }
+    [[nodiscard]] SceneExit& sceneExit() override { return m_exit; }
 
 protected:
     explicit StoryScene(const StoryValues& values) : m_values(values), m_input(*this) {}
@@ -96,7 +98,7 @@ private:
     void backKey();
     [[nodiscard]] StoryTouch spaces(const engine::Touch& touch) const;
     bool touchDoneButton(const engine::Vec2& scenePoint);
-    void leaveTo(std::unique_ptr<engine::Scene> next);
+    void leaveTo(SceneExit::Way way, std::unique_ptr<engine::Scene> next);
 
     StoryValues m_values;
     engine::Sprite* m_background = nullptr;
@@ -107,5 +109,5 @@ private:
     SceneInput m_input;
     std::uint8_t m_cheer = 0;
     bool m_doneTapped = false;
-    bool m_leaving = false;
+    SceneExit m_exit;
 };

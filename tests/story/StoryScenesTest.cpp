@@ -9,6 +9,7 @@
 #include "engine/core/Sprite.h"
 #include "engine/input/EventListener.h"
 #include "kit/GameHelper.h"
+#include "engine/ui/MenuItemImage.h"
 #include "menus/SettingPanel.h"
 #include "shell/GameGlobals.h"
 #include "story/Rizuv_Irezeva_Five.h"
@@ -142,6 +143,24 @@ TEST_P(StoryFrameTest, DoneTappedAgainAndAgainLeavesOnce) {
     }
     EXPECT_EQ(runningSceneName(), GetParam().next);
     EXPECT_EQ(traceCount(std::string("transition fade 0.25 ") + GetParam().next), 1u);
+}
+
+TEST_P(StoryFrameTest, TheLevelButtonDecidesAndALaterDoneTapLeadsNowhere) {
+    StoryScene* scene = openCase();
+    session->wait(2.1);
+    scene->doneButton()->setVisible(true);
+    const Vec2 done = centre(scene->doneButton());
+    session->tap(centre(scene->settingsPanel()->gearButton()));
+    session->wait(0.95);
+    session->tap(centre(scene->settingsPanel()->levelButton()));
+    session->wait(0.2);
+    session->tap(done);
+    session->wait(1.5);
+    EXPECT_EQ(runningSceneName(), "Loading_Screen");
+    EXPECT_FALSE(traced("transition fade"));
+    if (std::string(GetParam().next) != "Loading_Screen") {
+        EXPECT_FALSE(traced(std::string("scene ") + GetParam().next));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScene, StoryFrameTest, ::testing::ValuesIn(kScenes),

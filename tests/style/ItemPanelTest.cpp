@@ -279,6 +279,21 @@ TEST_P(ItemPanelTest, LeavingByTheLevelButtonDuringALockGivesInputBackOnTheNextS
     EXPECT_TRUE(Director::getInstance()->getEventDispatcher()->isEnabled());
 }
 
+TEST_P(ItemPanelTest, AfterTheLevelButtonTheDoneButtonDoesNothing) {
+    panel = open();
+    panel->doneButton()->setVisible(true);
+    SettingPanel* settings = panel->settingsPanel();
+    session->tap(centre(settings->gearButton()));
+    session->wait(0.95);
+    session->tap(centre(settings->levelButton()));
+    session->wait(0.2);
+    session->tap(centre(panel->doneButton()));
+    EXPECT_FALSE(NativeBridge::GetUserDefaultBool(GetParam().lockKey));
+    session->wait(1.6);
+    EXPECT_EQ(runningSceneName(), "Loading_Screen");
+    EXPECT_FALSE(traced("transition fade 0.5 Loading_Screen"));
+}
+
 INSTANTIATE_TEST_SUITE_P(StyleScenes, ItemPanelTest, ::testing::ValuesIn(kPanels),
                          [](const ::testing::TestParamInfo<PanelCase>& p) { return std::string(p.param.name); });
 
