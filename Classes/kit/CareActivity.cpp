@@ -336,13 +336,11 @@ void CareActivity::clearRevealCanvas() {
 bool CareActivity::eraserStroke(const Vec2& from, const Vec2& to, const Vec2& brushOffset) {
     const float d = from.distance(to);
     if (d <= 2.f || !m_canvas || !m_brush) return false;
-    const int dabs = static_cast<int>(d);
-    std::vector<Vec2> points;
-    points.reserve(static_cast<std::size_t>(dabs));
-    for (int j = 0; j < dabs; ++j) points.push_back(from + (to - from) * (static_cast<float>(j) / d) + brushOffset);
-    m_tipProbe->setPosition(points.back());
+    // Only the dabs that reach the canvas are drawn: a touch from far off costs no more than one across it.
+    const RenderTexture::UnitDabs dabs = m_canvas->unitDabs(*m_brush, from + brushOffset, to + brushOffset);
+    m_tipProbe->setPosition(dabs.last);
     m_canvas->begin();
-    m_canvas->eraseDabs(*m_brush, points);
+    m_canvas->eraseDabs(*m_brush, dabs.drawn);
     m_canvas->end();
     m_canvas->renderNow();
     return true;

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "SpaFixture.h"
+#include "engine/core/Director.h"
+#include "engine/core/View.h"
+#include "engine/fx/RenderTexture.h"
+#include "engine/render/Renderer.h"
+
+using namespace engine;
+using care_tests::OpenSpa;
+using care_tests::SpaFixture;
+
+namespace {
+
+// The facial spa's mask brush offset at design scale 1 (a 640 x 1136 window).
+constexpr Vec2 kBrushOffset(-30.f, 45.f);
+
+class FarOffInputTest : public SpaFixture {
+protected:
+    // The facial spa's second page, with the mask brush in hand at a point over the face.
+    void holdMaskBrush() {
+        spa->advancePage();
+        session->wait(0.8);
+        ASSERT_EQ(spa->pageIndex(), 1);
+        press(icon(4));
+        moveThrough({world(Vec2(300.f, 600.f))}, 1000.f);
+    }
+};
+
+TEST_F(FarOffInputTest, BrushMovesToAndFromFarOffPointsEraseOnlyTheirPathOverTheCanvas) {
+    openSpa();
+    holdMaskBrush();
+    RenderTexture* canvas = spa->revealCanvas();
+    for (const Vec2& far : {Vec2(1e30f, 1e30f), Vec2(1e9f, 1e9f), Vec2(-1e9f, 600.f)}) {
+        SCOPED_TRACE(testing::Message() << far.x << "," << far.y);
+        const float before = canvas->fractionBelowAlpha(1);
+        jumpTo(far);
+        EXPECT_GT(spa->tipProbe()->getPosition().length(), 1e8f) << "the probe went with the finger";
+        jumpTo(world(Vec2(320.f, 500.f)));
+        EXPECT_GT(canvas->fractionBelowAlpha(1), before) << "the way back over the face was erased";
+        EXPECT_LT(spa->tipProbe()->getPosition().distance(Vec2(320.f, 500.f) + kBrushOffset),
+                  2.f);
+    }
+    lift();
+}
+
+TEST_F(FarOffInputTest, AWindowTooTallForAnyCanvasGivesAnEmptyCanvasAndAPlayableScene) {
+    boot(1.f, 16384.f);
+    session->wait(0.5);
+    Director::getInstance()->replaceScene(OpenSpa::createScene(&spa));
+    session->frame();
+    session->wait(1.05);
+    EXPECT_TRUE(traced("image-too-large 640x"));
+    ASSERT_NE(spa->revealCanvas(), nullptr);
+    EXPECT_TRUE(spa->revealCanvas()->getImage().empty());
+    holdMaskBrush();
+    jumpTo(world(Vec2(320.f, 500.f)));
+    lift();
+    // The scene still draws, the empty canvas as nothing.
+    Renderer renderer;
+    const Image& frame = renderer.drawFrame(Director::getInstance()->getRunningScene(), *Director::getInstance()->getView());
+    EXPECT_EQ(frame.width(), 1);
+    EXPECT_EQ(frame.height(), 16384);
+}
+
+}  // namespace
