@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "bridge/NativeBridge.h"
+#include "bridge/NativeAdNetwork.h"
 #include "engine/actions/Actions.h"
 #include "engine/audio/SoundPlayer.h"
 #include "engine/core/Director.h"
@@ -322,9 +322,8 @@ void CareActivity::resetTexture() {
     m_canvas->begin();
     for (const Node* node : m_captureList) m_canvas->visitNode(*node);
     m_canvas->end();
-    // An absent key reads 0: that is no banner, not a scene squeezed flat.
-    const float adScale = NativeBridge::GetUserDefaultFloat("AdScale");
-    if (scene && adScale > 0.f && adScale < 1.f) scene->setScaleY(adScale);
+    const float adScale = NativeAdNetwork::storedSqueeze();
+    if (scene && adScale < 1.f) scene->setScaleY(adScale);
     m_gameLayer->setPosition(design(GameLayerPositionX, GameLayerPositionY));
     m_canvas->renderNow();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SpaFixture.h"
+#include "bridge/NativeBridge.h"
 #include "engine/core/Director.h"
 #include "engine/core/View.h"
 #include "engine/fx/RenderTexture.h"
@@ -15,7 +16,7 @@ namespace {
 // The facial spa's mask brush offset at design scale 1 (a 640 x 1136 window).
 constexpr Vec2 kBrushOffset(-30.f, 45.f);
 
-class FarOffInputTest : public SpaFixture {
+class CareBadInputTest : public SpaFixture {
 protected:
     // The facial spa's second page, with the mask brush in hand at a point over the face.
     void holdMaskBrush() {
@@ -27,7 +28,7 @@ protected:
     }
 };
 
-TEST_F(FarOffInputTest, BrushMovesToAndFromFarOffPointsEraseOnlyTheirPathOverTheCanvas) {
+TEST_F(CareBadInputTest, BrushMovesToAndFromFarOffPointsEraseOnlyTheirPathOverTheCanvas) {
     openSpa();
     holdMaskBrush();
     RenderTexture* canvas = spa->revealCanvas();
@@ -44,7 +45,7 @@ TEST_F(FarOffInputTest, BrushMovesToAndFromFarOffPointsEraseOnlyTheirPathOverThe
     lift();
 }
 
-TEST_F(FarOffInputTest, AWindowTooTallForAnyCanvasGivesAnEmptyCanvasAndAPlayableScene) {
+TEST_F(CareBadInputTest, AWindowTooTallForAnyCanvasGivesAnEmptyCanvasAndAPlayableScene) {
     boot(1.f, 16384.f);
     session->wait(0.5);
     Director::getInstance()->replaceScene(OpenSpa::createScene(&spa));
@@ -61,6 +62,18 @@ TEST_F(FarOffInputTest, AWindowTooTallForAnyCanvasGivesAnEmptyCanvasAndAPlayable
     const Image& frame = renderer.drawFrame(Director::getInstance()->getRunningScene(), *Director::getInstance()->getView());
     EXPECT_EQ(frame.width(), 1);
     EXPECT_EQ(frame.height(), 16384);
+}
+
+TEST_F(CareBadInputTest, ACaptureDoesNotReapplyAStoredScaleThatWouldFlattenTheScene) {
+    openSpa();
+    Scene* scene = spa->getScene();
+    for (const float stored : {0.001f, 0.75f}) {
+        SCOPED_TRACE(stored);
+        NativeBridge::SetUserDefaultFloat("AdScale", stored);
+        spa->resetTexture();
+        EXPECT_FLOAT_EQ(scene->getScaleY(), stored < 0.5f ? 1.f : stored);
+    }
+    EXPECT_TRUE(traced("ads AdScale 0.001 ignored"));
 }
 
 }  // namespace
