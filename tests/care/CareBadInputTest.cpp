@@ -45,23 +45,27 @@ TEST_F(CareBadInputTest, BrushMovesToAndFromFarOffPointsEraseOnlyTheirPathOverTh
     lift();
 }
 
-TEST_F(CareBadInputTest, AWindowTooTallForAnyCanvasGivesAnEmptyCanvasAndAPlayableScene) {
-    boot(1.f, 16384.f);
-    session->wait(0.5);
-    Director::getInstance()->replaceScene(OpenSpa::createScene(&spa));
-    session->frame();
-    session->wait(1.05);
-    EXPECT_TRUE(traced("image-too-large 640x"));
-    ASSERT_NE(spa->revealCanvas(), nullptr);
-    EXPECT_TRUE(spa->revealCanvas()->getImage().empty());
-    holdMaskBrush();
-    jumpTo(world(Vec2(320.f, 500.f)));
-    lift();
-    // The scene still draws, the empty canvas as nothing.
-    Renderer renderer;
-    const Image& frame = renderer.drawFrame(Director::getInstance()->getRunningScene(), *Director::getInstance()->getView());
-    EXPECT_EQ(frame.width(), 1);
-    EXPECT_EQ(frame.height(), 16384);
+TEST_F(CareBadInputTest, WindowsTooLongForAnyCanvasGiveAnEmptyCanvasAndAPlayableScene) {
+    for (const Size window : {Size(1.f, 16384.f), Size(16384.f, 1.f)}) {
+        SCOPED_TRACE(testing::Message() << window.width << "x" << window.height);
+        boot(window.width, window.height);
+        session->wait(0.5);
+        Director::getInstance()->replaceScene(OpenSpa::createScene(&spa));
+        session->frame();
+        session->wait(1.05);
+        EXPECT_TRUE(traced("image-too-large "));
+        ASSERT_NE(spa->revealCanvas(), nullptr);
+        EXPECT_TRUE(spa->revealCanvas()->getImage().empty());
+        holdMaskBrush();
+        jumpTo(world(Vec2(320.f, 500.f)));
+        lift();
+        // The scene still draws, the empty canvas as nothing.
+        Renderer renderer;
+        const Image& frame =
+            renderer.drawFrame(Director::getInstance()->getRunningScene(), *Director::getInstance()->getView());
+        EXPECT_EQ(frame.width(), static_cast<int>(window.width));
+        EXPECT_EQ(frame.height(), static_cast<int>(window.height));
+    }
 }
 
 TEST_F(CareBadInputTest, ACaptureDoesNotReapplyAStoredScaleThatWouldFlattenTheScene) {
