@@ -46,11 +46,6 @@ void loadList(std::vector<std::string>& list, const char* countKey, const char* 
     for (int i = 0; i < count; ++i) list.push_back(NativeBridge::GetUserDefaultString(entryKey(entryPattern, i)));
 }
 
-// A stored scale the squeeze can use: a real fraction of the height, else full height.
-float usableScale(float scale) {
-    return std::isfinite(scale) && scale > 0.f && scale <= 1.f ? scale : 1.f;
-}
-
 }  // namespace
 
 NativeAdNetwork* NativeAdNetwork::getInstance() {
@@ -174,6 +169,11 @@ void NativeAdNetwork::SetViewScale(float scale, int tag) {
     const float current = NativeBridge::GetUserDefaultFloat("AdScale");
     log("Cur View Scale %f", static_cast<double>(current));
     if (current == scale) return;
+    if (!(scale >= kMinSqueeze && scale <= 1.f)) {
+        engine::trace("ads", "view scale " + engine::formatNumber(scale) + " ignored (below " +
+                                 engine::formatNumber(kMinSqueeze) + " or above 1)");
+        return;
+    }
     NativeBridge::SetUserDefaultFloat("AdScale", scale);
     log("set View Scale %f = %d", static_cast<double>(scale), tag);
     resetViewScale();
@@ -182,7 +182,7 @@ void NativeAdNetwork::SetViewScale(float scale, int tag) {
 void NativeAdNetwork::resetViewScale() {
     engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
     if (!scene) return;
-    const float scale = usableScale(NativeBridge::GetUserDefaultFloat("AdScale"));
+    const float scale = storedSqueeze();
     scene->stopActionByTag(kSqueezeActionTag);
     auto squeeze = engine::ScaleTo::create(1.0, 1.f, scale);
     squeeze->setTag(kSqueezeActionTag);
@@ -195,15 +195,26 @@ void NativeAdNetwork::carryBannerSqueeze(engine::Scene* leaving, engine::Scene* 
         leaving->stopActionByTag(kSqueezeActionTag);
         leaving->setScaleY(1.f);
     }
+    if (!incoming) return;
+    const float scale = storedSqueeze();
+    if (scale < 1.f) incoming->setScaleY(scale);
+}
+
+float NativeAdNetwork::storedSqueeze() {
     const float scale = NativeBridge::GetUserDefaultFloat("AdScale");
-    // A stored scale of 0 or below would flatten or flip the scene; only a real squeeze is carried over.
-    if (incoming && scale > 0.f && scale < 1.f) incoming->setScaleY(scale);
+    if (scale >= kMinSqueeze && scale <= 1.f) return scale;
+    // A scale that would flatten or flip the scene leaves it at full height.
+    if (scale != 0.f)
+        engine::trace("ads", "AdScale " + engine::formatNumber(scale) + " ignored (below " +
+                                 engine::formatNumber(kMinSqueeze) + " or above 1)");
+    return 1.f;
 }
 
 void NativeAdNetwork::bannerAdScaleGet(float heightPixels) {
     const float window = CurscreenSize.height;
-    // A height that is not a real strip of the window would squeeze the scene to nothing or flip it.
-    if (!std::isfinite(heightPixels) || heightPixels < 0.f || !(window > 0.f) || heightPixels >= window) {
+    // A height that is not a strip of at most half the window would squeeze the scene to a sliver or flip it.
+    if (!std::isfinite(heightPixels) || heightPixels < 0.f || !(window > 0.f) ||
+        heightPixels > window * (1.f - kMinSqueeze)) {
         engine::trace("ads", "banner-height " + engine::formatNumber(heightPixels) + " ignored (window " +
                                  engine::formatNumber(window) + ")");
         return;

@@ -19,6 +19,8 @@ public:
     static constexpr int kMaxListLength = 32;
     /// Tag of the action that squeezes the running scene.
     static constexpr int kSqueezeActionTag = 0x5ad5;
+    /// The banner may take at most half the height: a squeeze below this is refused.
+    static constexpr float kMinSqueeze = 0.5f;
 
     /// The singleton, created and initialised on first use (main thread only); it lives for the process.
     static NativeAdNetwork* getInstance();
@@ -52,6 +54,9 @@ public:
     /// Replace hook of the director: every replacement puts the leaving scene back to full height and
     /// squeezes the incoming one under the banner at once.
     static void carryBannerSqueeze(engine::Scene* leaving, engine::Scene* incoming);
+    /// The stored "AdScale" as the y scale to give a scene: itself from kMinSqueeze to 1, else 1 (a value
+    /// other than 0, which an absent key reads as, leaves an `ads` trace line).
+    [[nodiscard]] static float storedSqueeze();
 
     [[nodiscard]] int getRewardState() const { return m_rewardState; }
     /// Item panels reset the state to 0 once they have acted on it.

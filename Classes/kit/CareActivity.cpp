@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "bridge/NativeBridge.h"
+#include "bridge/NativeAdNetwork.h"
 #include "engine/actions/Actions.h"
 #include "engine/audio/SoundPlayer.h"
 #include "engine/core/Director.h"
@@ -325,9 +325,8 @@ void CareActivity::resetTexture() {
     m_canvas->begin();
     for (const Node* node : m_captureList) m_canvas->visitNode(*node);
     m_canvas->end();
-    // An absent key reads 0: that is no banner, not a scene squeezed flat.
-    const float adScale = NativeBridge::GetUserDefaultFloat("AdScale");
-    if (scene && adScale > 0.f && adScale < 1.f) scene->setScaleY(adScale);
+    const float adScale = NativeAdNetwork::storedSqueeze();
+    if (scene && adScale < 1.f) scene->setScaleY(adScale);
     m_gameLayer->setPosition(gameLayerOffset());
     m_canvas->renderNow();
 }
@@ -351,13 +350,11 @@ void CareActivity::clearRevealCanvas() {
 bool CareActivity::eraserStroke(const Vec2& from, const Vec2& to, const Vec2& brushOffset) {
     const float d = from.distance(to);
     if (d <= 2.f || !m_canvas || !m_brush) return false;
-    const int dabs = static_cast<int>(d);
-    std::vector<Vec2> points;
-    points.reserve(static_cast<std::size_t>(dabs));
-    for (int j = 0; j < dabs; ++j) points.push_back(from + (to - from) * (static_cast<float>(j) / d) + brushOffset);
-    m_tipProbe->setPosition(points.back());
+    // Only the dabs that reach the canvas are drawn: a touch from far off costs no more than one across it.
+    const RenderTexture::UnitDabs dabs = m_canvas->unitDabs(*m_brush, from + brushOffset, to + brushOffset);
+    m_tipProbe->setPosition(dabs.last);
     m_canvas->begin();
-    m_canvas->eraseDabs(*m_brush, points);
+    m_canvas->eraseDabs(*m_brush, dabs.drawn);
     m_canvas->end();
     m_canvas->renderNow();
     return true;

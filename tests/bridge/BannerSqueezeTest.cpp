@@ -98,7 +98,8 @@ TEST_F(BannerSqueeze, ASceneLeftMidSqueezeStaysAtFullHeight) {
 }
 
 TEST_F(BannerSqueeze, HeightsThatAreNoStripOfTheWindowAreIgnored) {
-    for (const char* height : {"nan", "inf", "-inf", "-1", "2000", "2400"}) {
+    // 1001 and 1999 of 2000 pixels would leave the scene less than half its height.
+    for (const char* height : {"nan", "inf", "-inf", "-1", "1001", "1999", "2000", "2400"}) {
         SCOPED_TRACE(height);
         const std::size_t mark = logMark();
         reportBanner(height);
@@ -115,6 +116,24 @@ TEST_F(BannerSqueeze, HeightsThatAreNoStripOfTheWindowAreIgnored) {
     reportBanner("0");
     EXPECT_EQ(adLogSince(mark), std::vector<std::string>{"Cur View Scale 1.000000"});
     EXPECT_FLOAT_EQ(storedScale(), 1.f);
+    // Half the window is the most a banner may take.
+    reportBanner("1000");
+    EXPECT_FLOAT_EQ(storedScale(), 0.5f);
+}
+
+TEST_F(BannerSqueeze, AStoredScaleThatWouldFlattenTheSceneIsNotApplied) {
+    for (const char* scale : {"0.001", "0.49", "-1", "1.5"}) {
+        SCOPED_TRACE(scale);
+        run(std::string("store float AdScale ") + scale);
+        Director::getInstance()->replaceScene(Scene::create());
+        session->frame();
+        EXPECT_FLOAT_EQ(running()->getScaleY(), 1.f);
+        EXPECT_TRUE(traced(std::string("ads AdScale ") + scale + " ignored")) << session->traceLines().back();
+    }
+    run("store float AdScale 0.5");
+    Director::getInstance()->replaceScene(Scene::create());
+    session->frame();
+    EXPECT_FLOAT_EQ(running()->getScaleY(), 0.5f);
 }
 
 TEST_F(BannerSqueeze, AFailedBannerScaleRestoresFullHeightOnlyWhenTheRatioWasChanged) {

@@ -15,9 +15,10 @@ namespace care_tests {
 /// Boots the game, opens the facial spa directly and plays it with world-space touches.
 class SpaFixture : public testing_support::SceneFixture {
 protected:
-    /// Opens a fresh spa; with `pastIntro` it waits out the intro lock and the key delay.
-    void openSpa(bool pastIntro = true) {
-        boot();
+    /// Opens a fresh spa in a window of the given size; with `pastIntro` it waits out the intro lock and the key
+    /// delay.
+    void openSpa(bool pastIntro = true, float width = 640.f, float height = 1136.f) {
+        boot(width, height);
         session->wait(0.5);
         auto scene = Spa_View::createScene();
         spa = static_cast<Spa_View*>(scene->getChildren().front());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cfloat>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -206,6 +207,53 @@ TEST_F(ParticleSystemTest, MissingOrMalformedPlistEmitsNothingWithOneTraceLine) 
     EXPECT_EQ(missing->getParticleCount(), 0u);
     ASSERT_EQ(traces.size(), 1u);
     EXPECT_NE(traces[0].find("asset-missing absent.plist"), std::string::npos);
+}
+
+TEST_F(ParticleSystemTest, AFileAskingForAFloodIsCappedInCountAndPerUpdate) {
+    // Accepted ranges, yet 100000 particles a frame: particles live 0 to 10 s, emitted every 1e-30 s.
+    auto keys = baseKeys();
+    keys["maxParticles"] = "100000";
+    keys["particleLifespan"] = "1e-30";
+    keys["particleLifespanVariance"] = "10";
+    write("flood.plist", plist(keys));
+    auto p = ParticleSystem::create("flood.plist");
+    ASSERT_TRUE(p->isLoaded());
+    EXPECT_EQ(p->getConfig().maxParticles, ParticleSystem::kMaxParticles);
+    ASSERT_EQ(traces.size(), 2u);
+    EXPECT_NE(traces[0].find("particles flood.plist maxParticles 100000 capped at 5000"), std::string::npos)
+        << traces[0];
+    EXPECT_NE(traces[1].find("particles flood.plist emits"), std::string::npos) << traces[1];
+    run(*p, 1.0 / 60.0);
+    EXPECT_LE(p->getParticleCount(), static_cast<std::size_t>(ParticleSystem::kMaxEmitPerUpdate));
+    EXPECT_GT(p->getParticleCount(), 100u);
+    run(*p, 1.0);
+    EXPECT_LE(p->getParticleCount(), static_cast<std::size_t>(ParticleSystem::kMaxParticles));
+    EXPECT_GT(p->getParticleCount(), 4000u);
+
+    // An ordinary file leaves no trace.
+    traces.clear();
+    write("fire.plist", plist(baseKeys()));
+    EXPECT_TRUE(ParticleSystem::create("fire.plist")->isLoaded());
+    EXPECT_TRUE(traces.empty());
+}
+
+TEST_F(ParticleSystemTest, OutOfRangeNumbersAreClampedBeforeConversion) {
+    auto keys = baseKeys();
+    keys["positionType"] = "1e30";
+    keys["blendFuncSource"] = "-1e30";
+    keys["blendFuncDestination"] = "3e38";
+    keys["speed"] = "1e300";
+    keys["angle"] = "-1e300";
+    ParticleConfig c;
+    std::string error;
+    ASSERT_TRUE(ParticleSystem::parseConfig(plist(keys), c, error)) << error;
+    EXPECT_EQ(c.positionType, ParticlePositionType::Free);
+    EXPECT_EQ(c.blend, BlendFunc::NORMAL);
+    EXPECT_EQ(c.speed, FLT_MAX);
+    EXPECT_EQ(c.angle, -FLT_MAX);
+    keys["positionType"] = "2.9";
+    ASSERT_TRUE(ParticleSystem::parseConfig(plist(keys), c, error)) << error;
+    EXPECT_EQ(c.positionType, ParticlePositionType::Grouped);
 }
 
 TEST_F(ParticleSystemTest, CountGrowsWithTimeAndStopsAfterStopSystem) {

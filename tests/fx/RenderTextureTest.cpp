@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 #include <string>
 
 #include "engine/core/Sprite.h"
 #include "engine/fx/RenderTexture.h"
 #include "engine/host/FileUtils.h"
+#include "engine/host/Log.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextureCache.h"
 #include "support/SceneFixture.h"
@@ -149,6 +152,83 @@ TEST_F(RenderTextureTest, FastMoveOf600UnitsLeavesNoGap) {
         EXPECT_EQ(canvas->alphaAt(320, 300), 255);
     }
     EXPECT_EQ(RenderTexture::strokePoints(Vec2(1.f, 1.f), Vec2(1.f, 1.f)).size(), 1u);
+}
+
+TEST_F(RenderTextureTest, UnitDabsFollowTheMoveAndKeepOnlyWhatReachesTheCanvas) {
+    auto canvas = RenderTexture::create(200, 100);
+    auto brush = Sprite::create(solidPng("brush.png", 10, 10, kRed));  // reaches 5 units around a dab
+
+    // Inside the canvas: one dab per whole unit of distance, from the start, short of the end.
+    const Vec2 from(20.5f, 30.f);
+    const Vec2 to(60.f, 60.25f);
+    const float d = from.distance(to);
+    const RenderTexture::UnitDabs inside = canvas->unitDabs(*brush, from, to);
+    ASSERT_EQ(inside.drawn.size(), static_cast<std::size_t>(d));
+    for (std::size_t j = 0; j < inside.drawn.size(); ++j) {
+        const Vec2 expected = from + (to - from) * (static_cast<float>(j) / d);
+        EXPECT_NEAR(inside.drawn[j].x, expected.x, 1e-4f);
+        EXPECT_NEAR(inside.drawn[j].y, expected.y, 1e-4f);
+    }
+    EXPECT_EQ(inside.last, inside.drawn.back());
+
+    // Far-off ends: only the dabs within the brush's reach of the canvas, however long the move.
+    struct FarMove {
+        const char* name;
+        Vec2 from, to;
+        std::size_t atLeast;  // dabs that must be drawn (the crossing of the canvas)
+    };
+    const Rect reach(-5.f, -5.f, 210.f, 110.f);
+    for (const FarMove& m : {FarMove{"out to 1e30", Vec2(100.f, 50.f), Vec2(1e30f, 1e30f), 60},
+                             FarMove{"out to 1e9", Vec2(100.f, 50.f), Vec2(1e9f, 1e9f), 60},
+                             FarMove{"in from 1e9", Vec2(1e9f, 50.f), Vec2(100.f, 50.f), 100},
+                             FarMove{"across from -1e9 to 1e9", Vec2(-1e9f, 50.f), Vec2(1e9f, 50.f), 200},
+                             FarMove{"far off only", Vec2(1e9f, 1e9f), Vec2(-1e9f, 1e9f), 0}}) {
+        SCOPED_TRACE(m.name);
+        const RenderTexture::UnitDabs dabs = canvas->unitDabs(*brush, m.from, m.to);
+        EXPECT_GE(dabs.drawn.size(), m.atLeast);
+        EXPECT_LE(dabs.drawn.size(), 240u);
+        for (const Vec2& p : dabs.drawn) ASSERT_TRUE(reach.containsPoint(p)) << p.x << "," << p.y;
+        EXPECT_LT(dabs.last.distance(m.to), 2.f + m.to.length() * 1e-6f) << "the last dab is near the end";
+        canvas->clear(1.f, 1.f, 1.f, 1.f);
+        canvas->eraseDabs(*brush, dabs.drawn);
+        canvas->eraseStroke(*brush, m.from, m.to);
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(canvas->unitDabs(*brush, from, Vec2(nan, 1.f)).drawn.empty());
+    EXPECT_EQ(canvas->unitDabs(*brush, from, Vec2(nan, 1.f)).last, from);
+
+    // A canvas with no pixels takes no dabs.
+    auto none = RenderTexture::create(0, 0);
+    EXPECT_TRUE(none->unitDabs(*brush, from, to).drawn.empty());
+}
+
+TEST_F(RenderTextureTest, EraseStrokeDrawsOnlyWhereTheMoveCrossesTheCanvas) {
+    auto canvas = RenderTexture::create(64, 32);
+    auto brush = Sprite::create(solidPng("brush.png", 3, 3, kRed));
+    canvas->clear(1.f, 1.f, 1.f, 1.f);
+    canvas->eraseStroke(*brush, Vec2(-1e9f, 16.f), Vec2(1e9f, 16.f));
+    for (int x = 0; x < 64; ++x) ASSERT_EQ(canvas->alphaAt(x, 16), 0) << "gap at " << x;
+    EXPECT_EQ(canvas->alphaAt(10, 5), 255);
+}
+
+TEST_F(RenderTextureTest, CanvasPastTheImageBoundIsEmptyAndTraced) {
+    std::vector<std::string> lines;
+    setTraceSink([&lines](const std::string& line) { lines.push_back(line); });
+    auto tall = RenderTexture::create(640, 10485760);
+    auto wide = RenderTexture::create(Image::kMaxSide + 1, 1);
+    setTraceSink(nullptr);
+    EXPECT_TRUE(tall->getImage().empty());
+    EXPECT_TRUE(wide->getImage().empty());
+    EXPECT_EQ(tall->getContentSize(), Size(0.f, 0.f));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("image-too-large 640x10485760"), std::string::npos) << lines[0];
+    // An empty canvas takes every call and draws nothing.
+    auto brush = Sprite::create(solidPng("brush.png", 3, 3, kRed));
+    tall->clear(1.f, 1.f, 1.f, 1.f);
+    tall->eraseStroke(*brush, Vec2(0.f, 0.f), Vec2(100.f, 100.f));
+    EXPECT_EQ(tall->fractionBelowAlpha(1), 0.f);
+    EXPECT_TRUE(Image::fits(Image::kMaxSide, 4096));
+    EXPECT_FALSE(Image::fits(Image::kMaxSide, Image::kMaxSide));
 }
 
 }  // namespace

@@ -270,7 +270,7 @@ TEST_F(RendererTest, VisibilityAndCascadingOpacity) {
 }
 
 TEST_F(RendererTest, MissingAndUndecodableImagesDrawNothing) {
-    // A real header with the image data cut off: the sprite has a size, the pixels never decode.
+    // A real header with the image data cut off: like a missing file, an empty sprite.
     Image big(16, 16);
     big.fill(kRed);
     ASSERT_TRUE(big.savePng(dir.path() + "/whole.png"));
@@ -294,8 +294,11 @@ TEST_F(RendererTest, MissingAndUndecodableImagesDrawNothing) {
     Sprite* missing = place(root, "nowhere.png", 0, 0);
     Sprite* cut = place(root, "cut.png", 0, 0);
     EXPECT_FALSE(missing->hasTexture());
-    EXPECT_TRUE(cut->hasTexture());
+    EXPECT_FALSE(cut->hasTexture());
+    EXPECT_EQ(cut->getContentSize(), Size(0.f, 0.f));
     EXPECT_EQ(traceCount("asset-missing nowhere.png"), 1u);
+    EXPECT_EQ(traceCount("asset-bad cut.png"), 1u) << "traced when the sprite is made, not only when drawn";
+    EXPECT_EQ(traceCount("asset-missing cut.png"), 0u);
     for (int frame = 0; frame < 2; ++frame) {
         const Image out = render(root, 16, 16);
         for (int y = 0; y < 16; ++y)

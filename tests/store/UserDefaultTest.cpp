@@ -4,6 +4,9 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
+
+#include <grp.h>
 
 #include "StoreFixture.h"
 
@@ -365,6 +368,114 @@ TEST_F(StoreTest, UnusableFolderGivesAWorkingInMemoryStore) {
         UserDefault::destroyInstance();
     }
     EXPECT_EQ(readFile(file), "x");
+}
+
+// Runs `body` in a forked child that cannot write what it does not own (root drops to nobody) and returns what
+// the child wrote back, or "skip: ..." when no such child can be made.
+std::string runWithoutWriteAccess(const std::function<std::string()>& body) {
+    int out[2];
+    if (::pipe(out) != 0) return "skip: no pipe";
+    const pid_t child = ::fork();
+    if (child < 0) return "skip: no fork";
+    if (child == 0) {
+        ::close(out[0]);
+        std::string result;
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            result = "skip: cannot leave root";
+        else
+            result = body();
+        const ssize_t n = ::write(out[1], result.data(), result.size());
+        ::_exit(n == static_cast<ssize_t>(result.size()) ? 0 : 3);
+    }
+    ::close(out[1]);
+    std::string result;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) result += " (child status " + std::to_string(status) + ")";
+    return result;
+}
+
+// Each file's name with its size and a hash of its bytes.
+std::map<std::string, std::string> folderContents(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string bytes = readFile(entry.path().string());
+        files[entry.path().filename().string()] =
+            std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
+    }
+    return files;
+}
+
+struct ReadOnlyCase {
+    const char* name;
+    fs::perms folder;
+    fs::perms file;
+    bool crashImage;  // the last writes are only in the -wal of a killed run
+};
+
+TEST_F(StoreTest, StoreThatCannotBeWrittenIsReadIntoMemoryAndLeftUntouched) {
+    using P = fs::perms;
+    const P r = P::owner_read | P::group_read | P::others_read;
+    const P w = P::owner_write | P::group_write | P::others_write;
+    const P x = P::owner_exec | P::group_exec | P::others_exec;
+    const std::vector<ReadOnlyCase> table = {
+        {"file mode 0444", r | w | x, r, false},
+        {"folder without write permission", r | x, r | w, false},
+        {"a killed run's -wal in a folder without write permission", r | x, r | w, true},
+    };
+    for (const ReadOnlyCase& c : table) {
+        SCOPED_TRACE(c.name);
+        UserDefault::setDataFolder(m_folder);
+        store()->setBoolForKey("isMusicOn", false);
+        store()->setIntegerForKey("Makeup_Ad_3_3", 1);
+        if (c.crashImage) {
+            store()->setStringForKey("last", "only in the wal");
+            for (const char* name : {"settings.db", "settings.db-wal"})
+                fs::copy_file(m_folder + "/" + name, m_folder + "/copy-" + name);
+            reopen();
+            for (const char* name : {"settings.db", "settings.db-wal"})
+                fs::rename(m_folder + "/copy-" + name, m_folder + "/" + name);
+            ASSERT_TRUE(fs::exists(dbPath() + "-wal"));
+        }
+        reopen();
+        for (const auto& entry : fs::directory_iterator(m_folder)) fs::permissions(entry.path(), c.file);
+        fs::permissions(m_folder, c.folder);
+        const auto before = folderContents(m_folder);
+        m_traces.clear();
+
+        const std::string seen = runWithoutWriteAccess([&] {
+            UserDefault* s = store();
+            s->setIntegerForKey("Which_Level", 4);
+            std::string out = std::string("memory=") + (s->isInMemory() ? "1" : "0") +
+                              " music=" + (s->getBoolForKey("isMusicOn", true) ? "on" : "off") +
+                              " ad=" + std::to_string(s->getIntegerForKey("Makeup_Ad_3_3")) +
+                              " last=" + s->getStringForKey("last", "-") +
+                              " level=" + std::to_string(s->getIntegerForKey("Which_Level"));
+            UserDefault::destroyInstance();
+            for (const char* kind : {"store-memory", "store-recovered", "store-error"})
+                for (const std::string& line : traces(kind)) out += " | " + line;
+            return out;
+        });
+        fs::permissions(m_folder, P::owner_all);
+        if (seen.rfind("skip:", 0) == 0) GTEST_SKIP() << seen;
+        EXPECT_EQ(seen, "memory=1 music=off ad=1 last=" + std::string(c.crashImage ? "only in the wal" : "-") +
+                            " level=4 | store-memory " + m_folder);
+        EXPECT_EQ(folderContents(m_folder), before) << "nothing is moved, changed or added beside the store";
+        for (const auto& entry : fs::directory_iterator(m_folder)) fs::permissions(entry.path(), P::owner_all);
+        for (const auto& entry : fs::directory_iterator(m_folder)) fs::remove_all(entry.path());
+    }
+}
+
+TEST_F(StoreTest, BatchWritesAreTracedOnceCommitted) {
+    store()->beginBatch();
+    store()->setIntegerForKey("a", 1);
+    store()->setBoolForKey("b", true);
+    EXPECT_TRUE(traces("store").empty()) << "nothing is stored before the commit";
+    store()->endBatch();
+    EXPECT_EQ(traces("store"), (std::vector<std::string>{"store int a 1", "store bool b true"}));
 }
 
 TEST_F(StoreTest, StoreHeldByAnotherProcessGivesAnInMemoryStore) {

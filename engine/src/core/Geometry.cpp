@@ -1,6 +1,7 @@
 #include "engine/core/Geometry.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -37,6 +38,35 @@ Rect Affine::apply(const Rect& r) const {
         maxY = std::max(maxY, q.y);
     }
     return {minX, minY, maxX - minX, maxY - minY};
+}
+
+std::optional<SegmentSpan> clipSegment(const Vec2& a, const Vec2& b, const Rect& rect) {
+    const double ax = a.x;
+    const double ay = a.y;
+    const double dx = static_cast<double>(b.x) - ax;
+    const double dy = static_cast<double>(b.y) - ay;
+    for (const double v : {ax, ay, dx, dy, double{rect.getMinX()}, double{rect.getMaxX()}, double{rect.getMinY()},
+                           double{rect.getMaxY()}})
+        if (!std::isfinite(v)) return std::nullopt;
+    if (rect.size.width < 0.f || rect.size.height < 0.f) return std::nullopt;
+    // Liang-Barsky: each edge keeps the t with p * t <= q.
+    SegmentSpan span;
+    const auto keep = [&span](double p, double q) {
+        if (p == 0.0) return q >= 0.0;
+        const double t = q / p;
+        if (p < 0.0) {
+            if (t > span.t1) return false;
+            span.t0 = std::max(span.t0, t);
+        } else {
+            if (t < span.t0) return false;
+            span.t1 = std::min(span.t1, t);
+        }
+        return true;
+    };
+    if (keep(-dx, ax - rect.getMinX()) && keep(dx, rect.getMaxX() - ax) && keep(-dy, ay - rect.getMinY()) &&
+        keep(dy, rect.getMaxY() - ay))
+        return span;
+    return std::nullopt;
 }
 
 }  // namespace engine

@@ -2,9 +2,13 @@
 
 #include <png.h>
 
+#include <csetjmp>
 #include <cstdio>
 #include <memory>
 #include <unordered_map>
+#include <vector>
+
+#include "engine/render/Image.h"
 
 namespace engine {
 
@@ -14,35 +18,56 @@ std::unordered_map<std::string, std::optional<Size>>& cache() {
     return c;
 }
 
-std::optional<Size> readHeader(const std::string& path) {
+[[noreturn]] void onError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void onWarning(png_structp, png_const_charp) {}
+
+// Reads the whole image a row at a time, so that a file whose header is fine but whose data does not decode
+// is found now and not at its first drawing. No local lives across setjmp: the row buffer is the caller's.
+bool scan(png_structp png, png_infop info, FILE* file, std::vector<png_byte>& row, png_uint_32& width,
+          png_uint_32& height) {
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    png_init_io(png, file);
+    png_set_sig_bytes(png, 8);
+    png_set_user_limits(png, Image::kMaxSide, Image::kMaxSide);
+    png_read_info(png, info);
+    width = png_get_image_width(png, info);
+    height = png_get_image_height(png, info);
+    if (!Image::fits(width, height)) png_error(png, "image too large");
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    row.resize(png_get_rowbytes(png, info));
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, row.data(), nullptr);
+    png_read_end(png, nullptr);
+    return true;
+}
+
+std::optional<Size> readImage(const std::string& path) {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) return std::nullopt;
     png_byte sig[8];
     if (std::fread(sig, 1, 8, file.get()) != 8 || png_sig_cmp(sig, 0, 8) != 0) return std::nullopt;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
     if (!png) return std::nullopt;
     png_infop info = png_create_info_struct(png);
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
         return std::nullopt;
     }
-    std::optional<Size> result;
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file.get());
-        png_set_sig_bytes(png, 8);
-        png_read_info(png, info);
-        result = Size(static_cast<float>(png_get_image_width(png, info)),
-                      static_cast<float>(png_get_image_height(png, info)));
-    }
+    std::vector<png_byte> row;
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    const bool ok = scan(png, info, file.get(), row, width, height);
     png_destroy_read_struct(&png, &info, nullptr);
-    return result;
+    if (!ok) return std::nullopt;
+    return Size(static_cast<float>(width), static_cast<float>(height));
 }
 }  // namespace
 
 std::optional<Size> pngSize(const std::string& path) {
     auto it = cache().find(path);
     if (it != cache().end()) return it->second;
-    auto size = readHeader(path);
+    auto size = readImage(path);
     cache().emplace(path, size);
     return size;
 }

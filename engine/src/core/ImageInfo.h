@@ -7,7 +7,8 @@
 
 namespace engine {
 
-/// The pixel size of a PNG file, read from its header (cached by path); nullopt when it is not a readable PNG.
+/// The pixel size of a PNG file (cached by path); nullopt when it is not a PNG that decodes: the whole file is
+/// read, so broken image data counts as well as a broken header.
 std::optional<Size> pngSize(const std::string& path);
 /// Forgets cached sizes (after files change on disk).
 void clearImageInfoCache();

@@ -14,10 +14,10 @@ void Sprite::setTexture(const std::string& file) {
     m_file = file;
     m_loaded = false;
     const std::string path = FileUtils::getInstance()->fullPathForFilename(file);
-    std::optional<Size> size;
-    if (!path.empty()) size = pngSize(path);
+    const std::optional<Size> size = path.empty() ? std::nullopt : pngSize(path);
     if (!size) {
-        trace("asset-missing", file);
+        // A file that is there but does not decode shows as nothing, just as one that is not there.
+        trace(path.empty() ? "asset-missing" : "asset-bad", file);
         setContentSize(Size());
         return;
     }

@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -45,7 +47,14 @@ struct PlistValues {
             if (bad.empty()) bad = key;
             return fallback;
         }
-        return static_cast<float>(v);
+        return static_cast<float>(std::clamp(v, -double{FLT_MAX}, double{FLT_MAX}));
+    }
+    // A number read as an int, clamped to the int range.
+    int integer(const std::string& key, int fallback) {
+        const double v = number(key, static_cast<float>(fallback));
+        if (v >= 2147483647.0) return INT_MAX;
+        if (v <= -2147483648.0) return INT_MIN;
+        return static_cast<int>(v);
     }
     std::string text(const std::string& key) const {
         auto it = values.find(key);
@@ -189,7 +198,7 @@ bool ParticleSystem::parseConfig(const std::string& xml, ParticleConfig& out, st
     const float maxParticles = v.number("maxParticles", 0.f);
     c.duration = v.number("duration", -1.f);
     c.mode = v.number("emitterType", 0.f) == 1.f ? EmitterMode::Radius : EmitterMode::Gravity;
-    const int positionType = static_cast<int>(v.number("positionType", 0.f));
+    const int positionType = v.integer("positionType", 0);
     c.positionType = positionType == 1   ? ParticlePositionType::Relative
                      : positionType == 2 ? ParticlePositionType::Grouped
                                          : ParticlePositionType::Free;
@@ -228,8 +237,7 @@ bool ParticleSystem::parseConfig(const std::string& xml, ParticleConfig& out, st
     c.finishColorVariance = color("finishColorVariance", Color4F{0.f, 0.f, 0.f, 0.f});
     c.sourcePosition = Vec2(v.number("sourcePositionx", 0.f), v.number("sourcePositiony", 0.f));
     c.sourcePositionVariance = Vec2(v.number("sourcePositionVariancex", 0.f), v.number("sourcePositionVariancey", 0.f));
-    c.blend = blendFromGl(static_cast<int>(v.number("blendFuncSource", 1.f)),
-                          static_cast<int>(v.number("blendFuncDestination", 771.f)));
+    c.blend = blendFromGl(v.integer("blendFuncSource", 1), v.integer("blendFuncDestination", 771));
     c.textureFileName = v.text("textureFileName");
     c.textureImageData = v.text("textureImageData");
 
@@ -319,11 +327,20 @@ std::shared_ptr<const Image> ParticleSystem::loadTexture(const std::string& plis
 
 void ParticleSystem::apply(const ParticleConfig& config, std::shared_ptr<const Image> texture) {
     m_config = config;
-    m_loaded = config.maxParticles > 0 && config.lifespan > 0.f;
+    const std::string name = m_file.empty() ? std::string("(settings)") : m_file;
+    if (m_config.maxParticles > kMaxParticles) {
+        trace("particles", name + " maxParticles " + std::to_string(m_config.maxParticles) + " capped at " +
+                               std::to_string(kMaxParticles));
+        m_config.maxParticles = kMaxParticles;
+    }
+    if (m_config.emissionRate() > kMaxEmitPerUpdate * 60.f)
+        trace("particles", name + " emits " + formatNumber(m_config.emissionRate()) + " a second, capped at " +
+                               std::to_string(kMaxEmitPerUpdate) + " an update");
+    m_loaded = m_config.maxParticles > 0 && m_config.lifespan > 0.f;
     m_texture = std::move(texture);
     setBlendFunc(config.blend);
     m_particles.clear();
-    if (m_loaded) m_particles.reserve(static_cast<std::size_t>(config.maxParticles));
+    if (m_loaded) m_particles.reserve(static_cast<std::size_t>(m_config.maxParticles));
     resetSystem();
 }
 
@@ -402,10 +419,14 @@ void ParticleSystem::update(float dt) {
     if (m_active) {
         const float interval = 1.f / m_config.emissionRate();
         if (m_particles.size() < max) m_emitCounter += dt;
-        while (m_particles.size() < max && m_emitCounter > interval) {
+        int emitted = 0;
+        while (m_particles.size() < max && m_emitCounter > interval && emitted < kMaxEmitPerUpdate) {
             emit();
             m_emitCounter -= interval;
+            ++emitted;
         }
+        // What a flood leaves over is dropped, not carried into the next update.
+        if (emitted == kMaxEmitPerUpdate) m_emitCounter = 0.f;
         m_elapsed += dt;
         if (m_config.duration >= 0.f && m_config.duration < m_elapsed) stopSystem();
     }

@@ -69,7 +69,7 @@ void RenderTexture::flush() {
 
 std::vector<Vec2> RenderTexture::strokePoints(const Vec2& from, const Vec2& to) {
     const float length = from.distance(to);
-    if (!std::isfinite(length)) return {};
+    if (!(length <= 2.f * Image::kMaxSide)) return {};
     const auto steps = static_cast<std::size_t>(std::ceil(length));
     std::vector<Vec2> points;
     points.reserve(steps + 1);
@@ -88,7 +88,66 @@ void RenderTexture::eraseDabs(const Sprite& brush, const std::vector<Vec2>& poin
 void RenderTexture::drawDabs(const Sprite& brush, const std::vector<Vec2>& points) { dabs(brush, points, nullptr); }
 
 void RenderTexture::eraseStroke(const Sprite& brush, const Vec2& from, const Vec2& to) {
-    eraseDabs(brush, strokePoints(from, to));
+    const std::optional<Rect> reach = dabReach(brush);
+    const std::optional<SegmentSpan> span = reach ? clipSegment(from, to, *reach) : std::nullopt;
+    if (!span) return;
+    const auto at = [&](double t) {
+        return Vec2(static_cast<float>(from.x + (static_cast<double>(to.x) - from.x) * t),
+                    static_cast<float>(from.y + (static_cast<double>(to.y) - from.y) * t));
+    };
+    eraseDabs(brush, strokePoints(span->t0 == 0.0 ? from : at(span->t0), span->t1 == 1.0 ? to : at(span->t1)));
+}
+
+std::optional<Rect> RenderTexture::dabReach(const Sprite& brush) const {
+    if (m_image->empty()) return std::nullopt;
+    // The brush image around a dab centred at the origin (as dabs() places it).
+    const Vec2& pos = brush.getPosition();
+    const Affine shape = Affine::translation(-pos.x, -pos.y) * brush.getNodeToParentTransform();
+    const Size content = brush.getContentSize();
+    const Rect box = shape.apply(Rect(0.f, 0.f, content.width, content.height));
+    const auto w = static_cast<float>(m_image->width());
+    const auto h = static_cast<float>(m_image->height());
+    return Rect(-box.getMaxX(), -box.getMaxY(), w + box.size.width, h + box.size.height);
+}
+
+RenderTexture::UnitDabs RenderTexture::unitDabs(const Sprite& brush, const Vec2& from, const Vec2& to) const {
+    UnitDabs out;
+    out.last = from;
+    const double dx = static_cast<double>(to.x) - from.x;
+    const double dy = static_cast<double>(to.y) - from.y;
+    const double d = std::hypot(dx, dy);
+    if (!std::isfinite(d) || d < 1.0) return out;
+    const double n = std::floor(d);
+    // Dab j lies j units after `from` and lead + (n - 1 - j) units before `to`.
+    const double lead = 1.0 + (d - n);
+    const auto afterStart = [&](double s) {
+        return Vec2(static_cast<float>(from.x + dx * (s / d)), static_cast<float>(from.y + dy * (s / d)));
+    };
+    const auto beforeEnd = [&](double r) {
+        return Vec2(static_cast<float>(to.x - dx * (r / d)), static_cast<float>(to.y - dy * (r / d)));
+    };
+    out.last = beforeEnd(lead);
+    const std::optional<Rect> reach = dabReach(brush);
+    if (!reach) return out;
+    // Dabs are counted from the end nearer the canvas: far from the origin a double no longer counts single
+    // units, and the reach's own size bounds how many there can be.
+    const double most = std::ceil(std::hypot(reach->size.width, reach->size.height)) + 2.0;
+    const auto farness = [&reach](const Vec2& p) {
+        return std::hypot(static_cast<double>(p.x) - reach->getMidX(), static_cast<double>(p.y) - reach->getMidY());
+    };
+    const bool fromStart = farness(from) <= farness(to);
+    const std::optional<SegmentSpan> span = fromStart ? clipSegment(from, to, *reach) : clipSegment(to, from, *reach);
+    if (!span) return out;
+    const double offset = fromStart ? 0.0 : lead;
+    const double first = std::max(0.0, std::ceil(span->t0 * d - offset));
+    const double lastIndex = std::min(n - 1.0, std::floor(span->t1 * d - offset));
+    const double count = std::min(lastIndex - first + 1.0, most);
+    for (double k = 0.0; k < count; k += 1.0) {
+        const Vec2 p = fromStart ? afterStart(first + k) : beforeEnd(lead + first + k);
+        if (reach->containsPoint(p)) out.drawn.push_back(p);
+    }
+    if (!fromStart) std::reverse(out.drawn.begin(), out.drawn.end());
+    return out;
 }
 
 void RenderTexture::dabs(const Sprite& brush, const std::vector<Vec2>& points, const BlendFunc* blend) {

@@ -7,13 +7,14 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "engine/host/Log.h"
 
 namespace engine {
 
 namespace {
 
-// Larger images are refused: a corrupt header must not make us allocate gigabytes.
-constexpr png_uint_32 kMaxSide = 16384;
 
 struct MemoryReader {
     const unsigned char* data;
@@ -50,10 +51,12 @@ bool readImage(png_structp png, png_infop info, png_rw_ptr readFn, void* io, std
                std::vector<png_bytep>& rows, png_uint_32& width, png_uint_32& height) {
     if (setjmp(png_jmpbuf(png)) != 0) return false;
     png_set_read_fn(png, io, readFn);
-    png_set_user_limits(png, kMaxSide, kMaxSide);
+    // Larger images are refused: a corrupt header must not make us allocate gigabytes.
+    png_set_user_limits(png, Image::kMaxSide, Image::kMaxSide);
     png_read_info(png, info);
     width = png_get_image_width(png, info);
     height = png_get_image_height(png, info);
+    if (!Image::fits(width, height)) png_error(png, "image too large");
     const int colorType = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
     if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
@@ -104,10 +107,17 @@ std::uint8_t premultiply(unsigned c, unsigned a) { return static_cast<std::uint8
 
 }  // namespace
 
-Image::Image(int width, int height)
-    : m_width(std::max(0, width)),
-      m_height(std::max(0, height)),
-      m_pixels(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height), 0u) {}
+Image::Image(int width, int height) {
+    width = std::max(0, width);
+    height = std::max(0, height);
+    if (!fits(width, height)) {
+        trace("image-too-large", std::to_string(width) + "x" + std::to_string(height));
+        return;
+    }
+    m_width = width;
+    m_height = height;
+    m_pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
+}
 
 void Image::fill(std::uint32_t argb) {
     m_opaque = false;

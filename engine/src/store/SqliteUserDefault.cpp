@@ -96,6 +96,37 @@ SqliteUserDefault::Value readValue(sqlite3_stmt* st, int typeColumn, int valueCo
     return v;
 }
 
+// Copies a store file and the companions SQLite reads with it into a new private folder: that folder, or empty.
+std::string copyToScratch(const std::string& path) {
+    std::error_code ec;
+    std::string scratch = (fs::temp_directory_path(ec) / "ws-store-read-XXXXXX").string();
+    if (ec || ::mkdtemp(scratch.data()) == nullptr) return {};
+    const std::string copy = (fs::path(scratch) / kFileName).string();
+    bool copied = fs::copy_file(path, copy, ec);
+    for (const char* suffix : {"-wal", "-journal"})
+        if (copied && exists(path + suffix)) copied = fs::copy_file(path + suffix, copy + suffix, ec);
+    if (copied) return scratch;
+    fs::remove_all(scratch, ec);
+    return {};
+}
+
+// PRAGMA quick_check of one schema: SQLITE_OK, SQLITE_CORRUPT, or the error that stopped it.
+int quickCheck(sqlite3* db, const char* schema) {
+    sqlite3_stmt* check = nullptr;
+    int rc = sqlite3_prepare_v2(db, (std::string("PRAGMA ") + schema + ".quick_check").c_str(), -1, &check, nullptr);
+    if (rc == SQLITE_OK) {
+        int rows = 0;
+        bool ok = false;
+        while ((rc = sqlite3_step(check)) == SQLITE_ROW) {
+            const auto* line = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+            ok = ++rows == 1 && line != nullptr && std::string(line) == "ok";
+        }
+        if (rc == SQLITE_DONE) rc = ok ? SQLITE_OK : SQLITE_CORRUPT;
+    }
+    sqlite3_finalize(check);
+    return rc;
+}
+
 }  // namespace
 
 SqliteUserDefault::SqliteUserDefault(std::string folder) : m_folder(std::move(folder)) {
@@ -141,14 +172,20 @@ void SqliteUserDefault::fail(const std::string& what, int rc) {
 void SqliteUserDefault::open() {
     std::error_code ec;
     bool folderUsable = !m_folder.empty();
+    bool folderWritable = false;
     if (folderUsable) {
         fs::create_directories(m_folder, ec);
-        folderUsable = fs::is_directory(m_folder, ec) && ::access(m_folder.c_str(), W_OK | X_OK) == 0;
+        folderUsable = fs::is_directory(m_folder, ec);
+        folderWritable = folderUsable && ::access(m_folder.c_str(), W_OK | X_OK) == 0;
     }
     OpenResult result = OpenResult::Failed;
     if (folderUsable) {
         m_path = (fs::path(m_folder) / kFileName).string();
-        result = openFile();
+        if (folderWritable)
+            result = openFile();
+        else if (exists(m_path))
+            result = OpenResult::ReadOnly;
+        if (result == OpenResult::ReadOnly) result = openReadOnly();
         if (result == OpenResult::BadFile) {
             std::string moved;
             result = OpenResult::Failed;
@@ -164,9 +201,13 @@ void SqliteUserDefault::open() {
 SqliteUserDefault::OpenResult SqliteUserDefault::openFile() {
     const bool existed = exists(m_path);
     if (existed && !looksLikeDatabase(m_path)) return OpenResult::BadFile;
+    if (existed && ::access(m_path.c_str(), W_OK) != 0) return OpenResult::ReadOnly;
     int rc = sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
-    if (rc == SQLITE_OK && sqlite3_db_readonly(m_db, "main") == 1) rc = SQLITE_READONLY;
+    if (rc == SQLITE_OK && sqlite3_db_readonly(m_db, "main") == 1) {
+        closeUntouched();
+        return existed ? OpenResult::ReadOnly : OpenResult::Failed;
+    }
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(m_db, 500);
         // Exclusive locking keeps the WAL index in process memory (no -shm file) and holds the file for us.
@@ -179,20 +220,7 @@ SqliteUserDefault::OpenResult SqliteUserDefault::openFile() {
     // A checkpoint syncs the file; the default (every 1000 pages) put two of them inside the first-launch
     // defaults. This bounds the WAL to about 4 MB and leaves the rest to the checkpoint at close.
     if (rc == SQLITE_OK) rc = exec("PRAGMA wal_autocheckpoint=4000");
-    if (rc == SQLITE_OK) {
-        sqlite3_stmt* check = nullptr;
-        rc = sqlite3_prepare_v2(m_db, "PRAGMA quick_check", -1, &check, nullptr);
-        if (rc == SQLITE_OK) {
-            int rows = 0;
-            bool ok = false;
-            while ((rc = sqlite3_step(check)) == SQLITE_ROW) {
-                const auto* line = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-                ok = ++rows == 1 && line != nullptr && std::string(line) == "ok";
-            }
-            if (rc == SQLITE_DONE) rc = ok ? SQLITE_OK : SQLITE_CORRUPT;
-        }
-        sqlite3_finalize(check);
-    }
+    if (rc == SQLITE_OK) rc = quickCheck(m_db, "main");
     // Taking the write lock now makes a store held by another process show at open, not at the first write.
     if (rc == SQLITE_OK) rc = exec("BEGIN IMMEDIATE");
     if (rc == SQLITE_OK) {
@@ -213,9 +241,10 @@ SqliteUserDefault::OpenResult SqliteUserDefault::openFile() {
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
             return OpenResult::BadFile;
+        case SQLITE_READONLY:
+            return existed ? OpenResult::ReadOnly : OpenResult::Failed;
         case SQLITE_CANTOPEN:
         case SQLITE_PERM:
-        case SQLITE_READONLY:
         case SQLITE_AUTH:
             return existed ? OpenResult::BadFile : OpenResult::Failed;
         default:
@@ -227,15 +256,76 @@ void SqliteUserDefault::openMemory() {
     close();
     m_inMemory = true;
     note("store-memory", m_folder.empty() ? std::string("(no data folder)") : m_folder);
+    const int rc = createMemory();
+    if (rc != SQLITE_OK) {
+        fail("in-memory store", rc);
+        close();
+    }
+}
+
+int SqliteUserDefault::createMemory() {
     int rc =
         sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK)
         rc = exec("CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID");
     if (rc == SQLITE_OK) rc = prepareStatements();
-    if (rc != SQLITE_OK) {
-        fail("in-memory store", rc);
-        close();
+    return rc;
+}
+
+// A store that cannot be written is read into memory for the run, and its file and folder are left as they are.
+// SQLite would create WAL companions beside a read-only file (or, told the file is immutable, skip the writes in
+// a -wal left by a killed run), so it reads a private copy of the file and its companions instead.
+SqliteUserDefault::OpenResult SqliteUserDefault::openReadOnly() {
+    if (!looksLikeDatabase(m_path)) return OpenResult::BadFile;
+    const std::string scratch = copyToScratch(m_path);
+    if (scratch.empty()) {
+        fail("no private copy of the read-only " + m_path, SQLITE_OK);
+        return OpenResult::Failed;
     }
+    close();
+    int rc = createMemory();
+    if (rc == SQLITE_OK) rc = readCopy((fs::path(scratch) / kFileName).string());
+    std::error_code ec;
+    fs::remove_all(scratch, ec);
+    if (rc != SQLITE_OK) {
+        close();
+        if (isCorrupt(rc)) return OpenResult::BadFile;
+        fail("reading the read-only " + m_path, rc);
+        return OpenResult::Failed;
+    }
+    m_inMemory = true;
+    note("store-memory", m_folder);
+    return OpenResult::Ok;
+}
+
+// Copies the rows of the store file at `copy` into the fresh in-memory store.
+int SqliteUserDefault::readCopy(const std::string& copy) {
+    sqlite3_stmt* attach = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, "ATTACH ?1 AS src", -1, &attach, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text(attach, 1, copy.c_str(), -1, SQLITE_STATIC);
+        rc = sqlite3_step(attach) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(m_db);
+    }
+    sqlite3_finalize(attach);
+    if (rc != SQLITE_OK) return rc;
+    rc = quickCheck(m_db, "src");
+    sqlite3_stmt* table = nullptr;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v2(m_db, "SELECT 1 FROM src.sqlite_schema WHERE type = 'table' AND name = 'kv'", -1,
+                                &table, nullptr);
+    bool hasTable = false;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(table);
+        hasTable = rc == SQLITE_ROW;
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    sqlite3_finalize(table);
+    // A kv table of another shape is not our store, as when the file is opened for writing.
+    if (rc == SQLITE_OK && hasTable &&
+        exec("INSERT OR REPLACE INTO main.kv(key, type, value) SELECT key, type, value FROM src.kv") != SQLITE_OK)
+        rc = SQLITE_NOTADB;
+    exec("DETACH src");
+    return rc;
 }
 
 int SqliteUserDefault::prepareStatements() {
@@ -353,9 +443,16 @@ void SqliteUserDefault::put(const std::string& key, Value value) {
         if (m_batchDepth > 0) restartBatch();
         return;
     }
+    // The writes of a batch are traced once they are committed.
+    if (m_batchDepth > 0)
+        m_batchWrites.emplace_back(key, std::move(value));
+    else
+        traceWrite(key, value);
+}
+
+void SqliteUserDefault::traceWrite(const std::string& key, const Value& value) {
     if (isTracing())
         trace("store", std::string(storevalue::typeName(value.type)) + " " + key + " " + storevalue::text(value));
-    if (m_batchDepth > 0) m_batchWrites.emplace_back(key, std::move(value));
 }
 
 void SqliteUserDefault::setBoolForKey(const std::string& key, bool value) {
@@ -413,6 +510,8 @@ void SqliteUserDefault::commitBatch() {
         if (rc != SQLITE_OK) {
             fail("commit batch of " + std::to_string(m_batchWrites.size()) + " writes", rc);
             if (sqlite3_get_autocommit(m_db) == 0) exec("ROLLBACK");
+        } else {
+            for (const auto& [key, value] : m_batchWrites) traceWrite(key, value);
         }
     }
     m_batchWrites.clear();

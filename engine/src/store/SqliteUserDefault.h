@@ -51,11 +51,14 @@ public:
     };
 
 private:
-    enum class OpenResult { Ok, BadFile, Failed };
+    enum class OpenResult { Ok, BadFile, ReadOnly, Failed };
 
     void open();
     OpenResult openFile();
+    OpenResult openReadOnly();
+    int readCopy(const std::string& copy);
     void openMemory();
+    int createMemory();
     int prepareStatements();
     void close();
     void closeUntouched();
@@ -64,6 +67,7 @@ private:
     void restartBatch();
     void commitBatch();
     void put(const std::string& key, Value value);
+    void traceWrite(const std::string& key, const Value& value);
     int putOnce(const std::string& key, const Value& value);
     std::optional<Value> get(const std::string& key);
     int getOnce(const std::string& key, std::optional<Value>& out);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 
 namespace engine {
 
@@ -104,5 +105,15 @@ struct Affine {
     /// The axis-aligned bounding box of the transformed rectangle.
     [[nodiscard]] Rect apply(const Rect& r) const;
 };
+
+/// The stretch of a segment inside a rectangle: the parameters t0 <= t1 (within 0..1) of a + (b - a) * t.
+struct SegmentSpan {
+    double t0 = 0.0;
+    double t1 = 1.0;
+};
+
+/// The part of the segment from a to b that lies in the rectangle (edges included); nothing when the segment
+/// misses it or a coordinate is not finite. Computed in double, so far-off ends keep the span exact enough.
+[[nodiscard]] std::optional<SegmentSpan> clipSegment(const Vec2& a, const Vec2& b, const Rect& rect);
 
 }  // namespace engine

@@ -58,8 +58,14 @@ struct ParticleConfig {
 /// of the emitter's texture, centred on the particle, tinted and faded by the particle's colour. A missing
 /// plist leaves one `asset-missing <file>` trace line, a malformed one `asset-bad <file>`; either way the
 /// emitter emits nothing.
+///
+/// A file may ask for up to 100000 particles, but an emitter keeps at most kMaxParticles alive and emits at
+/// most kMaxEmitPerUpdate in one update; a file that asks for more leaves a `particles <file> ...` trace line.
 class ParticleSystem : public Node {
 public:
+    static constexpr int kMaxParticles = 5000;
+    static constexpr int kMaxEmitPerUpdate = 500;
+
     ParticleSystem();
     explicit ParticleSystem(const std::string& plistFile);
     ~ParticleSystem() override;

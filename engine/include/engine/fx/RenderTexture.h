@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,10 +53,22 @@ public:
     /// Like eraseDabs, with the brush's own blend function (painting strokes).
     void drawDabs(const Sprite& brush, const std::vector<Vec2>& points);
     /// Erases along a finger move from `from` to `to` (canvas space): one dab per unit of length, both ends
-    /// included, so a fast move leaves a continuous stroke.
+    /// included, so a fast move leaves a continuous stroke. Only the part of the move where the brush reaches
+    /// the canvas is drawn.
     void eraseStroke(const Sprite& brush, const Vec2& from, const Vec2& to);
-    /// The dab points of a move: evenly spaced at most one unit apart, both ends included.
+    /// The dab points of a move: evenly spaced at most one unit apart, both ends included; none for a move
+    /// longer than any canvas could be (callers clip first).
     [[nodiscard]] static std::vector<Vec2> strokePoints(const Vec2& from, const Vec2& to);
+
+    /// The dabs of a brush move from `from` to `to` (canvas space), one per whole unit of their distance d:
+    /// from + (to - from) * j / d for j = 0 .. floor(d) - 1.
+    struct UnitDabs {
+        std::vector<Vec2> drawn;  ///< the dabs whose brush image reaches the canvas, in order
+        Vec2 last;                ///< the last dab of the move, drawn or not; `from` when there is none
+    };
+    /// Only dabs that reach the canvas are listed, so a move from or to a far-off point gives no more of them
+    /// than a move across the canvas.
+    [[nodiscard]] UnitDabs unitDabs(const Sprite& brush, const Vec2& from, const Vec2& to) const;
 
     /// The canvas pixels (premultiplied a8r8g8b8, rows from the top).
     [[nodiscard]] const Image& getImage() const { return *m_image; }
@@ -80,6 +93,8 @@ private:
     void dabs(const Sprite& brush, const std::vector<Vec2>& points, const BlendFunc* blend);
     void flush();
     [[nodiscard]] Affine canvasToPixels() const;
+    /// Where a dab of the brush may be centred and still touch the canvas; nothing for an empty canvas.
+    [[nodiscard]] std::optional<Rect> dabReach(const Sprite& brush) const;
 
     std::shared_ptr<Image> m_image;
     std::string m_cacheName;

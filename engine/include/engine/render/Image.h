@@ -11,7 +11,16 @@ namespace engine {
 /// pixman's a8r8g8b8 (alpha in the top byte).
 class Image {
 public:
+    /// The largest image the engine allocates: no side above kMaxSide pixels and no more than kMaxPixels in all.
+    static constexpr int kMaxSide = 16384;
+    static constexpr long long kMaxPixels = 8192LL * 8192LL;
+    [[nodiscard]] static bool fits(long long width, long long height) {
+        return width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
+    }
+
     Image() = default;
+    /// A transparent image; a size past the bound gives an empty image and an `image-too-large <w>x<h>` trace
+    /// line, a negative side counts as 0.
     Image(int width, int height);
 
     [[nodiscard]] int width() const { return m_width; }

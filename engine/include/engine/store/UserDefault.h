@@ -20,10 +20,12 @@ struct StoreEntry {
 /// Backed by SQLite (`settings.db` in the data folder, WAL journal, exclusive lock). A completed write
 /// survives the process being killed at any moment. A corrupt or unreadable store file is moved aside to
 /// `settings.db.corrupt-<n>` (with its `-wal`/`-shm`/`-journal` companions, never deleted), a fresh store is
-/// started and one `store-recovered <file name>` trace line is written; a folder that cannot be created or
-/// written (or a store held by another process) gives an in-memory store and one `store-memory <folder>`
-/// trace line. Every write leaves one `store <type> <key> <value>` trace line. Nothing here throws; other
-/// failures leave a `store-error` trace line.
+/// started and one `store-recovered <file name>` trace line is written. A store file that can be read but not
+/// written (the file or its folder is read-only) is read into an in-memory store and left untouched; a folder
+/// that cannot be created or written (or a store held by another process) gives an empty in-memory store.
+/// Both write one `store-memory <folder>` trace line. Every committed write leaves one
+/// `store <type> <key> <value>` trace line (the writes of a batch after its commit). Nothing here throws;
+/// other failures leave a `store-error` trace line.
 ///
 /// Absent keys read as the getter's default. A key stored with another type is converted:
 /// - as bool: a number reads as `value != 0`; a string reads as true for "true" or a non-zero number and
