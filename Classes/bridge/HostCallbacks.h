@@ -7,7 +7,9 @@
 /// points and the desktop's simulated host both call these.
 class HostCallbacks {
 public:
-    // Main activity.
+    // Main activity. The sound switches take effect before they return (a host that stops stepping under a
+    // full-screen ad must still silence the game): the volumes change at once under the engine's frame lock;
+    // only the bridge singleton is made on the main thread.
     static void soundOn();
     static void soundOff();
     static void shareComplate();
