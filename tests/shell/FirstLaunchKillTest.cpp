@@ -5,11 +5,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
 #include <random>
+#include <set>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
-#include "bridge/NativeBridge.h"
 #include "engine/store/UserDefault.h"
 #include "support/SceneFixture.h"
 
@@ -17,52 +25,234 @@ using testing_support::TempDir;
 
 namespace {
 
-pid_t launch(const std::string& dataDir) {
+struct Launch {
+    std::string script;          // empty: the launch alone
+    std::string trace;           // empty: no trace file
+    long stopAfterWrites = 0;    // > 0: killed right after that many store writes
+};
+
+pid_t launch(const std::string& dataDir, const Launch& run = {}) {
     const std::string exe = testing_support::builtExecutable("platform/desktop/wedding-salon");
+    std::vector<std::string> args = {exe, "--headless", "--data", dataDir};
+    if (!run.script.empty()) args.insert(args.end(), {"--script", run.script});
+    if (!run.trace.empty()) args.insert(args.end(), {"--trace", run.trace});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string stopAfter = std::to_string(run.stopAfterWrites);
+    std::string asanOptions = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
+    // The preloaded library comes before the sanitizer runtime in the load order.
+    asanOptions += (asanOptions.empty() ? "" : ":") + std::string("verify_asan_link_order=0");
+
     const pid_t pid = fork();
     if (pid == 0) {
         const int devnull = ::open("/dev/null", O_RDWR);
         dup2(devnull, 0);
         dup2(devnull, 1);
         dup2(devnull, 2);
-        execl(exe.c_str(), exe.c_str(), "--headless", "--data", dataDir.c_str(), static_cast<char*>(nullptr));
+        if (run.stopAfterWrites > 0) {
+            setenv("LD_PRELOAD", WS_STOP_AFTER_WRITES_LIB, 1);
+            setenv("WS_TEST_STOP_AFTER_WRITES", stopAfter.c_str(), 1);
+            setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
+        }
+        execv(exe.c_str(), argv.data());
         _exit(127);
     }
     return pid;
 }
 
-int runToEnd(const std::string& dataDir) {
+int waitFor(pid_t pid) {
     int status = 0;
-    waitpid(launch(dataDir), &status, 0);
+    waitpid(pid, &status, 0);
     return status;
+}
+
+bool killedBySigkill(int status) {
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+const char* const kItemPatterns[] = {"Makeup_Ad_%d_%d", "Dressup_Ad_%d_%d", "Boy_Dressup_Ad_%d_%d"};
+struct AdList {
+    const char* count;
+    const char* entry;
+};
+const AdList kAdLists[] = {
+    {"BannerAdUserDefalt", "bannerAd_0"}, {"FullAdUserDefalt", "FullAd_0"}, {"RewardAdUserDefalt", "RewardAd_0"}};
+
+std::string itemKey(const char* pattern, int category, int item) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, pattern, category, item);
+    return buf;
+}
+
+/// What the store holds right after a kill.
+struct Held {
+    std::size_t keys = 0;
+    std::size_t itemKeys = 0;
+    bool marker = false;   // "isGameLaunchFirstTime"
+    bool halfList = false;  // an ad list's count without its entry
+};
+
+Held inspect(const std::string& dataDir) {
+    engine::UserDefault::setDataFolder(dataDir);
+    auto* store = engine::UserDefault::getInstance();
+    Held held;
+    std::set<std::string> keys;
+    for (const auto& e : store->entries()) keys.insert(e.key);
+    held.keys = keys.size();
+    for (int category = 1; category <= 21; ++category)
+        for (int item = 1; item <= 21; ++item)
+            for (const char* pattern : kItemPatterns) held.itemKeys += keys.count(itemKey(pattern, category, item));
+    held.marker = keys.count("isGameLaunchFirstTime") != 0;
+    for (const AdList& list : kAdLists)
+        if (keys.count(list.count) != 0 && keys.count(list.entry) == 0) held.halfList = true;
+    engine::UserDefault::destroyInstance();
+    return held;
+}
+
+/// The first-launch block is one transaction and a list's count comes with its entry.
+void expectWholeBlocks(const Held& held, const std::string& what) {
+    EXPECT_TRUE(held.itemKeys == 0 || held.itemKeys == 21u * 21u * 3u) << what << ": " << held.itemKeys;
+    EXPECT_EQ(held.marker, held.itemKeys != 0) << what;
+    EXPECT_FALSE(held.halfList) << what;
+}
+
+/// After a complete launch every default is there (and the ad lists, when the run got as far as the splash
+/// screen's request).
+void expectComplete(const std::string& dataDir, bool withAdLists, const std::string& what) {
+    engine::UserDefault::setDataFolder(dataDir);
+    auto* store = engine::UserDefault::getInstance();
+    EXPECT_TRUE(store->getBoolForKey("isGameLaunchFirstTime")) << what;
+    EXPECT_TRUE(store->getBoolForKey("isMusicOn")) << what;
+    std::size_t items = 0;
+    for (int category = 1; category <= 21; ++category)
+        for (int item = 1; item <= 21; ++item)
+            for (const char* pattern : kItemPatterns) items += store->hasKey(itemKey(pattern, category, item));
+    EXPECT_EQ(items, 21u * 21u * 3u) << what;
+    EXPECT_TRUE(store->hasKey("Level_Open_18")) << what;
+    if (withAdLists) {
+        for (const AdList& list : kAdLists) {
+            EXPECT_EQ(store->getIntegerForKey(list.count), 1) << what << " " << list.count;
+            EXPECT_EQ(store->getStringForKey(list.entry), "ADMOB") << what << " " << list.entry;
+        }
+    }
+    engine::UserDefault::destroyInstance();
+}
+
+/// The keys of the `store` lines of a trace, in order: every write of the run.
+std::vector<std::string> writesOf(const std::string& traceFile) {
+    std::vector<std::string> keys;
+    std::ifstream in(traceFile);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string time, kind, type, key;
+        if (fields >> time >> kind >> type >> key && kind == "store") keys.push_back(key);
+    }
+    return keys;
+}
+
+std::size_t indexOf(const std::vector<std::string>& writes, const std::string& key) {
+    return static_cast<std::size_t>(std::find(writes.begin(), writes.end(), key) - writes.begin());
 }
 
 }  // namespace
 
-// A child swiping the app away during its very first second must not leave items locked for good.
-TEST(FirstLaunchKillTest, AnInterruptedFirstLaunchIsCompletedByTheNext) {
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<int> delayUs(0, 40000);
-    for (int round = 0; round < 12; ++round) {
-        TempDir dir;
-        const pid_t pid = launch(dir.path());
-        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
+// A child swiping the app away during its very first second must not leave items locked for good. Real kills
+// at moments that home in on the writing of the first-launch defaults (which lasts a few milliseconds, later in
+// slower builds): each kill is placed by where the earlier ones landed, judged by the keys the store holds.
+TEST(FirstLaunchKillTest, KillsDuringTheFirstLaunchDefaultsAreCompletedByTheNext) {
+    // A complete launch: how long it runs, and how many keys it leaves once the defaults are in.
+    TempDir reference;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(waitFor(launch(reference.path(), {"", reference.path() + "/trace.txt", 0})), 0);
+    const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    const std::vector<std::string> writes = writesOf(reference.path() + "/trace.txt");
+    const std::size_t blockEnd = indexOf(writes, "Level_Open_18");
+    ASSERT_LT(blockEnd, writes.size());
+    const std::size_t keysWithDefaults =
+        std::set<std::string>(writes.begin(), writes.begin() + static_cast<std::ptrdiff_t>(blockEnd) + 1).size();
 
-        ASSERT_EQ(runToEnd(dir.path()), 0) << "round " << round;
-        engine::UserDefault::setDataFolder(dir.path());
-        auto* store = engine::UserDefault::getInstance();
-        EXPECT_TRUE(store->getBoolForKey("isGameLaunchFirstTime")) << "round " << round;
-        for (int category = 1; category <= 21; ++category) {
-            for (int item = 1; item <= 21; ++item) {
-                const std::string key = "Makeup_Ad_" + std::to_string(category) + "_" + std::to_string(item);
-                ASSERT_TRUE(store->hasKey(key)) << key << " round " << round;
-                ASSERT_TRUE(store->hasKey("Boy_Dressup_Ad_" + std::to_string(category) + "_" + std::to_string(item)));
-            }
+    // A staircase: each kill lands before the first write, after the defaults or in between; the next moves
+    // later, earlier or stays, in steps that halve at each turn. It settles in the middle of the window, where
+    // a fair share of kills land whatever the machine's speed and load.
+    constexpr int kRequiredInside = 5;
+    constexpr int kMaxRounds = 60;
+    constexpr double kFinestStep = 100.0;  // microseconds
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> jitter(-0.5, 0.5);
+    auto delay = static_cast<double>(runTime.count()) * 0.5;
+    double step = delay * 0.5;
+    int lastMove = 0;
+    int inside = 0;
+    std::ostringstream landed;
+    for (int round = 0; round < kMaxRounds && inside < kRequiredInside; ++round) {
+        const std::string what = "round " + std::to_string(round);
+        TempDir dir;
+        const double at = std::max(0.0, delay + step * jitter(rng));
+        const pid_t pid = launch(dir.path());
+        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(at)));
+        kill(pid, SIGKILL);
+        waitFor(pid);
+
+        const Held held = inspect(dir.path());
+        landed << static_cast<long>(at) << "us:" << held.keys << " ";
+        expectWholeBlocks(held, what);
+        int move = 0;
+        if (held.keys == 0) {
+            move = 1;  // before the first write
+        } else if (held.keys >= keysWithDefaults) {
+            move = -1;  // the defaults were in
+        } else {
+            ++inside;
         }
-        EXPECT_TRUE(store->hasKey("Level_Open_18"));
-        engine::UserDefault::destroyInstance();
+        if (move != 0) {
+            if (lastMove != 0 && move != lastMove) step = std::max(kFinestStep, step * 0.5);
+            delay = std::max(0.0, delay + move * step);
+            lastMove = move;
+        }
+        ASSERT_EQ(waitFor(launch(dir.path())), 0) << what;
+        expectComplete(dir.path(), false, what);
+    }
+    EXPECT_GE(inside, kRequiredInside) << "kills that fell while the defaults were being written; delay:keys "
+                                       << landed.str() << "(a complete launch: " << runTime.count() << " us, "
+                                       << keysWithDefaults << " keys with the defaults)";
+}
+
+// The same, deterministically: the process is killed right after a chosen store write, at every stage of a
+// first launch up to the splash screen's ad lists.
+TEST(FirstLaunchKillTest, AKillAfterAnyStoreWriteIsCompletedByTheNext) {
+    TempDir scripts;
+    const std::string script = scripts.path() + "/splash.script";
+    std::ofstream(script) << "wait 4\n";
+
+    TempDir reference;
+    ASSERT_EQ(waitFor(launch(reference.path(), {script, reference.path() + "/trace.txt", 0})), 0);
+    const std::vector<std::string> writes = writesOf(reference.path() + "/trace.txt");
+    const std::size_t blockStart = indexOf(writes, "isGameLaunchFirstTime");
+    const std::size_t blockEnd = indexOf(writes, "Level_Open_18");
+    const std::size_t lastList = indexOf(writes, "RewardAd_0");
+    ASSERT_LT(blockStart, blockEnd);
+    ASSERT_LT(blockEnd, lastList);
+    ASSERT_LT(lastList, writes.size());
+    const std::size_t allKeys = inspect(reference.path()).keys;
+
+    // Writes are counted from 1: the first before the defaults, three inside them, the last of them, then every
+    // write up to the last ad list's entry.
+    std::vector<std::size_t> stops = {1, blockStart + 1, blockStart + 2, (blockStart + blockEnd) / 2, blockEnd + 1};
+    for (std::size_t n = blockEnd + 2; n <= lastList + 1; ++n) stops.push_back(n);
+
+    for (std::size_t n : stops) {
+        const std::string what = "killed after write " + std::to_string(n) + " (" + writes[n - 1] + ")";
+        TempDir dir;
+        const Launch run{script, "", static_cast<long>(n)};
+        ASSERT_TRUE(killedBySigkill(waitFor(launch(dir.path(), run)))) << what;
+        const Held held = inspect(dir.path());
+        EXPECT_GT(held.keys, 0u) << what;
+        EXPECT_LT(held.keys, allKeys) << what;
+        expectWholeBlocks(held, what);
+
+        ASSERT_EQ(waitFor(launch(dir.path(), {script, "", 0})), 0) << what;
+        expectComplete(dir.path(), true, what);
     }
 }
