@@ -26,9 +26,9 @@ using testing_support::TempDir;
 namespace {
 
 struct Launch {
-    std::string script;          // empty: the launch alone
-    std::string trace;           // empty: no trace file
-    long stopAfterWrites = 0;    // > 0: killed right after that many store writes
+    std::string script;        // empty: the launch alone
+    std::string trace;         // empty: no trace file
+    long stopAfterWrites = 0;  // > 0: killed right after that many store writes
 };
 
 pid_t launch(const std::string& dataDir, const Launch& run = {}) {
@@ -37,6 +37,7 @@ pid_t launch(const std::string& dataDir, const Launch& run = {}) {
     if (!run.script.empty()) args.insert(args.end(), {"--script", run.script});
     if (!run.trace.empty()) args.insert(args.end(), {"--trace", run.trace});
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     const std::string stopAfter = std::to_string(run.stopAfterWrites);
@@ -72,6 +73,7 @@ bool killedBySigkill(int status) {
 }
 
 const char* const kItemPatterns[] = {"Makeup_Ad_%d_%d", "Dressup_Ad_%d_%d", "Boy_Dressup_Ad_%d_%d"};
+constexpr std::size_t kItemKeys = std::size_t{21} * 21 * 3;
 struct AdList {
     const char* count;
     const char* entry;
@@ -89,7 +91,7 @@ std::string itemKey(const char* pattern, int category, int item) {
 struct Held {
     std::size_t keys = 0;
     std::size_t itemKeys = 0;
-    bool marker = false;   // "isGameLaunchFirstTime"
+    bool marker = false;    // "isGameLaunchFirstTime"
     bool halfList = false;  // an ad list's count without its entry
 };
 
@@ -112,7 +114,7 @@ Held inspect(const std::string& dataDir) {
 
 /// The first-launch block is one transaction and a list's count comes with its entry.
 void expectWholeBlocks(const Held& held, const std::string& what) {
-    EXPECT_TRUE(held.itemKeys == 0 || held.itemKeys == 21u * 21u * 3u) << what << ": " << held.itemKeys;
+    EXPECT_TRUE(held.itemKeys == 0 || held.itemKeys == kItemKeys) << what << ": " << held.itemKeys;
     EXPECT_EQ(held.marker, held.itemKeys != 0) << what;
     EXPECT_FALSE(held.halfList) << what;
 }
@@ -128,7 +130,7 @@ void expectComplete(const std::string& dataDir, bool withAdLists, const std::str
     for (int category = 1; category <= 21; ++category)
         for (int item = 1; item <= 21; ++item)
             for (const char* pattern : kItemPatterns) items += store->hasKey(itemKey(pattern, category, item));
-    EXPECT_EQ(items, 21u * 21u * 3u) << what;
+    EXPECT_EQ(items, kItemKeys) << what;
     EXPECT_TRUE(store->hasKey("Level_Open_18")) << what;
     if (withAdLists) {
         for (const AdList& list : kAdLists) {
@@ -166,7 +168,8 @@ TEST(FirstLaunchKillTest, KillsDuringTheFirstLaunchDefaultsAreCompletedByTheNext
     TempDir reference;
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(waitFor(launch(reference.path(), {"", reference.path() + "/trace.txt", 0})), 0);
-    const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    const auto runTime =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
     const std::vector<std::string> writes = writesOf(reference.path() + "/trace.txt");
     const std::size_t blockEnd = indexOf(writes, "Level_Open_18");
     ASSERT_LT(blockEnd, writes.size());
@@ -237,8 +240,8 @@ TEST(FirstLaunchKillTest, AKillAfterAnyStoreWriteIsCompletedByTheNext) {
     ASSERT_LT(lastList, writes.size());
     const std::size_t allKeys = inspect(reference.path()).keys;
 
-    // Writes are counted from 1: the first before the defaults, three inside them, the last of them, then every
-    // write up to the last ad list's entry.
+    // Writes are counted from 1: the one before the defaults, the first two, a middle one and the last of the
+    // defaults, then every write after them up to the last ad list's entry.
     std::vector<std::size_t> stops = {1, blockStart + 1, blockStart + 2, (blockStart + blockEnd) / 2, blockEnd + 1};
     for (std::size_t n = blockEnd + 2; n <= lastList + 1; ++n) stops.push_back(n);
 
