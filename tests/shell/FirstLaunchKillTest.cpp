@@ -29,6 +29,8 @@ struct Launch {
     std::string script;        // empty: the launch alone
     std::string trace;         // empty: no trace file
     long stopAfterWrites = 0;  // > 0: killed right after that many store writes
+    long markWrite = 0;        // > 0: one byte goes to `markPipe` right after that store write
+    const int* markPipe = nullptr;
 };
 
 pid_t launch(const std::string& dataDir, const Launch& run = {}) {
@@ -41,6 +43,8 @@ pid_t launch(const std::string& dataDir, const Launch& run = {}) {
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     const std::string stopAfter = std::to_string(run.stopAfterWrites);
+    const std::string markWrite = std::to_string(run.markWrite);
+    const std::string markFd = run.markPipe != nullptr ? std::to_string(run.markPipe[1]) : "";
     std::string asanOptions = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
     // The preloaded library comes before the sanitizer runtime in the load order.
     asanOptions += (asanOptions.empty() ? "" : ":") + std::string("verify_asan_link_order=0");
@@ -51,10 +55,15 @@ pid_t launch(const std::string& dataDir, const Launch& run = {}) {
         dup2(devnull, 0);
         dup2(devnull, 1);
         dup2(devnull, 2);
-        if (run.stopAfterWrites > 0) {
-            setenv("LD_PRELOAD", WS_STOP_AFTER_WRITES_LIB, 1);
+        if (run.stopAfterWrites > 0 || run.markWrite > 0) {
+            setenv("LD_PRELOAD", WS_STORE_WRITE_HOOKS_LIB, 1);
             setenv("WS_TEST_STOP_AFTER_WRITES", stopAfter.c_str(), 1);
+            setenv("WS_TEST_MARK_WRITE", markWrite.c_str(), 1);
             setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
+        }
+        if (run.markPipe != nullptr) {
+            ::close(run.markPipe[0]);
+            setenv("WS_TEST_MARK_FD", markFd.c_str(), 1);
         }
         execv(exe.c_str(), argv.data());
         _exit(127);
@@ -158,68 +167,67 @@ std::size_t indexOf(const std::vector<std::string>& writes, const std::string& k
     return static_cast<std::size_t>(std::find(writes.begin(), writes.end(), key) - writes.begin());
 }
 
+void spinFor(std::chrono::microseconds span) {
+    const auto until = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
+
 }  // namespace
 
 // A child swiping the app away during its very first second must not leave items locked for good. Real kills
-// at moments that home in on the writing of the first-launch defaults (which lasts a few milliseconds, later in
-// slower builds): each kill is placed by where the earlier ones landed, judged by the keys the store holds.
+// from outside, each at a moment of the test's choosing while the first-launch defaults are being written (a
+// millisecond or two, longer in slower builds): the launch marks its first write of the defaults on a pipe,
+// the test waits a random while and kills it. The keys the store holds right after each kill show where it
+// fell; the span of the random wait halves after each kill that came too late.
 TEST(FirstLaunchKillTest, KillsDuringTheFirstLaunchDefaultsAreCompletedByTheNext) {
-    // A complete launch: how long it runs, and how many keys it leaves once the defaults are in.
+    // Which write begins the defaults, and the keys a complete launch holds once they are in.
     TempDir reference;
-    const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(waitFor(launch(reference.path(), {"", reference.path() + "/trace.txt", 0})), 0);
-    const auto runTime =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
     const std::vector<std::string> writes = writesOf(reference.path() + "/trace.txt");
+    const std::size_t blockStart = indexOf(writes, "isGameLaunchFirstTime");
     const std::size_t blockEnd = indexOf(writes, "Level_Open_18");
+    ASSERT_LT(blockStart, blockEnd);
     ASSERT_LT(blockEnd, writes.size());
     const std::size_t keysWithDefaults =
         std::set<std::string>(writes.begin(), writes.begin() + static_cast<std::ptrdiff_t>(blockEnd) + 1).size();
 
-    // A staircase: each kill lands before the first write, after the defaults or in between; the next moves
-    // later, earlier or stays, in steps that halve at each turn. It settles in the middle of the window, where
-    // a fair share of kills land whatever the machine's speed and load.
     constexpr int kRequiredInside = 5;
-    constexpr int kMaxRounds = 60;
-    constexpr double kFinestStep = 100.0;  // microseconds
+    constexpr int kMaxRounds = 30;
     std::mt19937 rng(7);
-    std::uniform_real_distribution<double> jitter(-0.5, 0.5);
-    auto delay = static_cast<double>(runTime.count()) * 0.5;
-    double step = delay * 0.5;
-    int lastMove = 0;
+    std::uniform_real_distribution<double> share(0.0, 1.0);
+    double spread = 2000.0;  // microseconds
     int inside = 0;
     std::ostringstream landed;
     for (int round = 0; round < kMaxRounds && inside < kRequiredInside; ++round) {
         const std::string what = "round " + std::to_string(round);
         TempDir dir;
-        const double at = std::max(0.0, delay + step * jitter(rng));
-        const pid_t pid = launch(dir.path());
-        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(at)));
+        int mark[2];
+        ASSERT_EQ(::pipe(mark), 0);
+        const double at = spread * share(rng);
+        const pid_t pid = launch(dir.path(), {"", "", 0, static_cast<long>(blockStart) + 1, mark});
+        ::close(mark[1]);
+        char byte = 0;
+        const bool marked = ::read(mark[0], &byte, 1) == 1;
+        ::close(mark[0]);
+        if (marked) spinFor(std::chrono::microseconds(static_cast<long>(at)));
         kill(pid, SIGKILL);
         waitFor(pid);
+        ASSERT_TRUE(marked) << what;
 
         const Held held = inspect(dir.path());
         landed << static_cast<long>(at) << "us:" << held.keys << " ";
         expectWholeBlocks(held, what);
-        int move = 0;
-        if (held.keys == 0) {
-            move = 1;  // before the first write
-        } else if (held.keys >= keysWithDefaults) {
-            move = -1;  // the defaults were in
-        } else {
+        EXPECT_GT(held.keys, 0u) << what;
+        if (held.keys >= keysWithDefaults)
+            spread *= 0.5;  // the defaults were in: kill sooner
+        else
             ++inside;
-        }
-        if (move != 0) {
-            if (lastMove != 0 && move != lastMove) step = std::max(kFinestStep, step * 0.5);
-            delay = std::max(0.0, delay + move * step);
-            lastMove = move;
-        }
         ASSERT_EQ(waitFor(launch(dir.path())), 0) << what;
         expectComplete(dir.path(), false, what);
     }
     EXPECT_GE(inside, kRequiredInside) << "kills that fell while the defaults were being written; delay:keys "
-                                       << landed.str() << "(a complete launch: " << runTime.count() << " us, "
-                                       << keysWithDefaults << " keys with the defaults)";
+                                       << landed.str() << "(" << keysWithDefaults << " keys with the defaults)";
 }
 
 // The same, deterministically: the process is killed right after a chosen store write, at every stage of a
@@ -227,7 +235,8 @@ TEST(FirstLaunchKillTest, KillsDuringTheFirstLaunchDefaultsAreCompletedByTheNext
 TEST(FirstLaunchKillTest, AKillAfterAnyStoreWriteIsCompletedByTheNext) {
     TempDir scripts;
     const std::string script = scripts.path() + "/splash.script";
-    std::ofstream(script) << "wait 4\n";
+    // The splash screen creates the ad manager, which writes the ad lists, 1.25 s in.
+    std::ofstream(script) << "wait 1.5\n";
 
     TempDir reference;
     ASSERT_EQ(waitFor(launch(reference.path(), {script, reference.path() + "/trace.txt", 0})), 0);
