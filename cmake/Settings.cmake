@@ -4,6 +4,10 @@ set(WS_MAIN_ACTIVITY "org/studio/weddingsalon/AppActivity" CACHE STRING
 set(WS_AD_ACTIVITY "org/studio/weddingsalon/LumoActivity" CACHE STRING
     "Class path of the app's ad Java activity (ad callbacks)")
 set(WS_APPLOVIN_SDK_KEY "" CACHE STRING "SDK key handed to the Java side by applovinIdSet; never logged")
+if(NOT WS_APPLOVIN_SDK_KEY)
+  message(WARNING "WS_APPLOVIN_SDK_KEY is empty: applovinIdSet hands the Java side an empty key and the second "
+    "ad network cannot start. Set it to the app's key (the presets set a test key).")
+endif()
 set(WS_STORE_LINK "https://play.example.org/store/apps/details?id=org.studio.weddingsalon" CACHE STRING
     "The app's own store page")
 set(WS_PRIVACY_LINK "https://www.example.org/privacy" CACHE STRING "Privacy-policy page")

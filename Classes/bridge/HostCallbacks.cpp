@@ -21,11 +21,13 @@ void onAdManager(void (NativeAdNetwork::*report)()) {
 }  // namespace
 
 void HostCallbacks::soundOn() {
-    onMainThread(&NativeBridge::soundOn);
+    onMainThread([] { NativeBridge::getInstance(); });
+    engine::Director::getInstance()->runNow(&NativeBridge::soundOnVolumes);
 }
 
 void HostCallbacks::soundOff() {
-    onMainThread(&NativeBridge::soundOff);
+    onMainThread([] { NativeBridge::getInstance(); });
+    engine::Director::getInstance()->runNow(&NativeBridge::soundOffVolumes);
 }
 
 void HostCallbacks::shareComplate() {

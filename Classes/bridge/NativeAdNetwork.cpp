@@ -10,6 +10,7 @@
 #include "engine/host/Clock.h"
 #include "engine/host/HostBridge.h"
 #include "engine/host/Log.h"
+#include "engine/store/UserDefault.h"
 #include "shell/GameGlobals.h"
 
 using engine::log;
@@ -30,12 +31,18 @@ std::string entryKey(const char* pattern, int index) {
 
 void loadList(std::vector<std::string>& list, const char* countKey, const char* entryPattern) {
     list.clear();
+    engine::UserDefault* store = engine::UserDefault::getInstance();
     int count = NativeBridge::GetUserDefaultInt(countKey);
+    // Earlier builds wrote the count before the entry: a launch killed between the two left this.
+    if (count == 1 && !store->hasKey(entryKey(entryPattern, 0))) count = 0;
     if (count < 1) {
         list.emplace_back(kFirstNetwork);
+        // One transaction: a launch killed half-way leaves neither key, and the next one writes the list again.
+        store->beginBatch();
         NativeBridge::SetUserDefaultInt(countKey, static_cast<int>(list.size()));
         for (std::size_t i = 0; i < list.size(); ++i)
             NativeBridge::SetUserDefaultString(entryKey(entryPattern, static_cast<int>(i)), list[i]);
+        store->endBatch();
         return;
     }
     if (count > NativeAdNetwork::kMaxListLength) {

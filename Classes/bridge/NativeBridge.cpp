@@ -42,13 +42,21 @@ void NativeBridge::ExitGame() {
 
 void NativeBridge::soundOn() {
     getInstance();
+    soundOnVolumes();
+}
+
+void NativeBridge::soundOff() {
+    getInstance();
+    soundOffVolumes();
+}
+
+void NativeBridge::soundOnVolumes() {
     if (!isMusicOn) return;
     engine::SoundPlayer::getInstance()->setBackgroundMusicVolume(kHostMusicVolume);
     engine::SoundPlayer::getInstance()->setEffectsVolume(kHostEffectsVolume);
 }
 
-void NativeBridge::soundOff() {
-    getInstance();
+void NativeBridge::soundOffVolumes() {
     engine::SoundPlayer::getInstance()->setBackgroundMusicVolume(0.f);
     engine::SoundPlayer::getInstance()->setEffectsVolume(0.f);
 }

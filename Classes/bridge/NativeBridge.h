@@ -19,10 +19,14 @@ public:
     /// "exitGame" on the main activity: the host decides how the app is left.
     static void ExitGame();
 
-    /// Host reports of the main activity, run on the main thread (see HostCallbacks for the hand-over).
+    /// Host reports of the main activity, run on the main thread: each makes sure the singleton exists, then acts.
     static void soundOn();
     static void soundOff();
     static void shareComplate();
+    /// The volume changes of soundOn and soundOff alone. They touch no node, so HostCallbacks applies them at
+    /// once on the host's thread, under the engine's frame lock.
+    static void soundOnVolumes();
+    static void soundOffVolumes();
 
     static void SetUserDefaultInt(std::string key, int value);
     static void SetUserDefaultBool(std::string key, bool value);

@@ -1,4 +1,4 @@
-// Native callbacks of the app's main activity. Each hands its work to the engine's main thread.
+// Native callbacks of the app's main activity (see HostCallbacks for which work waits for the main thread).
 #include <jni.h>
 
 #include "JniNames.h"

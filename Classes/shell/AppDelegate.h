@@ -11,6 +11,8 @@ public:
 
     void initGLContextAttrs() override;
     bool applicationDidFinishLaunching() override;
+    /// The Android glue calls these two on the host's thread under the engine's frame lock: they touch only the
+    /// frame loop and the sound player, never a node.
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
 

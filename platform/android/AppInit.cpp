@@ -21,6 +21,8 @@
 
 using engine::Director;
 
+extern "C" JNIEXPORT void wedding_salon_app_init(JNIEnv* env);
+
 namespace {
 
 // The application object lives for the process; a plain pointer so that nothing is torn down at exit.
@@ -52,6 +54,24 @@ jobject classLoaderOf(JNIEnv* env, jclass cls) {
     return loader;
 }
 
+void launch(JNIEnv* env, jclass cls, jint width, jint height, jstring dataDir, jstring assetsDir) {
+    const engine::Size window(static_cast<float>(width), static_cast<float>(height));
+    if (g_launched) {
+        if (engine::View* view = Director::getInstance()->getView()) view->setFrameSize(window);
+        return;
+    }
+    if (!g_app) wedding_salon_app_init(env);
+    engine::View::setHostFrameSize(window);
+    engine::UserDefault::setDataFolder(toString(env, dataDir));
+    const std::string assets = toString(env, assetsDir);
+    if (!assets.empty()) engine::FileUtils::getInstance()->setSearchPaths({assets});
+    jobject loader = classLoaderOf(env, cls);
+    engine::setHostBridge(std::make_shared<android_host::JniHost>(env, loader));
+    if (loader) env->DeleteLocalRef(loader);
+    g_app->initGLContextAttrs();
+    g_launched = g_app->applicationDidFinishLaunching();
+}
+
 }  // namespace
 
 /// The app-init hook: creates the application object, destroying one created earlier.
@@ -79,21 +99,8 @@ extern "C" {
 // The engine thread: init and step are called on it; every other entry point may come from any thread.
 JNIEXPORT void JNICALL WS_MAIN_ACTIVITY_JNI(nativeInit)(JNIEnv* env, jclass cls, jint width, jint height,
                                                         jstring dataDir, jstring assetsDir) {
-    const engine::Size window(static_cast<float>(width), static_cast<float>(height));
-    if (g_launched) {
-        if (engine::View* view = Director::getInstance()->getView()) view->setFrameSize(window);
-        return;
-    }
-    if (!g_app) wedding_salon_app_init(env);
-    engine::View::setHostFrameSize(window);
-    engine::UserDefault::setDataFolder(toString(env, dataDir));
-    const std::string assets = toString(env, assetsDir);
-    if (!assets.empty()) engine::FileUtils::getInstance()->setSearchPaths({assets});
-    jobject loader = classLoaderOf(env, cls);
-    engine::setHostBridge(std::make_shared<android_host::JniHost>(env, loader));
-    if (loader) env->DeleteLocalRef(loader);
-    g_app->initGLContextAttrs();
-    g_launched = g_app->applicationDidFinishLaunching();
+    // Under the frame lock, like a step: pause, resume and the sound switches may come from another thread.
+    Director::getInstance()->runNow([&] { launch(env, cls, width, height, dataDir, assetsDir); });
 }
 
 JNIEXPORT void JNICALL WS_MAIN_ACTIVITY_JNI(nativeStep)(JNIEnv*, jclass, jfloat dt) {
@@ -119,14 +126,17 @@ JNIEXPORT void JNICALL WS_MAIN_ACTIVITY_JNI(nativeKeyBack)(JNIEnv*, jclass) {
     });
 }
 
+// Pause and resume take effect before they return: a host stops stepping while paused, and the music must not
+// play on behind it. They run under the frame lock on the caller's thread; the two hooks touch only the frame
+// loop and the sound player, never a node.
 JNIEXPORT void JNICALL WS_MAIN_ACTIVITY_JNI(nativePause)(JNIEnv*, jclass) {
-    Director::getInstance()->runOnMainThread([] {
+    Director::getInstance()->runNow([] {
         if (g_app && g_launched) g_app->applicationDidEnterBackground();
     });
 }
 
 JNIEXPORT void JNICALL WS_MAIN_ACTIVITY_JNI(nativeResume)(JNIEnv*, jclass) {
-    Director::getInstance()->runOnMainThread([] {
+    Director::getInstance()->runNow([] {
         if (g_app && g_launched) g_app->applicationWillEnterForeground();
     });
 }

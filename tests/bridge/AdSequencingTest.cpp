@@ -67,6 +67,26 @@ TEST_F(AdFixture, NonPositiveCountsRebuildTheList) {
     }
 }
 
+// What a launch killed between a list's count and its entry left behind in earlier builds.
+TEST_F(AdFixture, ACountWithoutItsEntryIsWrittenAgain) {
+    launch();
+    for (const ListKeys& k : kLists) run(std::string("store int ") + k.count + " 1");
+    freshManager();
+    for (const ListKeys& k : kLists) {
+        SCOPED_TRACE(k.count);
+        EXPECT_EQ(*k.list, Names{"ADMOB"});
+        char key[32];
+        std::snprintf(key, sizeof key, k.entry, 0);
+        EXPECT_EQ(UserDefault::getInstance()->getStringForKey(key), "ADMOB");
+    }
+    // A longer list written from outside is read as it stands, gaps and all.
+    run("store int FullAdUserDefalt 2");
+    run("store string FullAd_1 APPLOVIN");
+    UserDefault::getInstance()->setStringForKey("FullAd_0", "");
+    freshManager();
+    EXPECT_EQ(FullAd, (Names{"", "APPLOVIN"}));
+}
+
 TEST_F(AdFixture, StoredListsAreReadInOrderAndHugeCountsAreCapped) {
     launch();
     storeList("BannerAdUserDefalt", "bannerAd_%d", {"APPLOVIN", "ADMOB", "APPLOVIN"});

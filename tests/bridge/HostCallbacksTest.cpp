@@ -48,7 +48,10 @@ TEST_F(AdFixture, SoundCallbacksOfTheMainActivity) {
         AppDelegate::setMusicStatus(c.musicOn ? 1.f : 0.f);
         SoundPlayer::getInstance()->setEffectsVolume(0.4f);
         c.report();
-        EXPECT_FALSE(NativeBridge::exists()) << "nothing happens before the main thread's next frame";
+        // The volumes change at once (a host may not step again); the singleton is made on the next frame.
+        EXPECT_FLOAT_EQ(musicVolume(), c.music);
+        EXPECT_FLOAT_EQ(effectsVolume(), c.effects);
+        EXPECT_FALSE(NativeBridge::exists());
         session->frame();
         EXPECT_TRUE(NativeBridge::exists());
         EXPECT_FLOAT_EQ(musicVolume(), c.music);
@@ -64,10 +67,10 @@ TEST_F(AdFixture, SdkKeyIsAnsweredAtOnceAndNeverLogged) {
     session->frame();
     EXPECT_EQ(adLogSince(mark), std::vector<std::string>{"N@======="});
     const std::string key = build_settings::AppLovinSdkKey;
-    if (!key.empty()) {
-        for (const auto& line : session->logLines()) EXPECT_EQ(line.find(key), std::string::npos) << line;
-        for (const auto& line : session->traceLines()) EXPECT_EQ(line.find(key), std::string::npos) << line;
-    }
+    // An empty key would make the checks below pass whatever is logged.
+    ASSERT_FALSE(key.empty()) << "configure with WS_APPLOVIN_SDK_KEY set (the presets set a test key)";
+    for (const auto& line : session->logLines()) EXPECT_EQ(line.find(key), std::string::npos) << line;
+    for (const auto& line : session->traceLines()) EXPECT_EQ(line.find(key), std::string::npos) << line;
 }
 
 TEST_F(AdFixture, CallbacksFromAnotherThreadRunOnTheMainThread) {
@@ -90,7 +93,9 @@ TEST_F(AdFixture, CallbacksFromAnotherThreadRunOnTheMainThread) {
     java.join();
     EXPECT_TRUE(bannerThreads.empty());
     EXPECT_EQ(ads->getRewardState(), NativeAdNetwork::kRewardNone);
-    EXPECT_FLOAT_EQ(effectsVolume(), effectsBefore);
+    // The sound switch is applied on the calling thread, under the frame lock, before it returns.
+    EXPECT_NE(effectsBefore, 0.f);
+    EXPECT_FLOAT_EQ(effectsVolume(), 0.f);
 
     session->frame();
     ASSERT_EQ(bannerThreads.size(), 1u);

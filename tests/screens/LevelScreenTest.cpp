@@ -301,6 +301,86 @@ TEST_F(LevelScreenTest, ASecondFingerAndACancelledTouchPickNothing) {
     EXPECT_EQ(Which_Level, 3);
 }
 
+TEST_F(LevelScreenTest, ATapDuringTheOpeningGlideLeavesItGliding) {
+    Level_Screen* screen = openLevels();
+    ScrollView* scroll = screen->scrollView();
+    waitUntil(0.4);
+    // Beside the buttons, with a finger that trembles a little.
+    const Vec2 at(320.f, 20.f);
+    session->touchDown(at);
+    session->frame();
+    session->touchMove(at + Vec2(3.f, 4.f));
+    session->frame();
+    session->touchUp(at + Vec2(3.f, 4.f));
+    EXPECT_FALSE(traced("sound play Tap_Sound.mp3"));
+    waitUntil(1.3);
+    EXPECT_NEAR(scroll->getContentOffset().y, 0.f, 1e-3);
+    EXPECT_TRUE(findByImage("level_case_1.png").front()->getWorldBoundingBox().getMinY() > 0.f);
+
+    // A drag during the glide takes the map with the finger instead.
+    screen = openLevels();
+    scroll = screen->scrollView();
+    waitUntil(0.4);
+    session->touchDown(Vec2(320.f, 700.f));
+    for (int i = 1; i <= 30; ++i) {
+        session->frame();
+        session->touchMove(Vec2(320.f, 700.f - 10.f * static_cast<float>(i)));
+    }
+    session->frames(10);
+    const float held = scroll->getContentOffset().y;
+    session->touchUp(Vec2(320.f, 400.f));
+    waitUntil(1.5);
+    EXPECT_LT(held, -1136.f + 150.f);
+    EXPECT_EQ(scroll->getContentOffset().y, held);
+}
+
+TEST_F(LevelScreenTest, AFlickCoastsTheMapOnAndATapThenPicksWhatItStoppedOn) {
+    Level_Screen* screen = openSettled();
+    ScrollView* scroll = screen->scrollView();
+    // A quick downward flick, as a device reports it: the finger's drop in each frame, lifted in the next.
+    constexpr float kDrop[] = {2, 6, 13, 24, 40, 62, 90, 124, 164};
+    const Vec2 from(320.f, 900.f);
+    session->touchDown(from);
+    for (float dy : kDrop) {
+        session->frame();
+        session->touchMove(from - Vec2(0.f, dy));
+    }
+    session->frame();
+    session->touchUp(from - Vec2(0.f, 164.f));
+    const float released = scroll->getContentOffset().y;
+    EXPECT_NEAR(released, -164.f, 1e-3);
+    EXPECT_FALSE(traced("sound play Tap_Sound.mp3"));
+    session->wait(0.2);
+    const float early = scroll->getContentOffset().y;
+    EXPECT_LT(early, released - 50.f);
+    session->wait(3.0);
+    const float settled = scroll->getContentOffset().y;
+    EXPECT_LT(settled, early - 50.f);
+    EXPECT_GT(settled, -(2272.f - 1136.f));
+    EXPECT_FALSE(scroll->isScrolling());
+
+    // The levels went along with the map: a tap picks the one now under the finger.
+    const int level = 6;
+    const Vec2 at = centreOf(screen->levelButton(level));
+    ASSERT_GT(at.y, 0.f);
+    ASSERT_LT(at.y, 1136.f);
+    session->tap(at);
+    EXPECT_EQ(Which_Level, level);
+
+    // Against the map's bottom end nothing coasts past it.
+    screen = openSettled();
+    scroll = screen->scrollView();
+    session->touchDown(Vec2(320.f, 300.f));
+    for (float dy : kDrop) {
+        session->frame();
+        session->touchMove(Vec2(320.f, 300.f + dy));
+    }
+    session->frame();
+    session->touchUp(Vec2(320.f, 300.f + 164.f));
+    session->wait(1.0);
+    EXPECT_EQ(scroll->getContentOffset().y, 0.f);
+}
+
 TEST_F(LevelScreenTest, ATapBesideTheButtonsDoesNothing) {
     openSettled();
     session->tap(Vec2(320.f, 20.f));

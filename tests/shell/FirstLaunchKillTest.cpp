@@ -5,11 +5,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
 #include <random>
+#include <set>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
-#include "bridge/NativeBridge.h"
 #include "engine/store/UserDefault.h"
 #include "support/SceneFixture.h"
 
@@ -17,52 +25,246 @@ using testing_support::TempDir;
 
 namespace {
 
-pid_t launch(const std::string& dataDir) {
+struct Launch {
+    std::string script;        // empty: the launch alone
+    std::string trace;         // empty: no trace file
+    long stopAfterWrites = 0;  // > 0: killed right after that many store writes
+    long markWrite = 0;        // > 0: one byte goes to `markPipe` right after that store write
+    const int* markPipe = nullptr;
+};
+
+pid_t launch(const std::string& dataDir, const Launch& run = {}) {
     const std::string exe = testing_support::builtExecutable("platform/desktop/wedding-salon");
+    std::vector<std::string> args = {exe, "--headless", "--data", dataDir};
+    if (!run.script.empty()) args.insert(args.end(), {"--script", run.script});
+    if (!run.trace.empty()) args.insert(args.end(), {"--trace", run.trace});
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string stopAfter = std::to_string(run.stopAfterWrites);
+    const std::string markWrite = std::to_string(run.markWrite);
+    const std::string markFd = run.markPipe != nullptr ? std::to_string(run.markPipe[1]) : "";
+    std::string asanOptions = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
+    // The preloaded library comes before the sanitizer runtime in the load order.
+    asanOptions += (asanOptions.empty() ? "" : ":") + std::string("verify_asan_link_order=0");
+
     const pid_t pid = fork();
     if (pid == 0) {
         const int devnull = ::open("/dev/null", O_RDWR);
         dup2(devnull, 0);
         dup2(devnull, 1);
         dup2(devnull, 2);
-        execl(exe.c_str(), exe.c_str(), "--headless", "--data", dataDir.c_str(), static_cast<char*>(nullptr));
+        if (run.stopAfterWrites > 0 || run.markWrite > 0) {
+            setenv("LD_PRELOAD", WS_STORE_WRITE_HOOKS_LIB, 1);
+            setenv("WS_TEST_STOP_AFTER_WRITES", stopAfter.c_str(), 1);
+            setenv("WS_TEST_MARK_WRITE", markWrite.c_str(), 1);
+            setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
+        }
+        if (run.markPipe != nullptr) {
+            ::close(run.markPipe[0]);
+            setenv("WS_TEST_MARK_FD", markFd.c_str(), 1);
+        }
+        execv(exe.c_str(), argv.data());
         _exit(127);
     }
     return pid;
 }
 
-int runToEnd(const std::string& dataDir) {
+int waitFor(pid_t pid) {
     int status = 0;
-    waitpid(launch(dataDir), &status, 0);
+    waitpid(pid, &status, 0);
     return status;
+}
+
+bool killedBySigkill(int status) {
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+const char* const kItemPatterns[] = {"Makeup_Ad_%d_%d", "Dressup_Ad_%d_%d", "Boy_Dressup_Ad_%d_%d"};
+constexpr std::size_t kItemKeys = std::size_t{21} * 21 * 3;
+struct AdList {
+    const char* count;
+    const char* entry;
+};
+const AdList kAdLists[] = {
+    {"BannerAdUserDefalt", "bannerAd_0"}, {"FullAdUserDefalt", "FullAd_0"}, {"RewardAdUserDefalt", "RewardAd_0"}};
+
+std::string itemKey(const char* pattern, int category, int item) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, pattern, category, item);
+    return buf;
+}
+
+/// What the store holds right after a kill.
+struct Held {
+    std::size_t keys = 0;
+    std::size_t itemKeys = 0;
+    bool marker = false;    // "isGameLaunchFirstTime"
+    bool halfList = false;  // an ad list's count without its entry
+};
+
+Held inspect(const std::string& dataDir) {
+    engine::UserDefault::setDataFolder(dataDir);
+    auto* store = engine::UserDefault::getInstance();
+    Held held;
+    std::set<std::string> keys;
+    for (const auto& e : store->entries()) keys.insert(e.key);
+    held.keys = keys.size();
+    for (int category = 1; category <= 21; ++category)
+        for (int item = 1; item <= 21; ++item)
+            for (const char* pattern : kItemPatterns) held.itemKeys += keys.count(itemKey(pattern, category, item));
+    held.marker = keys.count("isGameLaunchFirstTime") != 0;
+    for (const AdList& list : kAdLists)
+        if (keys.count(list.count) != 0 && keys.count(list.entry) == 0) held.halfList = true;
+    engine::UserDefault::destroyInstance();
+    return held;
+}
+
+/// The first-launch block is one transaction and a list's count comes with its entry.
+void expectWholeBlocks(const Held& held, const std::string& what) {
+    EXPECT_TRUE(held.itemKeys == 0 || held.itemKeys == kItemKeys) << what << ": " << held.itemKeys;
+    EXPECT_EQ(held.marker, held.itemKeys != 0) << what;
+    EXPECT_FALSE(held.halfList) << what;
+}
+
+/// After a complete launch every default is there (and the ad lists, when the run got as far as the splash
+/// screen's request).
+void expectComplete(const std::string& dataDir, bool withAdLists, const std::string& what) {
+    engine::UserDefault::setDataFolder(dataDir);
+    auto* store = engine::UserDefault::getInstance();
+    EXPECT_TRUE(store->getBoolForKey("isGameLaunchFirstTime")) << what;
+    EXPECT_TRUE(store->getBoolForKey("isMusicOn")) << what;
+    std::size_t items = 0;
+    for (int category = 1; category <= 21; ++category)
+        for (int item = 1; item <= 21; ++item)
+            for (const char* pattern : kItemPatterns) items += store->hasKey(itemKey(pattern, category, item));
+    EXPECT_EQ(items, kItemKeys) << what;
+    EXPECT_TRUE(store->hasKey("Level_Open_18")) << what;
+    if (withAdLists) {
+        for (const AdList& list : kAdLists) {
+            EXPECT_EQ(store->getIntegerForKey(list.count), 1) << what << " " << list.count;
+            EXPECT_EQ(store->getStringForKey(list.entry), "ADMOB") << what << " " << list.entry;
+        }
+    }
+    engine::UserDefault::destroyInstance();
+}
+
+/// The keys of the `store` lines of a trace, in order: every write of the run.
+std::vector<std::string> writesOf(const std::string& traceFile) {
+    std::vector<std::string> keys;
+    std::ifstream in(traceFile);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string time, kind, type, key;
+        if (fields >> time >> kind >> type >> key && kind == "store") keys.push_back(key);
+    }
+    return keys;
+}
+
+std::size_t indexOf(const std::vector<std::string>& writes, const std::string& key) {
+    return static_cast<std::size_t>(std::find(writes.begin(), writes.end(), key) - writes.begin());
+}
+
+void spinFor(std::chrono::microseconds span) {
+    const auto until = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < until) {
+    }
 }
 
 }  // namespace
 
-// A child swiping the app away during its very first second must not leave items locked for good.
-TEST(FirstLaunchKillTest, AnInterruptedFirstLaunchIsCompletedByTheNext) {
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<int> delayUs(0, 40000);
-    for (int round = 0; round < 12; ++round) {
-        TempDir dir;
-        const pid_t pid = launch(dir.path());
-        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
+// A child swiping the app away during its very first second must not leave items locked for good. Real kills
+// from outside, each at a moment of the test's choosing while the first-launch defaults are being written (a
+// millisecond or two, longer in slower builds): the launch marks its first write of the defaults on a pipe,
+// the test waits a random while and kills it. The keys the store holds right after each kill show where it
+// fell; the span of the random wait halves after each kill that came too late.
+TEST(FirstLaunchKillTest, KillsDuringTheFirstLaunchDefaultsAreCompletedByTheNext) {
+    // Which write begins the defaults, and the keys a complete launch holds once they are in.
+    TempDir reference;
+    ASSERT_EQ(waitFor(launch(reference.path(), {"", reference.path() + "/trace.txt", 0})), 0);
+    const std::vector<std::string> writes = writesOf(reference.path() + "/trace.txt");
+    const std::size_t blockStart = indexOf(writes, "isGameLaunchFirstTime");
+    const std::size_t blockEnd = indexOf(writes, "Level_Open_18");
+    ASSERT_LT(blockStart, blockEnd);
+    ASSERT_LT(blockEnd, writes.size());
+    const std::size_t keysWithDefaults =
+        std::set<std::string>(writes.begin(), writes.begin() + static_cast<std::ptrdiff_t>(blockEnd) + 1).size();
 
-        ASSERT_EQ(runToEnd(dir.path()), 0) << "round " << round;
-        engine::UserDefault::setDataFolder(dir.path());
-        auto* store = engine::UserDefault::getInstance();
-        EXPECT_TRUE(store->getBoolForKey("isGameLaunchFirstTime")) << "round " << round;
-        for (int category = 1; category <= 21; ++category) {
-            for (int item = 1; item <= 21; ++item) {
-                const std::string key = "Makeup_Ad_" + std::to_string(category) + "_" + std::to_string(item);
-                ASSERT_TRUE(store->hasKey(key)) << key << " round " << round;
-                ASSERT_TRUE(store->hasKey("Boy_Dressup_Ad_" + std::to_string(category) + "_" + std::to_string(item)));
-            }
-        }
-        EXPECT_TRUE(store->hasKey("Level_Open_18"));
-        engine::UserDefault::destroyInstance();
+    constexpr int kRequiredInside = 5;
+    constexpr int kMaxRounds = 30;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> share(0.0, 1.0);
+    double spread = 2000.0;  // microseconds
+    int inside = 0;
+    std::ostringstream landed;
+    for (int round = 0; round < kMaxRounds && inside < kRequiredInside; ++round) {
+        const std::string what = "round " + std::to_string(round);
+        TempDir dir;
+        int mark[2];
+        ASSERT_EQ(::pipe(mark), 0);
+        const double at = spread * share(rng);
+        const pid_t pid = launch(dir.path(), {"", "", 0, static_cast<long>(blockStart) + 1, mark});
+        ::close(mark[1]);
+        char byte = 0;
+        const bool marked = ::read(mark[0], &byte, 1) == 1;
+        ::close(mark[0]);
+        if (marked) spinFor(std::chrono::microseconds(static_cast<long>(at)));
+        kill(pid, SIGKILL);
+        waitFor(pid);
+        ASSERT_TRUE(marked) << what;
+
+        const Held held = inspect(dir.path());
+        landed << static_cast<long>(at) << "us:" << held.keys << " ";
+        expectWholeBlocks(held, what);
+        EXPECT_GT(held.keys, 0u) << what;
+        if (held.keys >= keysWithDefaults)
+            spread *= 0.5;  // the defaults were in: kill sooner
+        else
+            ++inside;
+        ASSERT_EQ(waitFor(launch(dir.path())), 0) << what;
+        expectComplete(dir.path(), false, what);
+    }
+    EXPECT_GE(inside, kRequiredInside) << "kills that fell while the defaults were being written; delay:keys "
+                                       << landed.str() << "(" << keysWithDefaults << " keys with the defaults)";
+}
+
+// The same, deterministically: the process is killed right after a chosen store write, at every stage of a
+// first launch up to the splash screen's ad lists.
+TEST(FirstLaunchKillTest, AKillAfterAnyStoreWriteIsCompletedByTheNext) {
+    TempDir scripts;
+    const std::string script = scripts.path() + "/splash.script";
+    // The splash screen creates the ad manager, which writes the ad lists, 1.25 s in.
+    std::ofstream(script) << "wait 1.5\n";
+
+    TempDir reference;
+    ASSERT_EQ(waitFor(launch(reference.path(), {script, reference.path() + "/trace.txt", 0})), 0);
+    const std::vector<std::string> writes = writesOf(reference.path() + "/trace.txt");
+    const std::size_t blockStart = indexOf(writes, "isGameLaunchFirstTime");
+    const std::size_t blockEnd = indexOf(writes, "Level_Open_18");
+    const std::size_t lastList = indexOf(writes, "RewardAd_0");
+    ASSERT_LT(blockStart, blockEnd);
+    ASSERT_LT(blockEnd, lastList);
+    ASSERT_LT(lastList, writes.size());
+    const std::size_t allKeys = inspect(reference.path()).keys;
+
+    // Writes are counted from 1: the one before the defaults, the first two, a middle one and the last of the
+    // defaults, then every write after them up to the last ad list's entry.
+    std::vector<std::size_t> stops = {1, blockStart + 1, blockStart + 2, (blockStart + blockEnd) / 2, blockEnd + 1};
+    for (std::size_t n = blockEnd + 2; n <= lastList + 1; ++n) stops.push_back(n);
+
+    for (std::size_t n : stops) {
+        const std::string what = "killed after write " + std::to_string(n) + " (" + writes[n - 1] + ")";
+        TempDir dir;
+        const Launch run{script, "", static_cast<long>(n)};
+        ASSERT_TRUE(killedBySigkill(waitFor(launch(dir.path(), run)))) << what;
+        const Held held = inspect(dir.path());
+        EXPECT_GT(held.keys, 0u) << what;
+        EXPECT_LT(held.keys, allKeys) << what;
+        expectWholeBlocks(held, what);
+
+        ASSERT_EQ(waitFor(launch(dir.path(), {script, "", 0})), 0) << what;
+        expectComplete(dir.path(), true, what);
     }
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "UiFixture.h"
 #include "engine/render/DrawList.h"
 #include "engine/ui/ScrollView.h"
@@ -61,13 +64,14 @@ TEST_F(ScrollViewTest, OffsetRangeOnTheScrollingAxis) {
 TEST_F(ScrollViewTest, DragMovesTheContainerAlongItsAxisOnly) {
     auto* h = makeView(Dir::Horizontal, Size(1000, 300));
     h->setBounceable(false);
-    drag(Vec2(250, 200), Vec2(150, 260));
+    // Fingers that stop before they lift, so nothing coasts.
+    drag(Vec2(250, 200), Vec2(150, 260), 10, 6);
     expectOffset(h, -100, 0);
 
     auto* v = makeView(Dir::Vertical, Size(200, 1000));
     v->setBounceable(false);
     h->setVisible(false);  // the two windows overlap; a hidden view does not drag
-    drag(Vec2(200, 200), Vec2(260, 320));
+    drag(Vec2(200, 200), Vec2(260, 320), 10, 6);
     expectOffset(v, 0, -580);
 
     // A touch that begins outside the window does not drag.
@@ -132,15 +136,159 @@ TEST_F(ScrollViewTest, OffsetInDurationArrivesExactlyAtTheEnd) {
     EXPECT_EQ(v->getContentOffset(), Vec2(0, -100));
     frames(9);
     EXPECT_EQ(v->getContentOffset(), Vec2(0, 0));
+}
 
-    // A finger stops an animation where it is.
+TEST_F(ScrollViewTest, AFingerThatTapsLeavesASlideRunningAndADragTakesOver) {
+    auto* v = makeView(Dir::Vertical, Size(200, 1000));
+    // Down, wiggles of less than the tap distance, up: the slide goes on to its end.
+    v->setContentOffsetInDuration(Vec2(0, -100), 1.f);
+    frames(10);
+    touch(TouchPhase::Began, 200, 200);
+    frames(5);
+    touch(TouchPhase::Moved, 206, 205);
+    frames(5);
+    touch(TouchPhase::Moved, 203, 193);
+    frames(5);
+    touch(TouchPhase::Ended, 203, 193);
+    EXPECT_TRUE(v->isScrolling());
+    frames(36);
+    EXPECT_EQ(v->getContentOffset(), Vec2(0, -100));
+
+    // A finger that travels the tap distance stops the slide where it is and drags from there.
     v->setContentOffsetInDuration(Vec2(0, -700), 1.f);
     frames(10);
     touch(TouchPhase::Began, 200, 200);
+    touch(TouchPhase::Moved, 200, 196);
+    frames(1);
+    EXPECT_TRUE(v->isScrolling());
+    touch(TouchPhase::Moved, 200, 190);
+    EXPECT_FALSE(v->isScrolling());
     const Vec2 held = v->getContentOffset();
-    frames(60);
+    EXPECT_LT(held.y, -100.f);
+    EXPECT_GT(held.y, -700.f);
+    frames(30);
     EXPECT_EQ(v->getContentOffset(), held);
+    touch(TouchPhase::Moved, 200, 170);
+    expectOffset(v, 0, held.y - 20);
+    frames(10);
+    touch(TouchPhase::Ended, 200, 170);
+    expectOffset(v, 0, held.y - 20);
+    frames(60);
+    expectOffset(v, 0, held.y - 20);
+}
+
+namespace {
+
+// A quick upward flick as a device reports it: the finger's height in each frame after it came down, the
+// last one held at the release in the next frame.
+constexpr float kFlick[] = {1, 3, 7, 14, 24, 38, 56, 78, 104, 134};
+
+// Plays the flick from (200, y0); returns the offset at the release.
+float flick(ScrollView* v, float y0, float sign = 1.f) {
+    auto& d = *Director::getInstance()->getEventDispatcher();
+    Scene* scene = Director::getInstance()->getRunningScene();
+    d.dispatchTouch(scene, TouchPhase::Began, 0, Vec2(200, y0));
+    for (float dy : kFlick) {
+        Director::getInstance()->step(1.0 / 60.0);
+        d.dispatchTouch(scene, TouchPhase::Moved, 0, Vec2(200, y0 + sign * dy));
+    }
+    Director::getInstance()->step(1.0 / 60.0);
+    d.dispatchTouch(scene, TouchPhase::Ended, 0, Vec2(200, y0 + sign * kFlick[std::size(kFlick) - 1]));
+    return v->getContentOffset().y;
+}
+
+}  // namespace
+
+TEST_F(ScrollViewTest, AFlickCoastsOnAndSlowsDownUntilItStops) {
+    auto* v = makeView(Dir::Vertical, Size(200, 1000));
+    v->setBounceable(false);
+    const float released = flick(v, 150);
+    EXPECT_NEAR(released, -700 + 134, 1e-3);
+    EXPECT_TRUE(v->isCoasting());
+    float last = released;
+    float lastStep = 1e9f;
+    int moving = 0;
+    for (int i = 0; i < 240 && v->isScrolling(); ++i) {
+        frames(1);
+        const float step = v->getContentOffset().y - last;
+        EXPECT_GT(step, 0.f) << i;         // on in the flick's direction
+        EXPECT_LT(step, lastStep) << i;    // ever slower
+        last = v->getContentOffset().y;
+        lastStep = step;
+        ++moving;
+    }
+    EXPECT_FALSE(v->isScrolling());
+    EXPECT_GT(moving, 30);
+    EXPECT_LT(moving, 180);
+    // It went on by more than the flick itself, and stays where it stopped.
+    EXPECT_GT(last - released, 150.f);
+    EXPECT_LT(last, 0.f);
+    frames(30);
+    EXPECT_EQ(v->getContentOffset().y, last);
+
+    // A finger that comes down on the coast catches it.
+    const float again = flick(v, 150, -1.f);
+    frames(5);
+    touch(TouchPhase::Began, 200, 200);
+    const float caught = v->getContentOffset().y;
+    EXPECT_LT(caught, again);
+    frames(30);
+    EXPECT_EQ(v->getContentOffset().y, caught);
     touch(TouchPhase::Ended, 200, 200);
+    frames(30);
+    EXPECT_EQ(v->getContentOffset().y, caught);
+}
+
+TEST_F(ScrollViewTest, AFlickTowardAnEndStopsThereOrBouncesPastIt) {
+    for (bool bounce : {false, true}) {
+        auto* v = makeView(Dir::Vertical, Size(200, 1000));
+        v->setBounceable(bounce);
+        v->setContentOffset(Vec2(0, -300));
+        flick(v, 150);
+        float furthest = v->getContentOffset().y;
+        for (int i = 0; i < 240 && v->isScrolling(); ++i) {
+            frames(1);
+            furthest = std::max(furthest, v->getContentOffset().y);
+        }
+        EXPECT_FALSE(v->isScrolling()) << bounce;
+        EXPECT_EQ(v->getContentOffset(), Vec2(0, 0)) << bounce;
+        if (bounce)
+            EXPECT_GT(furthest, 5.f);
+        else
+            EXPECT_EQ(furthest, 0.f);
+        v->removeFromParent();
+    }
+}
+
+TEST_F(ScrollViewTest, NoCoastAfterAFingerThatStopsOrOnlyTaps) {
+    struct Case {
+        const char* what;
+        Vec2 to;
+        int steps;
+        int hold;
+    };
+    const Case cases[] = {
+        {"held before lifting", Vec2(200, 300), 10, 6},
+        {"moved less than the tap distance", Vec2(200, 209), 1, 0},
+        {"the whole stroke inside one frame", Vec2(200, 300), 0, 0},
+    };
+    for (const Case& c : cases) {
+        auto* v = makeView(Dir::Vertical, Size(200, 1000));
+        v->setBounceable(false);
+        if (c.steps == 0) {
+            touch(TouchPhase::Began, 200, 200);
+            touch(TouchPhase::Moved, 200, 250);
+            touch(TouchPhase::Moved, c.to.x, c.to.y);
+            touch(TouchPhase::Ended, c.to.x, c.to.y);
+        } else {
+            drag(Vec2(200, 200), c.to, c.steps, c.hold);
+        }
+        const Vec2 released = v->getContentOffset();
+        EXPECT_FALSE(v->isScrolling()) << c.what;
+        frames(30);
+        EXPECT_EQ(v->getContentOffset(), released) << c.what;
+        v->removeFromParent();
+    }
 }
 
 TEST_F(ScrollViewTest, TouchDisabledIgnoresDrags) {

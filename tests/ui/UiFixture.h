@@ -62,14 +62,15 @@ protected:
         touch(engine::TouchPhase::Began, x, y);
         touch(engine::TouchPhase::Ended, x, y);
     }
-    /// Down at the start, `steps` moves to the end, up there.
-    void drag(engine::Vec2 from, engine::Vec2 to, int steps = 10) {
+    /// Down at the start, `steps` moves to the end (one a frame), held still there for `holdFrames`, up there.
+    void drag(engine::Vec2 from, engine::Vec2 to, int steps = 10, int holdFrames = 0) {
         touch(engine::TouchPhase::Began, from.x, from.y);
         for (int i = 1; i <= steps; ++i) {
             const engine::Vec2 p = from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps));
             touch(engine::TouchPhase::Moved, p.x, p.y);
             frames(1);
         }
+        frames(holdFrames);
         touch(engine::TouchPhase::Ended, to.x, to.y);
     }
     static void frames(int n) {

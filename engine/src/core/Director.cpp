@@ -87,6 +87,11 @@ void Director::runOnMainThread(std::function<void()> work) {
     m_queue->work.push_back(std::move(work));
 }
 
+void Director::runNow(const std::function<void()>& work) {
+    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
+    work();
+}
+
 void Director::drainMainThreadQueue() {
     std::vector<std::function<void()>> work;
     {
@@ -133,6 +138,7 @@ void Director::tick(Node* root, double dt) {
 }
 
 void Director::step(double dt) {
+    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
     m_time += dt;
     ++m_frames;
     m_stepping = true;

@@ -1,7 +1,9 @@
 #include "engine/ui/ScrollView.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "engine/core/Director.h"
 #include "engine/input/EventListener.h"
 #include "engine/render/DrawList.h"
 
@@ -14,6 +16,15 @@ constexpr float kBounceBackSeconds = 0.2f;
 constexpr float kOverscrollResistance = 0.5f;
 constexpr double kTimeEpsilon = 1e-6;
 const std::string kAnimationKey = "scroll-view-offset";
+const std::string kCoastKey = "scroll-view-coast";
+// The release speed is the container's average speed over this last stretch of the drag.
+constexpr double kSpeedWindow = 0.1;
+// A coast loses speed at this rate per second (e^-rate), much faster past an end.
+constexpr float kCoastFriction = 4.f;
+constexpr float kPastEndFriction = 30.f;
+// Slower than this a release does not coast, and a coast stops.
+constexpr float kStopSpeed = 30.f;
+constexpr float kMaxSpeed = 8000.f;
 
 std::optional<Rect> intersect(const std::optional<Rect>& outer, const Rect& r) {
     if (!outer) return r;
@@ -35,8 +46,8 @@ ScrollView::ScrollView() {
     listener->setSwallowTouches(false);
     listener->onTouchBegan = [this](Touch* t, Event*) { return onTouchBegan(t); };
     listener->onTouchMoved = [this](Touch* t, Event*) { onTouchMoved(t); };
-    listener->onTouchEnded = [this](Touch*, Event*) { onTouchEnded(); };
-    listener->onTouchCancelled = [this](Touch*, Event*) { onTouchEnded(); };
+    listener->onTouchEnded = [this](Touch*, Event*) { onTouchEnded(true); };
+    listener->onTouchCancelled = [this](Touch*, Event*) { onTouchEnded(true); };
     m_listener = addEventListener(std::move(listener));
 }
 
@@ -58,6 +69,7 @@ void ScrollView::setContentSize(const Size& size) {
 
 void ScrollView::setInnerContainerSize(const Size& size) {
     stopAnimation();
+    stopCoast();
     m_container->setContentSize(size);
     m_container->setPosition(
         withAlong(m_container->getPosition(), m_direction == Direction::Vertical ? minAlong() : maxAlong()));
@@ -113,11 +125,13 @@ void ScrollView::setContentOffset(const Vec2& offset, bool animated) {
         return;
     }
     stopAnimation();
+    stopCoast();
     m_container->setPosition(clamped(offset));
 }
 
 void ScrollView::setContentOffsetInDuration(const Vec2& offset, float seconds) {
     stopAnimation();
+    stopCoast();
     const Vec2 target = clamped(offset);
     if (!(seconds > 0.f)) {
         m_container->setPosition(target);
@@ -148,9 +162,63 @@ void ScrollView::stopAnimation() {
     unschedule(kAnimationKey);
 }
 
+void ScrollView::recordSample() {
+    const double now = Director::getInstance()->getTime();
+    m_samples.push_back({now, along(m_container->getPosition())});
+    // Keep the newest sample at or before the window's start, so the window is always spanned.
+    while (m_samples.size() >= 2 && m_samples[1].time <= now - kSpeedWindow) m_samples.erase(m_samples.begin());
+}
+
+float ScrollView::releaseSpeed() const {
+    const double now = Director::getInstance()->getTime();
+    auto first = m_samples.begin();
+    while (first != m_samples.end() && std::next(first) != m_samples.end() && std::next(first)->time <= now - kSpeedWindow)
+        ++first;
+    if (first == m_samples.end()) return 0.f;
+    const double span = now - first->time;
+    // Moves that all came within one frame give no speed to go on with.
+    if (span < kTimeEpsilon) return 0.f;
+    const auto speed = static_cast<float>((along(m_container->getPosition()) - first->along) / span);
+    return std::clamp(speed, -kMaxSpeed, kMaxSpeed);
+}
+
+void ScrollView::startCoast(float speed) {
+    m_coasting = true;
+    m_speed = speed;
+    schedule([this](float dt) { stepCoast(dt); }, 0.f, kCoastKey);
+}
+
+void ScrollView::stopCoast() {
+    if (!m_coasting) return;
+    m_coasting = false;
+    m_speed = 0.f;
+    unschedule(kCoastKey);
+}
+
+void ScrollView::stepCoast(float dt) {
+    const Vec2 offset = m_container->getPosition();
+    const float current = along(offset);
+    const bool pastEnd = current < minAlong() || current > maxAlong();
+    const float friction = pastEnd ? kPastEndFriction : kCoastFriction;
+    // Exact travel under exponential slowing, so the path does not depend on the frame length.
+    const float decay = std::exp(-friction * dt);
+    float next = current + m_speed * (1.f - decay) / friction;
+    m_speed *= decay;
+    const float edge = std::clamp(next, minAlong(), maxAlong());
+    if (!m_bounce && edge != next) {
+        m_container->setPosition(withAlong(offset, edge));
+        stopCoast();
+        return;
+    }
+    m_container->setPosition(withAlong(offset, next));
+    if (std::fabs(m_speed) >= kStopSpeed) return;
+    stopCoast();
+    if (edge != next) setContentOffsetInDuration(withAlong(offset, edge), kBounceBackSeconds);
+}
+
 void ScrollView::setTouchEnabled(bool enabled) {
     m_touchEnabled = enabled;
-    if (!enabled && m_dragging) onTouchEnded();
+    if (!enabled && m_dragging) onTouchEnded(false);
 }
 
 bool ScrollView::isShownInTree() const {
@@ -163,17 +231,32 @@ bool ScrollView::onTouchBegan(Touch* touch) {
     if (m_dragging && touch->getID() != m_touchId) return false;
     m_dragging = false;
     if (!m_touchEnabled || !isShownInTree() || !getWorldBoundingBox().containsPoint(touch->getLocation())) return false;
-    stopAnimation();
+    stopCoast();
     m_dragging = true;
     m_touchId = touch->getID();
+    m_touchStart = convertToNodeSpace(touch->getLocation());
+    m_travel = 0.f;
+    m_samples.clear();
+    // A slide in progress runs on under a finger that only taps.
+    m_following = !m_animating;
+    if (m_following) recordSample();
     return true;
 }
 
 void ScrollView::onTouchMoved(Touch* touch) {
     if (!m_dragging || !m_touchEnabled) return;
+    const Vec2 point = convertToNodeSpace(touch->getLocation());
+    m_travel = std::max(m_travel, point.distance(m_touchStart));
+    if (!m_following) {
+        if (m_animating && m_travel < kTapDistance) return;
+        // The drag takes over from where the slide has brought the container.
+        stopAnimation();
+        m_following = true;
+        recordSample();
+        return;
+    }
     // The finger's movement in the view's own space, so scaled parents drag at the finger's pace.
-    const float delta =
-        along(convertToNodeSpace(touch->getLocation()) - convertToNodeSpace(touch->getPreviousLocation()));
+    const float delta = along(point - convertToNodeSpace(touch->getPreviousLocation()));
     const Vec2 offset = m_container->getPosition();
     const float current = along(offset);
     const float lo = minAlong();
@@ -189,14 +272,23 @@ void ScrollView::onTouchMoved(Touch* touch) {
         next = edge + (next - edge) * kOverscrollResistance;
     }
     m_container->setPosition(withAlong(offset, next));
+    recordSample();
 }
 
-void ScrollView::onTouchEnded() {
+void ScrollView::onTouchEnded(bool fling) {
     if (!m_dragging) return;
     m_dragging = false;
+    if (!m_following) return;
+    m_following = false;
     const Vec2 offset = m_container->getPosition();
     const Vec2 inside = clamped(offset);
-    if (inside != offset) setContentOffsetInDuration(inside, kBounceBackSeconds);
+    if (inside != offset) {
+        setContentOffsetInDuration(inside, kBounceBackSeconds);
+        return;
+    }
+    if (!fling || m_travel < kTapDistance) return;
+    const float speed = releaseSpeed();
+    if (std::fabs(speed) >= kStopSpeed) startCoast(speed);
 }
 
 void ScrollView::beginChildren(DrawList& list, const Affine& world) const {

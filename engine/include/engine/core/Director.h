@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "engine/core/Scene.h"
@@ -62,6 +64,11 @@ public:
     void retireListener(std::unique_ptr<EventListener> listener);
     /// Runs work on the main thread at the start of the next frame (safe from any thread).
     void runOnMainThread(std::function<void()> work);
+    /// Runs work at once on the calling thread (safe from any thread) under the frame lock: a frame step in
+    /// progress on another thread ends first, and the next waits until work returns. For host reports that
+    /// must not wait for a frame the host may never step (the sound volumes, stopping the frame loop); work
+    /// touches no node, since the scene tree belongs to the main thread alone.
+    void runNow(const std::function<void()>& work);
 
 private:
     Director();
@@ -80,10 +87,12 @@ private:
     float m_contentScale = 1.f;
     double m_time = 0;
     std::uint64_t m_frames = 0;
-    bool m_animating = true;
+    std::atomic<bool> m_animating{true};
     bool m_stepping = false;
     struct Queue;
     std::unique_ptr<Queue> m_queue;
+    // Held through every frame step and every runNow; the main thread may take it again inside either.
+    std::recursive_mutex m_frameLock;
     friend class TransitionFade;
 };
 

@@ -23,10 +23,19 @@ class Touch;
 /// inside the window drags the container by the finger's movement along that axis; the touch is claimed but
 /// never swallowed, so other listeners of the scene hear it too. With bounce on, the container can be dragged
 /// past either end with resistance and slides back within 0.2 s of the release; with bounce off it stops at
-/// the ends. There is no inertia after release.
+/// the ends.
+///
+/// A finger that comes down while the container slides toward a set offset (or back from past an end) leaves
+/// that slide running until it has moved `kTapDistance` from where it came down; from then on it drags. A
+/// finger that comes down on a coasting container catches it. A release inside the ends after a drag of at
+/// least `kTapDistance` keeps the speed of its last tenth of a second and slows down; the coast stops at an
+/// end, or with bounce on runs a little past it and slides back.
 class ScrollView : public Node {
 public:
     enum class Direction { Vertical, Horizontal };
+
+    /// A finger that moves less than this (in the view's space) taps rather than drags.
+    static constexpr float kTapDistance = 10.f;
 
     ScrollView();
     ~ScrollView() override;
@@ -78,8 +87,10 @@ public:
     [[nodiscard]] bool isTouchEnabled() const { return m_touchEnabled; }
     /// Whether a finger is dragging the container now.
     [[nodiscard]] bool isDragging() const { return m_dragging; }
-    /// Whether the container is sliding toward a set offset or back from past an end.
-    [[nodiscard]] bool isScrolling() const { return m_animating; }
+    /// Whether the container is sliding toward a set offset, back from past an end, or coasting after a flick.
+    [[nodiscard]] bool isScrolling() const { return m_animating || m_coasting; }
+    /// Whether the container is coasting after a flick.
+    [[nodiscard]] bool isCoasting() const { return m_coasting; }
     [[nodiscard]] EventListenerTouchOneByOne* getTouchListener() const { return m_listener; }
 
     void beginChildren(DrawList& list, const Affine& world) const override;
@@ -88,9 +99,14 @@ public:
 private:
     bool onTouchBegan(Touch* touch);
     void onTouchMoved(Touch* touch);
-    void onTouchEnded();
+    void onTouchEnded(bool fling);
     void stopAnimation();
     void stepAnimation(float dt);
+    void recordSample();
+    [[nodiscard]] float releaseSpeed() const;
+    void startCoast(float speed);
+    void stopCoast();
+    void stepCoast(float dt);
     /// The axis component that scrolls.
     [[nodiscard]] float along(const Vec2& v) const;
     [[nodiscard]] Vec2 withAlong(const Vec2& v, float value) const;
@@ -105,7 +121,18 @@ private:
     bool m_bounce = true;
     bool m_touchEnabled = true;
     bool m_dragging = false;
+    // Whether the finger moves the container yet (it waits while a slide runs).
+    bool m_following = false;
     int m_touchId = 0;
+    Vec2 m_touchStart;
+    float m_travel = 0.f;
+    struct Sample {
+        double time;
+        float along;
+    };
+    std::vector<Sample> m_samples;
+    bool m_coasting = false;
+    float m_speed = 0.f;
     bool m_animating = false;
     Vec2 m_animFrom;
     Vec2 m_animTo;

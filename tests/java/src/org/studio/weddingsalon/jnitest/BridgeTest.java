@@ -202,16 +202,16 @@ public final class BridgeTest {
     private static void soundCallbacks() throws InterruptedException {
         Probe.setMusicSwitch(true);
         Probe.setEffectsVolume(0.4f);
+        // The switches take effect before the call returns: a host that stops stepping under an ad is silent.
         fromJavaThread(AppActivity::soundOn);
-        checkNear(Probe.musicVolume(), 0.15f, "soundOn waits for the engine thread");
-        step(1);
-        checkNear(Probe.musicVolume(), 0.25f, "soundOn: music at 0.25");
-        checkNear(Probe.effectsVolume(), 1f, "soundOn: effects at 1");
+        checkNear(Probe.musicVolume(), 0.25f, "soundOn: music at 0.25 without a step");
+        checkNear(Probe.effectsVolume(), 1f, "soundOn: effects at 1 without a step");
 
         fromJavaThread(AppActivity::soundOff);
+        checkNear(Probe.musicVolume(), 0f, "soundOff: music at 0 without a step");
+        checkNear(Probe.effectsVolume(), 0f, "soundOff: effects at 0 without a step");
         step(1);
-        checkNear(Probe.musicVolume(), 0f, "soundOff: music at 0");
-        checkNear(Probe.effectsVolume(), 0f, "soundOff: effects at 0");
+        checkNear(Probe.musicVolume(), 0f, "soundOff: nothing queued undoes it");
 
         Probe.setMusicSwitch(false);
         Probe.setEffectsVolume(0.4f);
@@ -235,7 +235,8 @@ public final class BridgeTest {
         step(1);
         String log = Probe.logText();
         check(log.endsWith("N@=======\n"), "applovinIdSet logs its marker line");
-        if (!key[0].isEmpty()) check(!log.contains(key[0]), "the key never reaches the log");
+        check(!key[0].isEmpty(), "the test build sets a key, so that the next check means something");
+        check(!log.contains(key[0]), "the key never reaches the log");
     }
 
     private static void glueForwarders() throws InterruptedException {
@@ -244,14 +245,29 @@ public final class BridgeTest {
             AppActivity.nativeTouch(2, 0, 500f, 900f);
             AppActivity.nativeTouch(7, 0, 500f, 900f);
             AppActivity.nativeKeyBack();
-            AppActivity.nativePause();
         });
-        check(Probe.animating(), "pausing waits for the engine thread");
         step(1);
-        check(!Probe.animating(), "nativePause stops the frame loop");
+
+        // Paused from the UI thread, and the host steps no more: the music is silenced all the same.
+        Probe.setMusicSwitch(true);
+        AppActivity.soundOn();
+        fromJavaThread(AppActivity::nativePause);
+        check(!Probe.animating(), "nativePause stops the frame loop without a step");
+        checkNear(Probe.musicVolume(), 0.001f, "nativePause: music all but silent without a step");
+        checkNear(Probe.effectsVolume(), 0f, "nativePause: effects at 0 without a step");
+        fromJavaThread(AppActivity::nativeResume);
+        check(Probe.animating(), "nativeResume starts the frame loop again without a step");
+        checkNear(Probe.musicVolume(), 0.15f, "nativeResume: music back without a step");
+        checkNear(Probe.effectsVolume(), 1f, "nativeResume: effects back without a step");
+
+        // A pause racing the frame loop: the frame in progress ends, then the pause applies.
+        Thread ui = new Thread(AppActivity::nativePause, "ui");
+        ui.start();
+        while (ui.isAlive()) step(1);
+        ui.join();
+        check(!Probe.animating(), "a pause racing the frames lands");
         AppActivity.nativeResume();
-        step(1);
-        check(Probe.animating(), "nativeResume starts it again");
+        check(Probe.animating(), "resumed");
     }
 
     private static void bannerSqueeze() throws InterruptedException {
