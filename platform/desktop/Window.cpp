@@ -294,6 +294,11 @@ double wallSeconds() {
 }
 
 int runHeadlessInstead(const Options& options, const std::string& why) {
+    if (options.scriptFile.empty()) {
+        std::cerr << "wedding-salon: cannot open a window (" << why << "), and without one the game needs a script "
+                     "(--script FILE, see --help)\n";
+        return 2;
+    }
     std::cerr << "wedding-salon: cannot open a window (" << why << "); running headless\n";
     Options headless = options;
     headless.headless = true;
