@@ -36,7 +36,8 @@ struct Launch {
 pid_t launch(const std::string& dataDir, const Launch& run = {}) {
     const std::string exe = testing_support::builtExecutable("platform/desktop/wedding-salon");
     std::vector<std::string> args = {exe, "--headless", "--data", dataDir};
-    if (!run.script.empty()) args.insert(args.end(), {"--script", run.script});
+    // A headless run needs a script: standard input (here the null device) when the launch names none.
+    args.insert(args.end(), {"--script", run.script.empty() ? std::string("-") : run.script});
     if (!run.trace.empty()) args.insert(args.end(), {"--trace", run.trace});
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
