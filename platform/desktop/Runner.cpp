@@ -64,6 +64,8 @@ std::string help() {
            "  key back | background | foreground   the back key; the app leaves / returns (no input between)\n"
            "  store bool|int|float|string KEY VALUE   a key written from outside the game\n"
            "  ad EVENT [ARG] | host SWITCH VALUE   callbacks and answers of the simulated Java side\n"
+           "  include FILE                         runs the lines of FILE here (a relative path is read from\n"
+           "                                       the including script's folder; includes nest 8 deep)\n"
            "  shot FILE.png | dump | dump store | quit\n"
            "A bad line stops the run with a message naming it and exit status 2.\n";
 }
@@ -169,6 +171,7 @@ int runHeadless(const Options& options) {
         return 2;
     }
     ScriptRunner runner(session, std::cout);
+    runner.setBaseFolder(scriptFolder(options.scriptFile));
     return runner.run(*in, std::cerr);
 }
 

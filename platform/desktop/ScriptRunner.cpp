@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -127,6 +129,11 @@ LineRead readScriptLine(std::istream& in, std::string& line) {
         if (line.size() >= kMaxScriptLine) return LineRead::TooLong;
         line.push_back(static_cast<char>(c));
     }
+}
+
+std::string scriptFolder(const std::string& scriptFile) {
+    if (scriptFile.empty() || scriptFile == "-") return {};
+    return std::filesystem::path(scriptFile).parent_path().string();
 }
 
 std::string lineReadError(LineRead result) {
@@ -275,6 +282,7 @@ ScriptRunner::ScriptRunner(Session& session, std::ostream& out) : m_session(sess
         e = "dump takes nothing or 'store'";
         return false;
     });
+    define("include", [this](Session&, const auto& a, std::string& e) { return include(a, e); });
     define("quit", [](Session& s, const auto& a, std::string& e) {
         if (!arity(a, 0, 0, e)) return false;
         s.quitRequested = true;
@@ -285,7 +293,7 @@ ScriptRunner::ScriptRunner(Session& session, std::ostream& out) : m_session(sess
 
 void ScriptRunner::define(const std::string& name, Command command) { m_commands[name] = std::move(command); }
 
-bool ScriptRunner::runLine(const std::string& raw, std::string& error) {
+bool ScriptRunner::runCommand(const std::string& raw, std::string& error) {
     if (raw.find('\0') != std::string::npos) {
         error = "the line holds a NUL byte";
         return false;
@@ -305,6 +313,54 @@ bool ScriptRunner::runLine(const std::string& raw, std::string& error) {
         return false;
     }
     return it->second(m_session, args, error);
+}
+
+bool ScriptRunner::runLine(const std::string& raw, std::string& error) {
+    m_queue.clear();
+    m_folder = m_baseFolder;
+    m_depth = 0;
+    if (!runCommand(raw, error)) return false;
+    while (m_drainIncludes && !m_queue.empty() && !m_session.quitRequested)
+        if (!runQueued(error)) return false;
+    return true;
+}
+
+bool ScriptRunner::runQueued(std::string& error) {
+    if (m_queue.empty()) return true;
+    const Queued line = std::move(m_queue.front());
+    m_queue.pop_front();
+    m_folder = line.folder;
+    m_depth = line.depth;
+    std::string inner;
+    if (runCommand(line.text, inner)) return true;
+    error = line.file + " line " + std::to_string(line.number) + ": " + inner + ": " + line.text;
+    m_queue.clear();
+    return false;
+}
+
+bool ScriptRunner::include(const std::vector<std::string>& args, std::string& error) {
+    if (!arity(args, 1, 1, error)) return false;
+    if (m_depth >= kMaxIncludeDepth)
+        return error = "includes nest more than " + std::to_string(kMaxIncludeDepth) + " deep", false;
+    namespace fs = std::filesystem;
+    fs::path path(args[0]);
+    if (path.is_relative() && !m_folder.empty()) path = fs::path(m_folder) / path;
+    std::error_code ec;
+    std::ifstream in;
+    if (!fs::is_directory(path, ec)) in.open(path);
+    if (!in.is_open() || !in) return error = "cannot read '" + path.string() + "'", false;
+    std::vector<Queued> lines;
+    const std::string folder = path.parent_path().string();
+    for (int number = 1;; ++number) {
+        std::string text;
+        const LineRead read = readScriptLine(in, text);
+        if (read == LineRead::End) break;
+        if (read != LineRead::Line)
+            return error = args[0] + " line " + std::to_string(number) + ": " + lineReadError(read), false;
+        lines.push_back({std::move(text), args[0], number, folder, m_depth + 1});
+    }
+    m_queue.insert(m_queue.begin(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+    return true;
 }
 
 int ScriptRunner::run(std::istream& in, std::ostream& err) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <istream>
 #include <map>
@@ -23,19 +24,50 @@ public:
     ScriptRunner(Session& session, std::ostream& out);
 
     void define(const std::string& name, Command command);
-    void setFrameSpan(FrameSpan span) { m_span = std::move(span); }
+    /// Hands the frames of commands to `span` instead of stepping the session. The lines an `include` brings
+    /// are then left queued for the caller to run one at a time (runQueued), after the frames before them.
+    void setFrameSpan(FrameSpan span) {
+        m_span = std::move(span);
+        m_drainIncludes = false;
+    }
+    /// The folder that `include` reads relative paths of the top-level script from (default: the working folder).
+    void setBaseFolder(std::string folder) { m_baseFolder = std::move(folder); }
 
     /// Runs every line; returns 0, or 2 after a bad line (with a message naming it on `err`).
     int run(std::istream& in, std::ostream& err);
-    /// Runs one line; false with `error` set when the line is bad.
+    /// Runs one line, and the lines of any file it includes; false with `error` set when a line is bad.
     bool runLine(const std::string& line, std::string& error);
+    /// Whether lines brought by an `include` wait to run (only with a frame span of the caller's own).
+    [[nodiscard]] bool hasQueued() const { return !m_queue.empty(); }
+    /// Runs the next queued line; false with `error` naming its file and line when it is bad (the queue is dropped).
+    bool runQueued(std::string& error);
 
 private:
+    // A line of an included file, with where it came from.
+    struct Queued {
+        std::string text;
+        std::string file;    ///< as the include named it
+        int number = 0;      ///< line number in that file
+        std::string folder;  ///< where the file's own includes are read from
+        int depth = 0;       ///< how many includes deep
+    };
+    bool include(const std::vector<std::string>& args, std::string& error);
+    bool runCommand(const std::string& line, std::string& error);
+
     Session& m_session;
     std::ostream& m_out;
     std::map<std::string, Command> m_commands;
     FrameSpan m_span;
+    bool m_drainIncludes = true;
+    std::string m_baseFolder;
+    std::deque<Queued> m_queue;
+    // The file the running line came from: its folder and include depth.
+    std::string m_folder;
+    int m_depth = 0;
 };
+
+/// How deep includes may nest (a file that includes itself stops here).
+constexpr int kMaxIncludeDepth = 8;
 
 /// The longest line a script may have, in bytes.
 constexpr std::size_t kMaxScriptLine = 65536;
@@ -47,6 +79,9 @@ enum class LineRead { Line, End, TooLong, Failed };
 LineRead readScriptLine(std::istream& in, std::string& line);
 /// The message for a line that could not be read.
 std::string lineReadError(LineRead result);
+
+/// The folder a script's includes are read from: the script file's own ("" for standard input: the working folder).
+std::string scriptFolder(const std::string& scriptFile);
 
 /// Parses a number; false when the whole word is not one.
 bool parseNumber(const std::string& word, double& out);

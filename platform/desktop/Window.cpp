@@ -97,6 +97,7 @@ class WindowScript {
 public:
     WindowScript(Session& session, LineSource source) : m_session(session), m_runner(session, std::cout),
                                                          m_source(std::move(source)) {
+        m_runner.setBaseFolder(scriptFolder(session.options().scriptFile));
         m_runner.setFrameSpan([this](int frames, std::function<void(int)> after) {
             if (frames > 0) m_task = FrameTask{frames, 0, std::move(after)};
         });
@@ -105,6 +106,15 @@ public:
     /// Runs lines until one spans frames or none is ready; false after a bad line (reported on `err`).
     bool advance(std::ostream& err) {
         while (!m_task && !m_session.quitRequested) {
+            if (m_runner.hasQueued()) {
+                // The lines an include brought run before the next line of the script.
+                std::string error;
+                if (!m_runner.runQueued(error)) {
+                    err << "script line " << m_line << ": " << error << std::endl;
+                    return false;
+                }
+                continue;
+            }
             std::string readError;
             std::optional<std::string> line = m_source.next(readError);
             if (!line) {

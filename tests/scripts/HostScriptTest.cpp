@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -157,4 +159,52 @@ TEST(HostScriptTest, JsonEscapingKeepsUtf8AndReplacesWhatIsNot) {
         {std::string("\x01\0", 2), "\"\\u0001\\u0000\""},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(desktop::jsonEscape(in), out);
+}
+
+// An included file runs in place, its own includes read from its folder; its input is recorded like the rest.
+// A bad line inside it names the file and the line, and the lines after it do not run; a file that includes
+// itself stops at the depth bound.
+TEST(HostScriptTest, IncludedFilesRunInPlaceAndNameTheirBadLines) {
+    TempDir dir;
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.path() + "/parts/inner");
+    auto write = [&](const std::string& name, const std::string& text) { std::ofstream(dir.path() + "/" + name) << text; };
+    write("parts/outer.part", "frames 2\ninclude inner/tap.part\nframes 3\n");
+    write("parts/inner/tap.part", "tap 100 200\n");
+    write("parts/bad.part", "frames 1\nbogus 1\n");
+    write("parts/self.part", "include self.part\n");
+    const std::string recording = dir.path() + "/input.script";
+    std::ostringstream out, err;
+    int status = 0;
+    {
+        desktop::Session session(headless(dir.path() + "/a", recording));
+        desktop::ScriptRunner runner(session, out);
+        runner.setBaseFolder(dir.path());
+        std::istringstream in("wait 8\ninclude parts/outer.part\ndump\ninclude parts/bad.part\ndump\n");
+        status = runner.run(in, err);
+    }
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(err.str().find("script line 4: parts/bad.part line 2: unknown command 'bogus'"), std::string::npos)
+        << err.str();
+    const std::string dumped = out.str();
+    EXPECT_EQ(std::count(dumped.begin(), dumped.end(), '\n'), 1) << "the dump after the bad part ran";
+    EXPECT_NE(dumped.find("\"t\": 8.1"), std::string::npos) << dumped.substr(0, 40);
+    const std::string recorded = readFile(recording);
+    EXPECT_NE(recorded.find("frames 482\ndown 100 200\nframes 1\nup 100 200\n"), std::string::npos) << recorded;
+
+    const std::pair<std::string, const char*> refused[] = {
+        {"include parts/self.part\n", "includes nest more than 8 deep"},
+        {"include parts/none.part\n", "cannot read '"},
+        {"include parts\n", "cannot read '"},
+        {"include\n", "wrong number of arguments"},
+    };
+    for (const auto& [script, message] : refused) {
+        std::ostringstream o, e;
+        desktop::Session session(headless(dir.path() + "/b"));
+        desktop::ScriptRunner runner(session, o);
+        runner.setBaseFolder(dir.path());
+        std::istringstream in(script);
+        EXPECT_EQ(runner.run(in, e), 2) << script;
+        EXPECT_NE(e.str().find(message), std::string::npos) << e.str();
+    }
 }

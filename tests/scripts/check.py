@@ -12,6 +12,7 @@ Expectations are comments in the script:
     # expect-trace: TEXT                the trace contains TEXT (expect-trace-not: does not)
     # expect-trace-count: OP N TEXT     the number of trace lines containing TEXT compares so with N
     # expect: PATH OP VALUE             about the latest dump printed above this line
+    include FILE                        (a script command) the lines of FILE, its expectations included, here
 
 PATH is dotted (layout.ViewResolutionSize, nodes.0.image, nodes.*.image, nodes[name=x].visible); OP is one of == != ~= < <= > >=
 contains (~= allows 0.01 on every number); VALUE is JSON. Exit status: 0 passed, 1 failed, 77 skipped.
@@ -94,45 +95,58 @@ def compare(actual, op, expected):
 EXPECT = re.compile(r"^(\S+)\s+(==|!=|~=|<=|>=|<|>|contains)\s+(.+)$")
 
 
+def script_lines(path, depth=0):
+    """The lines of a script with the files its include lines name put in their place, each with its place."""
+    if depth > 8:
+        raise SystemExit("%s: includes nest more than 8 deep" % path)
+    with open(path, encoding="utf-8") as f:
+        for number, raw in enumerate(f, 1):
+            words = raw.split("#", 1)[0].split()
+            if len(words) == 2 and words[0] == "include":
+                yield from script_lines(os.path.join(os.path.dirname(path), words[1]), depth + 1)
+            else:
+                yield "%s:%d" % (os.path.basename(path), number), raw
+
+
 def read_script(path):
-    """The options and expectations written in the script; each expect names the dump it is about."""
+    """The options and expectations written in the script and the files it includes; each expect names the dump
+    it is about."""
     plan = {"args": [], "mode": "headless", "status": 0, "dumps": None, "checks": [],
             "stderr": [], "stderr_not": [], "trace": [], "trace_not": [], "trace_count": []}
     dumps = 0
-    with open(path, encoding="utf-8") as f:
-        for number, raw in enumerate(f, 1):
-            line = raw.strip()
-            if line.startswith("#"):
-                m = re.match(r"#\s*([a-z-]+):\s*(.*)$", line)
-                if not m:
-                    continue
-                key, value = m.group(1), m.group(2).strip()
-                if key == "args":
-                    plan["args"] += value.split()
-                elif key == "mode":
-                    plan["mode"] = value
-                elif key == "expect-status":
-                    plan["status"] = int(value)
-                elif key == "expect-dumps":
-                    plan["dumps"] = int(value)
-                elif key == "expect-trace-count":
-                    c = re.match(r"^(==|!=|<=|>=|<|>)\s+(\d+)\s+(.+)$", value)
-                    if not c:
-                        raise SystemExit("%s:%d: cannot read trace count '%s'" % (path, number, value))
-                    plan["trace_count"].append((c.group(1), int(c.group(2)), c.group(3)))
-                elif key in ("expect-stderr", "expect-stderr-not", "expect-trace", "expect-trace-not"):
-                    plan[key[len("expect-"):].replace("-", "_")].append(value)
-                elif key == "expect":
-                    e = EXPECT.match(value)
-                    if not e:
-                        raise SystemExit("%s:%d: cannot read expectation '%s'" % (path, number, value))
-                    if dumps == 0:
-                        raise SystemExit("%s:%d: expectation before any dump" % (path, number))
-                    plan["checks"].append((number, dumps - 1, e.group(1), e.group(2), json.loads(e.group(3))))
+    for number, raw in script_lines(path):
+        line = raw.strip()
+        if line.startswith("#"):
+            m = re.match(r"#\s*([a-z-]+):\s*(.*)$", line)
+            if not m:
                 continue
-            words = line.split("#", 1)[0].split()
-            if words and words[0] == "dump":
-                dumps += 1
+            key, value = m.group(1), m.group(2).strip()
+            if key == "args":
+                plan["args"] += value.split()
+            elif key == "mode":
+                plan["mode"] = value
+            elif key == "expect-status":
+                plan["status"] = int(value)
+            elif key == "expect-dumps":
+                plan["dumps"] = int(value)
+            elif key == "expect-trace-count":
+                c = re.match(r"^(==|!=|<=|>=|<|>)\s+(\d+)\s+(.+)$", value)
+                if not c:
+                    raise SystemExit("%s: cannot read trace count '%s'" % (number, value))
+                plan["trace_count"].append((c.group(1), int(c.group(2)), c.group(3)))
+            elif key in ("expect-stderr", "expect-stderr-not", "expect-trace", "expect-trace-not"):
+                plan[key[len("expect-"):].replace("-", "_")].append(value)
+            elif key == "expect":
+                e = EXPECT.match(value)
+                if not e:
+                    raise SystemExit("%s: cannot read expectation '%s'" % (number, value))
+                if dumps == 0:
+                    raise SystemExit("%s: expectation before any dump" % number)
+                plan["checks"].append((number, dumps - 1, e.group(1), e.group(2), json.loads(e.group(3))))
+            continue
+        words = line.split("#", 1)[0].split()
+        if words and words[0] == "dump":
+            dumps += 1
     if not (plan["checks"] or plan["stderr"] or plan["trace"] or plan["trace_count"] or plan["dumps"] is not None
             or plan["status"]):
         raise SystemExit("%s: the script states no expectation" % path)
@@ -216,12 +230,12 @@ def main():
             failures.append("trace has %d lines with '%s', expected %s %d" % (found, text, op, count))
     for number, index, path, op, expected in plan["checks"]:
         if index >= len(dumps):
-            failures.append("line %d: dump %d was not printed" % (number, index + 1))
+            failures.append("%s: dump %d was not printed" % (number, index + 1))
             continue
         actual = lookup(dumps[index], path)
         if not compare(actual, op, expected):
             shown = "missing" if actual is MISSING else json.dumps(actual)[:200]
-            failures.append("line %d: %s %s %s, got %s" % (number, path, op, json.dumps(expected), shown))
+            failures.append("%s: %s %s %s, got %s" % (number, path, op, json.dumps(expected), shown))
 
     checks = len(plan["checks"]) + len(plan["stderr"]) + len(plan["stderr_not"]) + len(plan["trace"]) + \
         len(plan["trace_not"]) + len(plan["trace_count"]) + 1 + (plan["dumps"] is not None)
