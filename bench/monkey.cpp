@@ -1,0 +1,30 @@
+// The monkey on the release build: a million seeded random inputs over the whole game (menus, levels, the
+// app leaving and returning, ad callbacks, relaunches), with the events per second and the scenes reached.
+//
+//     build/default/bench/bench_monkey [EVENTS] [SEED]      (default 1000000 events, seed 1)
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "Monkey.h"
+
+int main(int argc, char** argv) {
+    desktop::MonkeyOptions options;
+    options.events = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
+    options.seed = argc > 2 ? static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10)) : 1;
+    std::string folder = (std::filesystem::temp_directory_path() / "ws-bench-monkey-XXXXXX").string();
+    if (options.events == 0 || ::mkdtemp(folder.data()) == nullptr) {
+        std::cerr << "usage: bench_monkey [EVENTS] [SEED]\n";
+        return 2;
+    }
+    options.dataDir = folder;
+    const desktop::MonkeyReport report = desktop::runMonkey(options);
+    std::cout << desktop::formatReport(report, options);
+    std::error_code ignored;
+    if (report.fault.empty()) std::filesystem::remove_all(folder, ignored);
+    return report.fault.empty() ? 0 : 1;
+}
