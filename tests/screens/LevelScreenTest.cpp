@@ -48,11 +48,6 @@ protected:
         return centreOf(screen->levelButton(level));
     }
     [[nodiscard]] std::size_t taps() const { return traceCount("sound play Tap_Sound.mp3"); }
-    /// One phase of a finger by its number, as a device sends it.
-    static void finger(TouchPhase phase, int id, const Vec2& at) {
-        Director* d = Director::getInstance();
-        d->getEventDispatcher()->dispatchTouch(d->getRunningScene(), phase, id, at);
-    }
 };
 
 struct LevelOpens {
