@@ -69,7 +69,6 @@ Sprite* StripChooser::build(Node* parent, const Vec2& at, const Vec2& anchor, in
 void StripChooser::buildStrip(int number) {
     auto view = ScrollView::create(kViewSize, ScrollView::Direction::Horizontal);
     view->setScale(m_values.stripScale);
-    view->setBounceable(false);
     ScrollView* strip = m_panel->addChild(std::move(view));
     std::vector<Sprite*> items;
     float x = kFirstX;
@@ -155,7 +154,7 @@ bool StripChooser::touchEnded(const Vec2& world, const Vec2& scene) {
                                          ScaleTo::create(m_values.pulseSeconds, 1.f)));
         m_selected = k;
         SoundPlayer::getInstance()->playEffect("Tap_Sound.mp3");
-        if (k > 0) {
+        if (k > 0 && !m_movers.empty()) {
             const Vec2 from = m_hooks.flightPoint(world);
             for (const Flight& mover : m_movers) fly(mover, from);
         }

@@ -62,9 +62,9 @@ struct LevelOpens {
 // clang-format off
 constexpr LevelOpens kOpens[Level_Screen::kLevels] = {
     {"Spa_View",          "Spa_View"},
-    {"Padicure",          "Loading_Screen"},
+    {"Padicure",          "Padicure"},
     {"Hair_Spa",          "Loading_Screen"},
-    {"Manicure",          "Loading_Screen"},
+    {"Manicure",          "Manicure"},
     {"Makup_up",          "Loading_Screen"},
     {"Dressup_View",      "Loading_Screen"},
     {"Boy_Spa",           "Loading_Screen"},
