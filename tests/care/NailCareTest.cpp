@@ -401,7 +401,8 @@ TEST_P(PadicureTest, TheWipeWorksOnTheFirstWaterWhenTheProbeMeetsBoth) {
     lift();
 }
 
-INSTANTIATE_TEST_SUITE_P(Pedicure, PadicureTest, ::testing::Values(care_tests::NailScene{"Padicure", &Padicure::createScene}),
+INSTANTIATE_TEST_SUITE_P(Pedicure, PadicureTest,
+                         ::testing::Values(care_tests::NailScene{"Padicure", &Padicure::createScene}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
