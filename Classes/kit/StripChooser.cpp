@@ -10,7 +10,7 @@
 #include "engine/host/Log.h"
 #include "engine/host/Random.h"
 #include "engine/ui/ScrollView.h"
-#include "kit/CareActivity.h"
+#include "kit/SceneKit.h"
 #include "kit/GameHelper.h"
 
 using namespace engine;
@@ -177,7 +177,7 @@ void StripChooser::fly(const Flight& flight, const Vec2& from) const {
     const Vec2 to = flight.targets[static_cast<std::size_t>(m_current)];
     emitter->runAction(
         Sequence::create(Spawn::create(MoveTo::create(kFlightSeconds, to), ScaleTo::create(kFlightSeconds, 0.5f)),
-                         MoveTo::create(0.0, CareActivity::scatterPosition())));
+                         MoveTo::create(0.0, scatterPosition())));
 }
 
 // --- applying -----------------------------------------------------------------------------------------------
