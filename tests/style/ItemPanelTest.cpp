@@ -160,6 +160,22 @@ TEST_P(ItemPanelTest, OnlyTheFirstFingerTapsAndACancelledTouchChoosesNothing) {
     EXPECT_EQ(panel->selectedItem(), 1);
 }
 
+TEST_P(ItemPanelTest, ATouchThatBeganInTheIntroLockIsNoTapWhenItEnds) {
+    boot();
+    session->wait(0.5);
+    Director::getInstance()->replaceScene(GetParam().factory());
+    session->frame();
+    panel = running();
+    session->wait(1.9);
+    const Vec2 at = centre(panel->item(0, 1));
+    session->touchDown(at);
+    session->wait(0.2);
+    session->touchUp(at);
+    session->wait(0.6);
+    EXPECT_EQ(panel->selectedItem(), 0);
+    EXPECT_FALSE(logged("Touch=1"));
+}
+
 TEST_P(ItemPanelTest, TheRemoveButtonBaresTheLayerWithoutSparklesAndCountsAsAVisit) {
     panel = open();
     choose(3);
