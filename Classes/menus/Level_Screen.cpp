@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "care/Boy_Spa.h"
 #include "care/Hair_Spa.h"
 #include "care/Spa_View.h"
 #include "engine/actions/Actions.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr LevelScene kLevelScenes[Level_Screen::kLevels] = {
     {1, "Spa_View", &Spa_View::createScene},         {2, "Padicure", nullptr},     {3, "Hair_Spa", &Hair_Spa::createScene},
     {4, "Manicure", nullptr},         {5, "Makup_up", nullptr},     {6, "Dressup_View", nullptr},
-    {7, "Boy_Spa", nullptr},          {8, "Boy_Dressup_View", nullptr},
+    {7, "Boy_Spa", &Boy_Spa::createScene},          {8, "Boy_Dressup_View", nullptr},
     {9, "Stage_Decoration", nullptr}, {10, "Rizuv_Irezeva_One", nullptr},
 };
 
