@@ -10,15 +10,13 @@
 #include "engine/host/Random.h"
 #include "kit/GameHelper.h"
 #include "kit/SceneKit.h"
-#include "shell/GameGlobals.h"
+#include "shell/DesignSpace.h"
 
 using namespace engine;
 
 namespace {
 
-struct Point {
-    float x, y;
-};
+using Point = Vec2;
 
 struct SpaTool {
     int page;
@@ -108,11 +106,6 @@ constexpr int kProbeZ = 100;
 constexpr int kPlacedTag = 10;
 constexpr int kHomeTag = 100;
 
-Vec2 at(const Point& p) {
-    const Vec2 s = designScale();
-    return {p.x * s.x, p.y * s.y};
-}
-
 std::string toolImage(const char* pattern, int tool) {
     char name[64];
     std::snprintf(name, sizeof name, pattern, tool);
@@ -132,8 +125,8 @@ bool Spa_View::init() {
     createListeners();
     createBackground("Spa_Bg.png");
     createGameLayer();
-    m_hintLeft = createHelper(m_gameLayer, kHintZ);
-    m_hintRight = createHelper(m_gameLayer, kHintZ);
+    m_hintLeft = createHelper(gameLayer(), kHintZ);
+    m_hintRight = createHelper(gameLayer(), kHintZ);
     createFace();
     createRevealCanvas({m_character, m_dirtMasks[0], m_dirtMasks[1], m_pimples[0], m_pimples[1], m_pimples[2],
                         m_pimples[3], m_pimples[4], m_pimples[5], m_pimples[6], m_browLeft, m_browRight, m_bagLeft,
@@ -145,7 +138,7 @@ bool Spa_View::init() {
     createCompletionEmitter();
     createSettingsPanel();
     createDoneButton();
-    m_burst = createHelper(m_gameLayer, kBurstZ);
+    createBurstLayer(kBurstZ);
     createClockGroup();
     startIntroLock(1.0f);
     addBottomStrip();
@@ -156,8 +149,8 @@ bool Spa_View::init() {
 void Spa_View::createFace() {
     auto add = [this](const std::string& file, const Point& p, int z = 0) {
         auto sprite = Sprite::create(file);
-        sprite->setPosition(at(p));
-        return m_gameLayer->addChild(std::move(sprite), z);
+        sprite->setPosition(designPoint(p));
+        return gameLayer()->addChild(std::move(sprite), z);
     };
     m_character = add("Spa_Char.png", kCentre);
     m_steamTarget = add("Spa_Mask_2.png", kCentre);
@@ -194,14 +187,14 @@ void Spa_View::createFace() {
 void Spa_View::createEffects() {
     auto panel = Sprite::create("Spa_Panel.png");
     panel->setAnchorPoint(Vec2(0.5f, 0.8f));
-    panel->setPosition(at({320, 127}));
-    m_gameLayer->addChild(std::move(panel), kPanelZ);
+    panel->setPosition(designPoint({320, 127}));
+    gameLayer()->addChild(std::move(panel), kPanelZ);
 
     auto emitter = [this](const char* file, float globalZ, bool stopped) {
         auto fx = ParticleSystem::create(file);
         fx->setPosition(scatterPosition());
         fx->setGlobalZOrder(globalZ);
-        ParticleSystem* shown = m_gameLayer->addChild(std::move(fx));
+        ParticleSystem* shown = gameLayer()->addChild(std::move(fx));
         if (stopped) shown->stopSystem();
         return shown;
     };
@@ -214,21 +207,22 @@ void Spa_View::createEffects() {
 void Spa_View::createPanel() {
     for (int tool = 1; tool <= kTools; ++tool) {
         const SpaTool& row = kToolTable[tool];
-        Sprite* icon = addPanelIcon(tool, row.page, toolImage("Spa_Panel_Tool_%d.png", tool), at(row.icon));
+        Sprite* icon = addPanelIcon(tool, row.page, toolImage("Spa_Panel_Tool_%d.png", tool), designPoint(row.icon),
+                                    isBrush(tool) ? HeldIcon::Pressed : HeldIcon::Hidden);
         icon->setOpacity(tool <= 3 ? 255 : 254);
         addInHandTool(tool, toolImage("Spa_Use_Tool_%d.png", tool));
     }
     for (int k = 0; k < kPieces; ++k) {
         const SpaPiece& piece = kPieceTable[k];
         auto sprite = Sprite::create(piece.panelImage);
-        sprite->setPosition(at(piece.panel));
+        sprite->setPosition(designPoint(piece.panel));
         m_pieces[static_cast<std::size_t>(k)] = page(piece.page)->addChild(std::move(sprite));
     }
     auto extra = [this](const char* file) {
         auto sprite = Sprite::create(file);
         sprite->setPosition(kParkPosition);
         sprite->setGlobalZOrder(kToolGlobalZ);
-        return m_gameLayer->addChild(std::move(sprite));
+        return gameLayer()->addChild(std::move(sprite));
     };
     m_heldPieces[0] = inHandTool(10);
     m_heldPieces[1] = extra("Spa_Use_Tool_10.png");
@@ -237,11 +231,11 @@ void Spa_View::createPanel() {
 }
 
 Vec2 Spa_View::toolOffset(int tool) const {
-    return tool >= 1 && tool <= kTools ? Vec2(kToolTable[tool].toolOffset.x, kToolTable[tool].toolOffset.y) : Vec2();
+    return tool >= 1 && tool <= kTools ? kToolTable[tool].toolOffset : Vec2();
 }
 
 Vec2 Spa_View::probeOffset(int tool) const {
-    return tool >= 1 && tool <= kTools ? Vec2(kToolTable[tool].probeOffset.x, kToolTable[tool].probeOffset.y) : Vec2();
+    return tool >= 1 && tool <= kTools ? kToolTable[tool].probeOffset : Vec2();
 }
 
 // --- pages --------------------------------------------------------------------------------------------------
@@ -253,9 +247,9 @@ void Spa_View::layer_opacity() {
         held->setTag(kHomeTag);
         held->setPosition(scatterPosition());
     }
-    switch (m_pageIndex) {
+    switch (pageIndex()) {
     case 0:
-        m_progress = 0;
+        resetProgress();
         resetTexture();
         m_coat = m_dropsOn = 0;
         for (int tool = 1; tool <= 3; ++tool) setIconState(tool, 255);
@@ -265,14 +259,14 @@ void Spa_View::layer_opacity() {
         break;
     case 1:
     case 2:
-        m_progress = 0;
+        resetProgress();
         resetTexture();
         m_mask->setOpacity(255);
-        m_mask->setTexture(m_pageIndex == 1 ? "Spa_Mask_1.png" : "Spa_Mask_2.png");
+        m_mask->setTexture(pageIndex() == 1 ? "Spa_Mask_1.png" : "Spa_Mask_2.png");
         m_coat = m_dropsOn = 0;
-        setIconState(m_pageIndex == 1 ? 4 : 7, 255);
+        setIconState(pageIndex() == 1 ? 4 : 7, 255);
         prepareSpots();
-        if (m_pageIndex == 1) {
+        if (pageIndex() == 1) {
             for (Sprite* b : m_bubbles) {
                 b->setVisible(false);
                 b->stopAllActions();
@@ -325,9 +319,9 @@ void Spa_View::prepareDrops() {
         Sprite* d = m_drops[static_cast<std::size_t>(i)];
         d->setVisible(false);
         d->stopAllActions();
-        const Vec2 rest = at(kDropRest[i]);
+        const Vec2 rest = designPoint(kDropRest[i]);
         const double fall = 1.5 + 0.2 * static_cast<double>(random01());
-        auto drip = Sequence::create(MoveTo::create(fall, rest - design(0.f, 20.f)), MoveTo::create(0.0, rest));
+        auto drip = Sequence::create(MoveTo::create(fall, rest - designPoint(0.f, 20.f)), MoveTo::create(0.0, rest));
         d->runAction(Repeat::create(std::move(drip), 100000));
     }
 }
@@ -340,7 +334,7 @@ bool Spa_View::pickPiece(const ActivityTouch& touch) {
         const Vec2 inPage = page(kPieceTable[k].page)->convertToNodeSpace(touch.world);
         if (piece->getOpacity() != 255 || !piece->getBoundingBox().containsPoint(inPage)) continue;
         GameHelper::Tap_sound();
-        m_selectedTool = kPieceTable[k].tool;
+        selectTool(kPieceTable[k].tool);
         m_heldPieces[static_cast<std::size_t>(k)]->setPosition(touch.game);
         piece->setVisible(false);
         return true;
@@ -349,16 +343,11 @@ bool Spa_View::pickPiece(const ActivityTouch& touch) {
 }
 
 void Spa_View::onToolPicked(int tool, const ActivityTouch& touch) {
-    Sprite* icon = panelIcon(tool);
     if (isBrush(tool)) {
-        m_strokePrevious = m_strokeCurrent = touch.game;
-        icon->setTexture(toolImage("Spa_Panel_Tool_%d_1.png", tool));
+        startStroke(touch.game);
     } else if (isShower(tool)) {
-        m_loopId = SoundPlayer::getInstance()->playEffect("Shower.mp3", true);
-        icon->setVisible(false);
-        m_showerFx->setPosition(touch.game + design(-45.f, 135.f));
-    } else {
-        icon->setVisible(false);
+        startToolSound("Shower.mp3", true);
+        m_showerFx->setPosition(touch.game + designPoint(-45.f, 135.f));
     }
     if (tool == 12) {
         m_hintLeft->Blink_Hint(0.f, 241.f, 737.f, 0.f);
@@ -369,7 +358,7 @@ void Spa_View::onToolPicked(int tool, const ActivityTouch& touch) {
 // --- working ------------------------------------------------------------------------------------------------
 
 void Spa_View::onToolMoved(const ActivityTouch& touch) {
-    switch (m_selectedTool) {
+    switch (selectedTool()) {
     case 1: useFoam(touch); break;
     case 2: useFirstShower(touch); break;
     case 3: case 6: case 9: useTowel(touch); break;
@@ -383,149 +372,91 @@ void Spa_View::onToolMoved(const ActivityTouch& touch) {
     }
 }
 
-void Spa_View::finishStep(int tool) {
-    m_steps[static_cast<std::size_t>(tool)] = 1;
-    Check_View();
-}
-
-void Spa_View::restoreIcon(int tool) {
-    Sprite* icon = panelIcon(tool);
-    if (isBrush(tool)) icon->setTexture(toolImage("Spa_Panel_Tool_%d.png", tool));
-    else icon->setVisible(true);
-}
-
-void Spa_View::lightNext(int finished, int next) {
-    setIconState(finished, 150);
-    if (next > 0) setIconState(next, 255);
-}
-
-void Spa_View::sendAway(Node* node) { node->setPosition(scatterPosition()); }
-
 void Spa_View::useFoam(const ActivityTouch& touch) {
     if (m_coat) return;
     inHandTool(1)->setPosition(touch.game);
-    m_tipProbe->setPosition(touch.game);
-    m_tipProbe->setScale(0.3f);
+    tipProbe()->setPosition(touch.game);
+    tipProbe()->setScale(0.3f);
     startRubbingSound("soap rub.mp3", 1.0f, true, false);
     for (Sprite* b : m_bubbles) {
         if (!b->isVisible() && probeMeets(b)) {
             b->setVisible(true);
-            ++m_progress;
+            addProgress();
         }
     }
-    if (m_progress < kFoamThreshold) return;
+    if (progressCounter() < kFoamThreshold) return;
     for (Sprite* b : m_bubbles) b->setVisible(true);
-    finishStep(1);
     m_coat = 1;
-    m_toolSound = 0;
-    SoundPlayer::getInstance()->stopAllEffects();
-    parkTool(1);
-    m_burst->parti_main(at(kBurstPoint), kBurstDelay);
-    restoreIcon(1);
-    maybeCheer();
-    lightNext(1, 2);
-    m_selectedTool = 0;
-    m_progress = 0;
+    Sound_True();
+    completeTool(1, {designPoint(kBurstPoint), 2, ToolSound::All});
 }
 
 void Spa_View::useFirstShower(const ActivityTouch& touch) {
     inHandTool(2)->setPosition(touch.game);
-    m_tipProbe->setPosition(touch.game + design(-130.f, 10.f));
-    m_tipProbe->setScale(0.3f);
-    m_showerFx->setPosition(touch.game + design(-45.f, 60.f));
+    tipProbe()->setPosition(touch.game + designPoint(-130.f, 10.f));
+    tipProbe()->setScale(0.3f);
+    m_showerFx->setPosition(touch.game + designPoint(-45.f, 60.f));
     for (Sprite* b : m_bubbles) {
         if (m_coat && b->isVisible() && probeMeets(b)) {
             b->setVisible(false);
-            ++m_progress;
+            addProgress();
         }
     }
     for (Sprite* d : m_drops)
         if (!d->isVisible() && probeMeets(d)) d->setVisible(true);
-    if (m_progress < kRinseThreshold) return;
+    if (progressCounter() < kRinseThreshold) return;
     for (Sprite* b : m_bubbles) b->setVisible(false);
     for (Sprite* d : m_drops) d->setVisible(true);
-    m_toolSound = 0;
-    finishStep(2);
-    stopLoopingEffect();
+    Sound_True();
     m_coat = 0;
     m_dropsOn = 1;
-    parkTool(2);
-    m_burst->parti_main(at(kBurstPoint), kBurstDelay);
-    sendAway(m_showerFx);
-    restoreIcon(2);
-    maybeCheer();
-    lightNext(2, 3);
-    m_selectedTool = 0;
-    m_progress = 0;
+    completeTool(2, {designPoint(kBurstPoint), 3, ToolSound::Looping, m_showerFx});
 }
 
 void Spa_View::useTowel(const ActivityTouch& touch) {
-    const int tool = m_selectedTool;
+    const int tool = selectedTool();
     inHandTool(tool)->setPosition(touch.game);
-    m_tipProbe->setPosition(touch.game);
-    m_tipProbe->setScale(1.5f);
+    tipProbe()->setPosition(touch.game);
+    tipProbe()->setScale(1.5f);
     for (Sprite* d : m_drops) {
         if (!d->isVisible() || !probeMeets(d) || !m_dropsOn) continue;
         startRubbingSound("towel_rub.mp3", 0.9f, false, true);
         d->stopAllActions();
         d->setVisible(false);
-        ++m_progress;
+        addProgress();
     }
-    if (m_progress != kDrops) return;
-    m_progress = 0;
-    finishStep(tool);
-    stopLoopingEffect();
+    if (progressCounter() != kDrops) return;
     m_dropsOn = 0;
-    parkTool(tool);
-    m_burst->parti_main(at(kBurstPoint), kBurstDelay);
-    restoreIcon(tool);
-    maybeCheer();
-    lightNext(tool, tool + 1);
-    m_selectedTool = 0;
-    advancePage();
+    completeTool(tool, {designPoint(kBurstPoint), tool + 1, ToolSound::Looping, nullptr, true});
 }
 
 void Spa_View::useMaskBrush(const ActivityTouch& touch) {
     if (m_coat) return;
-    const int tool = m_selectedTool;
+    const int tool = selectedTool();
     inHandTool(tool)->setPosition(touch.game);
-    m_strokeCurrent = touch.game;
-    m_tipProbe->setScale(0.3f);
-    if (m_strokePrevious.distance(m_strokeCurrent) > 2.f) {
-        startRubbingSound("soap rub.mp3", 1.0f, true, false);
-        eraserStroke(m_strokePrevious, m_strokeCurrent, design(-30.f, 45.f));
-    }
-    m_strokePrevious = m_strokeCurrent;
+    tipProbe()->setScale(0.3f);
+    if (strokeWouldDraw(touch.game)) startRubbingSound("soap rub.mp3", 1.0f, true, false);
+    strokeTo(touch.game, designPoint(-30.f, 45.f));
     for (Sprite* s : m_spots) {
         if (s->getOpacity() == 255 && probeMeets(s)) {
             s->setOpacity(254);
-            ++m_progress;
+            addProgress();
         }
     }
-    if (m_progress < kSpotThreshold) return;
-    SoundPlayer::getInstance()->stopAllEffects();
-    finishStep(tool);
+    if (progressCounter() < kSpotThreshold) return;
     m_coat = 1;
     clearRevealCanvas();
-    parkTool(tool);
-    m_burst->parti_main(at(kBurstPoint), kBurstDelay);
-    maybeCheer();
-    restoreIcon(tool);
-    lightNext(tool, tool + 1);
-    m_selectedTool = 0;
-    m_progress = 0;
+    completeTool(tool, {designPoint(kBurstPoint), tool + 1, ToolSound::All});
 }
 
 void Spa_View::useMaskShower(const ActivityTouch& touch) {
-    const int tool = m_selectedTool;
+    const int tool = selectedTool();
     Sprite* dirt = m_dirtMasks[tool == 5 ? 0 : 1];
-    inHandTool(tool)->setPosition(touch.game + design(0.f, 75.f));
-    m_tipProbe->setPosition(touch.game + design(-130.f, 140.f));
-    m_tipProbe->setScale(0.3f);
-    m_showerFx->setPosition(touch.game + design(-45.f, 135.f));
-    const Rect face(at({kFaceRect.origin.x, kFaceRect.origin.y}), Size(kFaceRect.size.width * designScale().x,
-                                                                       kFaceRect.size.height * designScale().y));
-    if (!probeMeets(face) || !m_coat) return;
+    inHandTool(tool)->setPosition(touch.game + designPoint(0.f, 75.f));
+    tipProbe()->setPosition(touch.game + designPoint(-130.f, 140.f));
+    tipProbe()->setScale(0.3f);
+    m_showerFx->setPosition(touch.game + designPoint(-45.f, 135.f));
+    if (!probeMeets(designRect(kFaceRect)) || !m_coat) return;
     if (m_mask->getOpacity() > 0) {
         m_mask->setOpacity(static_cast<std::uint8_t>(m_mask->getOpacity() - 1));
         if (dirt->getOpacity() > 0) dirt->setOpacity(static_cast<std::uint8_t>(dirt->getOpacity() - 1));
@@ -533,26 +464,18 @@ void Spa_View::useMaskShower(const ActivityTouch& touch) {
             if (!d->isVisible() && probeMeets(d)) d->setVisible(true);
         return;
     }
-    finishStep(tool);
     dirt->setOpacity(0);
     for (Sprite* d : m_drops) d->setVisible(true);
     m_coat = 0;
     m_dropsOn = 1;
-    stopLoopingEffect();
     m_mask->setOpacity(0);
-    parkTool(tool);
-    sendAway(m_showerFx);
-    restoreIcon(tool);
-    m_burst->parti_main(at(kBurstPoint), kBurstDelay);
-    lightNext(tool, tool + 1);
-    maybeCheer();
-    m_selectedTool = 0;
+    completeTool(tool, {designPoint(kBurstPoint), tool + 1, ToolSound::Looping, m_showerFx});
 }
 
 void Spa_View::usePimpleTool(const ActivityTouch& touch) {
-    inHandTool(11)->setPosition(touch.game + design(0.f, 75.f));
-    m_tipProbe->setPosition(touch.game + design(-60.f, 135.f));
-    m_tipProbe->setScale(0.3f);
+    inHandTool(11)->setPosition(touch.game + designPoint(0.f, 75.f));
+    tipProbe()->setPosition(touch.game + designPoint(-60.f, 135.f));
+    tipProbe()->setScale(0.3f);
     bool anyShown = false;
     for (Sprite* p : m_pimples) {
         if (p->isVisible() && probeMeets(p)) {
@@ -560,17 +483,12 @@ void Spa_View::usePimpleTool(const ActivityTouch& touch) {
             m_pimpleFx->resetSystem();
             SoundPlayer::getInstance()->playEffect("pimple push.mp3");
             p->setVisible(false);
-            sendAway(p);
+            scatter(p);
         }
         anyShown = anyShown || p->isVisible();
     }
     if (anyShown) return;
-    finishStep(11);
-    m_selectedTool = 0;
-    parkTool(11);
-    restoreIcon(11);
-    maybeCheer();
-    lightNext(11, 12);
+    completeTool(11, {std::nullopt, 12, ToolSound::None});
 }
 
 bool Spa_View::pluckEyebrow(Sprite* brow, GameHelper* hint, Sprite* other) {
@@ -588,39 +506,33 @@ bool Spa_View::pluckEyebrow(Sprite* brow, GameHelper* hint, Sprite* other) {
         return false;
     }
     if (!brow->isVisible()) return false;
-    m_burst->parti_main(brow->getPosition(), kBurstDelay);
+    burstLayer()->parti_main(brow->getPosition(), kBurstDelay);
     brow->setOpacity(0);
     brow->setVisible(false);
-    sendAway(brow);
+    scatter(brow);
     return !other->isVisible();
 }
 
 void Spa_View::useTweezers(const ActivityTouch& touch) {
-    inHandTool(12)->setPosition(touch.game + design(0.f, 75.f));
-    m_tipProbe->setPosition(touch.game + design(-90.f, 150.f));
-    m_tipProbe->setScale(0.3f);
+    inHandTool(12)->setPosition(touch.game + designPoint(0.f, 75.f));
+    tipProbe()->setPosition(touch.game + designPoint(-90.f, 150.f));
+    tipProbe()->setScale(0.3f);
     bool complete = false;
     if (probeMeets(m_browLeft)) complete = pluckEyebrow(m_browLeft, m_hintLeft, m_browRight);
     else if (probeMeets(m_browRight)) complete = pluckEyebrow(m_browRight, m_hintRight, m_browLeft);
     if (!complete) return;
-    finishStep(12);
-    parkTool(12);
-    m_selectedTool = 0;
-    restoreIcon(12);
-    maybeCheer();
-    lightNext(12, 13);
-    advancePage();
+    completeTool(12, {std::nullopt, 13, ToolSound::None, nullptr, true});
 }
 
 void Spa_View::useSteamer(const ActivityTouch& touch) {
-    const Vec2 point = touch.game + design(0.f, 75.f);
+    const Vec2 point = touch.game + designPoint(0.f, 75.f);
     inHandTool(14)->setPosition(point);
-    m_tipProbe->setPosition(point);
-    m_tipProbe->setScale(0.3f);
+    tipProbe()->setPosition(point);
+    tipProbe()->setScale(0.3f);
     m_steamerFx->setPosition(point);
     if (m_character->getNumberOfRunningActions() == 0) {
         stopLoopingEffect();
-        m_loopId = SoundPlayer::getInstance()->playEffect("Dryer.mp3");
+        startToolSound("Dryer.mp3", false);
         m_character->stopAllActions();
         m_character->runAction(DelayTime::create(6.25));
     }
@@ -629,23 +541,16 @@ void Spa_View::useSteamer(const ActivityTouch& touch) {
         m_steamTarget->setOpacity(static_cast<std::uint8_t>(m_steamTarget->getOpacity() - 1));
         return;
     }
-    finishStep(14);
-    m_burst->parti_main(at(kCentre), kBurstDelay);
     m_steamTarget->setOpacity(0);
-    m_selectedTool = 0;
-    parkTool(14);
-    m_steamerFx->setPosition(kParkPosition);
-    restoreIcon(14);
-    stopLoopingEffect();
-    lightNext(14, 0);
-    maybeCheer();
+    park(m_steamerFx);
+    completeTool(14, {designPoint(kCentre), 0, ToolSound::Looping});
 }
 
 // --- pieces -------------------------------------------------------------------------------------------------
 
 bool Spa_View::placePiece(int piece, const Vec2& target, std::uint8_t& slot) {
     Sprite* held = m_heldPieces[static_cast<std::size_t>(piece)];
-    const Vec2 side = design(kTargetSquare, kTargetSquare);
+    const Vec2 side = designPoint(kTargetSquare, kTargetSquare);
     const Rect square(target.x - side.x * 0.5f, target.y - side.y * 0.5f, side.x, side.y);
     if (!held->getBoundingBox().intersectsRect(square) || held->getTag() == kPlacedTag || slot) return false;
     held->stopAllActions();
@@ -655,20 +560,20 @@ bool Spa_View::placePiece(int piece, const Vec2& target, std::uint8_t& slot) {
     SoundPlayer::getInstance()->playEffect("Sparkle_" + std::to_string(randomInt(1, 4)) + ".mp3");
     held->setTag(kPlacedTag);
     m_pieces[static_cast<std::size_t>(piece)]->setOpacity(254);
-    m_selectedTool = 0;
+    selectTool(0);
     slot = 1;
     return true;
 }
 
 void Spa_View::movePiece(const ActivityTouch& touch) {
-    const int piece = m_selectedTool - 21;
-    m_heldPieces[static_cast<std::size_t>(piece)]->setPosition(touch.game + design(0.f, 75.f));
+    const int piece = selectedTool() - 21;
+    m_heldPieces[static_cast<std::size_t>(piece)]->setPosition(touch.game + designPoint(0.f, 75.f));
     if (piece < 2) {
-        if (!placePiece(piece, at(kCucumberLeft), m_slotLeft)) placePiece(piece, at(kCucumberRight), m_slotRight);
+        if (!placePiece(piece, designPoint(kCucumberLeft), m_slotLeft)) placePiece(piece, designPoint(kCucumberRight), m_slotRight);
     } else if (piece == 2) {
-        placePiece(piece, at(kPadLeft), m_slotLeft);
+        placePiece(piece, designPoint(kPadLeft), m_slotLeft);
     } else {
-        placePiece(piece, at(kPadRight), m_slotRight);
+        placePiece(piece, designPoint(kPadRight), m_slotRight);
     }
     if (m_slotLeft && m_slotRight) {
         m_clockVariant = kPieceTable[piece].clockVariant;
@@ -679,10 +584,10 @@ void Spa_View::movePiece(const ActivityTouch& touch) {
 void Spa_View::releasePiece(int piece) {
     Sprite* held = m_heldPieces[static_cast<std::size_t>(piece)];
     held->stopAllActions();
-    held->runAction(Sequence::create(MoveTo::create(0.35, at(kPieceTable[piece].panel)),
+    held->runAction(Sequence::create(MoveTo::create(0.35, designPoint(kPieceTable[piece].panel)),
                                      MoveTo::create(0.0, scatterPosition())));
     set_touch_off(0.35f);
-    m_selectedTool = 0;
+    selectTool(0);
     Sprite* panelPieceSprite = m_pieces[static_cast<std::size_t>(piece)];
     panelPieceSprite->stopAllActions();
     panelPieceSprite->runAction(Sequence::create(DelayTime::create(0.34), Show::create()));
@@ -694,7 +599,7 @@ void Spa_View::onClockFollowUp() {
     for (int k = first; k < first + 2; ++k) {
         Sprite* held = m_heldPieces[static_cast<std::size_t>(k)];
         held->stopAllActions();
-        held->runAction(Sequence::create(DelayTime::create(2.7), MoveTo::create(0.35, at(kPieceTable[k].panel)),
+        held->runAction(Sequence::create(DelayTime::create(2.7), MoveTo::create(0.35, designPoint(kPieceTable[k].panel)),
                                          MoveTo::create(0.0, scatterPosition())));
     }
     for (int k = first; k < first + 2; ++k) {
@@ -712,11 +617,11 @@ void Spa_View::onClockFollowUp() {
         m_heldPieces[static_cast<std::size_t>(k)]->setTag(kHomeTag);
     }
     if (m_clockVariant == 1) {
-        m_steps[10] = 1;
+        markStepDone(10);
     } else {
         m_bagLeft->setVisible(false);
         m_bagRight->setVisible(false);
-        m_steps[13] = 1;
+        markStepDone(13);
     }
     m_clockVariant = 0;
     set_touch_off(3.1f);
@@ -727,12 +632,12 @@ void Spa_View::onClockFollowUp() {
 // --- releasing ----------------------------------------------------------------------------------------------
 
 void Spa_View::onToolReleased(const ActivityTouch&) {
-    const int tool = m_selectedTool;
+    const int tool = selectedTool();
     if (tool >= 21 && tool <= 24) {
         releasePiece(tool - 21);
         return;
     }
-    m_toolSound = 0;
+    Sound_True();
     m_hintLeft->hide_hint();
     m_hintRight->hide_hint();
     parkTool(tool);
@@ -740,10 +645,10 @@ void Spa_View::onToolReleased(const ActivityTouch&) {
     SoundPlayer::getInstance()->stopAllEffects();
     if (isShower(tool)) {
         stopLoopingEffect();
-        sendAway(m_showerFx);
+        scatter(m_showerFx);
     }
-    if (tool != 10 && tool != 13) restoreIcon(tool);
-    m_selectedTool = 0;
+    restoreIcon(tool);
+    selectTool(0);
 }
 
 // --- progress -----------------------------------------------------------------------------------------------
@@ -772,7 +677,7 @@ std::vector<std::pair<std::string, int>> Spa_View::progressFields() const {
                                  {"drops_flag", m_dropsOn},
                                  {"slot_left", m_slotLeft},
                                  {"slot_right", m_slotRight},
-                                 {"clock", m_clockGroup->getScale() > 0.9f ? 1 : 0},
-                                 {"done_button", m_doneButton->isVisible() ? 1 : 0}});
+                                 {"clock", clockShowing() ? 1 : 0},
+                                 {"done_button", doneButton()->isVisible() ? 1 : 0}});
     return fields;
 }

@@ -77,12 +77,6 @@ private:
     bool placePiece(int piece, const engine::Vec2& target, std::uint8_t& slot);
     void releasePiece(int piece);
 
-    /// The end of a tool's step shared by the tools of this scene: step flag, completion check, park.
-    void finishStep(int tool);
-    void restoreIcon(int tool);
-    void lightNext(int finished, int next);
-    void sendAway(engine::Node* node);
-
     engine::Sprite* m_character = nullptr;
     engine::Sprite* m_steamTarget = nullptr;
     std::array<engine::Sprite*, 2> m_dirtMasks{};
@@ -109,6 +103,4 @@ private:
     std::uint8_t m_slotLeft = 0;
     std::uint8_t m_slotRight = 0;
     int m_clockVariant = 0;
-    engine::Vec2 m_strokePrevious;
-    engine::Vec2 m_strokeCurrent;
 };

@@ -17,6 +17,7 @@
 #include "kit/SceneKit.h"
 #include "menus/Loading_Screen.h"
 #include "menus/SettingPanel.h"
+#include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
 
 using namespace engine;
@@ -28,6 +29,7 @@ constexpr float kClockSpriteGlobalZ = 200.f;
 constexpr int kStripZ = 10;
 constexpr int kSettingsZ = 100;
 constexpr int kCompletionZ = 500;
+constexpr int kDoneLocalZ = 300;
 constexpr int kClockZ = 1001;
 constexpr int kCanvasZ = 2;
 constexpr int kBrushZ = -500;
@@ -35,33 +37,15 @@ constexpr int kBrushZ = -500;
 
 CareActivity::CareActivity(int level, int steps) : m_steps(static_cast<std::size_t>(steps) + 1, 0), m_level(level) {}
 
-Vec2 CareActivity::design(float x, float y) {
-    const Vec2 s = designScale();
-    return {x * s.x, y * s.y};
-}
-
-Vec2 CareActivity::scatterPosition() {
-    const float x = 9000.f + static_cast<float>(random32() % 1000u);
-    const float y = 9000.f + static_cast<float>(random32() % 1000u);
-    return {x, y};
-}
+Vec2 CareActivity::scatterPosition() { return ::scatterPosition(); }
 
 // --- creation -----------------------------------------------------------------------------------------------
 
 void CareActivity::createListeners() {
-    scheduleOnce([this](float dt) { enableKeypad(dt); }, 1.0f, "enableKeypad");
-
-    auto keys = EventListenerKeyboard::create();
-    keys->onKeyReleased = [this](KeyCode key, Event*) { onKeyReleased(key); };
-    m_keyListener = addEventListener(std::move(keys));
-    m_keyListener->setEnabled(false);
-
-    auto touches = EventListenerTouchAllAtOnce::create();
-    touches->onTouchesBegan = [this](const std::vector<Touch*>& t, Event*) { onTouchesBegan(t); };
-    touches->onTouchesMoved = [this](const std::vector<Touch*>& t, Event*) { onTouchesMoved(t); };
-    touches->onTouchesEnded = [this](const std::vector<Touch*>& t, Event*) { onTouchesEnded(t); };
-    m_touchListener = addEventListener(std::move(touches));
-    m_touchListener->setEnabled(true);
+    m_input.keysOnAfter(1.0f);
+    m_input.listenBackKey([this] { onBackKey(); }, false);
+    m_input.listenTouches({[this](const Touch& t) { onTouchBegan(t); }, [this](const Touch& t) { onTouchMoved(t); },
+                           [this](const Touch& t) { onTouchEnded(t); }, nullptr});
 }
 
 void CareActivity::createBackground(const std::string& file) {
@@ -72,7 +56,7 @@ void CareActivity::createBackground(const std::string& file) {
 
 void CareActivity::createGameLayer() {
     auto layer = Layer::create();
-    layer->setPosition(design(GameLayerPositionX, GameLayerPositionY));
+    layer->setPosition(gameLayerOffset());
     m_gameLayer = addChild(std::move(layer));
 }
 
@@ -101,34 +85,39 @@ void CareActivity::createBrush(const std::string& file, float scale) {
 
 void CareActivity::createToolStrip(int pages) {
     auto strip = Layer::create();
-    strip->setPosition(design(GameLayerPositionX, GameLayerPositionY));
+    strip->setPosition(gameLayerOffset());
     m_toolStrip = addChild(std::move(strip), kStripZ);
     const Vec2 s = designScale();
     for (int k = 0; k < pages; ++k) {
         auto pageLayer = Layer::create();
-        pageLayer->setPosition(design(static_cast<float>(k) * ViewResolutionSize.width, 1.f));
+        pageLayer->setPosition(designPoint(static_cast<float>(k) * ViewResolutionSize.width, 1.f));
         pageLayer->setScale(s.x, s.y);
         m_pages.push_back(m_toolStrip->addChild(std::move(pageLayer)));
     }
 }
 
-Sprite* CareActivity::addPanelIcon(int tool, int pageIndex, const std::string& file, const Vec2& at) {
-    if (m_panelIcons.size() <= static_cast<std::size_t>(tool)) m_panelIcons.resize(static_cast<std::size_t>(tool) + 1);
+CareActivity::PanelTool& CareActivity::toolSlot(int tool) {
+    if (m_tools.size() <= static_cast<std::size_t>(tool)) m_tools.resize(static_cast<std::size_t>(tool) + 1);
+    return m_tools[static_cast<std::size_t>(tool)];
+}
+
+Sprite* CareActivity::addPanelIcon(int tool, int pageIndex, const std::string& file, const Vec2& at, HeldIcon held) {
     auto icon = Sprite::create(file);
     icon->setPosition(at);
-    Sprite* shown = page(pageIndex)->addChild(std::move(icon));
-    m_panelIcons[static_cast<std::size_t>(tool)] = shown;
-    return shown;
+    PanelTool& slot = toolSlot(tool);
+    slot.icon = page(pageIndex)->addChild(std::move(icon));
+    slot.iconFile = file;
+    slot.held = held;
+    return slot.icon;
 }
 
 Sprite* CareActivity::addInHandTool(int tool, const std::string& file) {
-    if (m_inHandTools.size() <= static_cast<std::size_t>(tool)) m_inHandTools.resize(static_cast<std::size_t>(tool) + 1);
     auto sprite = Sprite::create(file);
     sprite->setPosition(kParkPosition);
     sprite->setGlobalZOrder(kToolGlobalZ);
-    Sprite* shown = m_gameLayer->addChild(std::move(sprite));
-    m_inHandTools[static_cast<std::size_t>(tool)] = shown;
-    return shown;
+    PanelTool& slot = toolSlot(tool);
+    slot.inHand = m_gameLayer->addChild(std::move(sprite));
+    return slot.inHand;
 }
 
 Sprite* CareActivity::createTipProbe(const std::string& file, float scale, int z) {
@@ -142,7 +131,7 @@ Sprite* CareActivity::createTipProbe(const std::string& file, float scale, int z
 
 void CareActivity::createCompletionEmitter() {
     auto emitter = ParticleSystem::create("PhaseCompleteParticle.plist");
-    emitter->setPosition(design(320.f, 568.f));
+    emitter->setPosition(designPoint(320.f, 568.f));
     emitter->setScale(meanDesignScale());
     m_completion = addChild(std::move(emitter), kCompletionZ);
     m_completion->stopSystem();
@@ -150,36 +139,35 @@ void CareActivity::createCompletionEmitter() {
 
 void CareActivity::createSettingsPanel() {
     auto panel = SettingPanel::create();
-    panel->setPosition(-330.f * ViewResolutionSize.width / screenSize.width,
-                       560.f * ViewResolutionSize.height / screenSize.height - LongdeviceScaleYDiff);
     m_settings = addChild(std::move(panel), kSettingsZ);
 }
 
-void CareActivity::createDoneButton() {
+void CareActivity::createDoneButton(bool localZ) {
     auto done = Sprite::create("Setting_Done.png");
     done->setScale(meanDesignScale());
-    const Vec2 at = viewRelative(575.f, 1070.f);
-    done->setPosition(at.x, at.y - LongdeviceScaleYDiff);
-    done->setGlobalZOrder(kDoneGlobalZ);
+    done->setPosition(viewRelativeNearTop(575.f, 1070.f));
+    if (!localZ) done->setGlobalZOrder(kDoneGlobalZ);
     done->setVisible(false);
-    m_doneButton = addChild(std::move(done));
+    m_doneButton = addChild(std::move(done), localZ ? kDoneLocalZ : 0);
     GameHelper::Scale_in_out(m_doneButton);
 }
+
+void CareActivity::createBurstLayer(int z) { m_burst = createHelper(m_gameLayer, z); }
 
 void CareActivity::createClockGroup() {
     auto group = Layer::create();
     group->setScale(0.f);
-    group->setPosition(design(GameLayerPositionX, GameLayerPositionY));
+    group->setPosition(gameLayerOffset());
     m_clockGroup = addChild(std::move(group), kClockZ, kClockTag);
     auto add = [this](const char* file, bool hand) {
         auto sprite = Sprite::create(file);
-        sprite->setPosition(design(320.f, 568.f));
+        sprite->setPosition(designPoint(320.f, 568.f));
         sprite->setGlobalZOrder(kClockSpriteGlobalZ);
         if (hand) sprite->setAnchorPoint(Vec2(0.55f, 0.f));
         return m_clockGroup->addChild(std::move(sprite));
     };
-    m_clockCover = add("Bg_Transparent.png", false);
-    m_clockFace = add("SP_CLock.png", false);
+    add("Bg_Transparent.png", false);
+    add("SP_CLock.png", false);
     m_hourHand = add("SP_Clock_Hour.png", true);
     m_minuteHand = add("SP_Clock_Minutes.png", true);
 }
@@ -197,13 +185,12 @@ Layer* CareActivity::page(int index) const {
 }
 
 Sprite* CareActivity::panelIcon(int tool) const {
-    return tool <= 0 || tool >= static_cast<int>(m_panelIcons.size()) ? nullptr
-                                                                       : m_panelIcons[static_cast<std::size_t>(tool)];
+    return tool <= 0 || tool >= static_cast<int>(m_tools.size()) ? nullptr : m_tools[static_cast<std::size_t>(tool)].icon;
 }
 
 Sprite* CareActivity::inHandTool(int tool) const {
-    return tool <= 0 || tool >= static_cast<int>(m_inHandTools.size()) ? nullptr
-                                                                        : m_inHandTools[static_cast<std::size_t>(tool)];
+    return tool <= 0 || tool >= static_cast<int>(m_tools.size()) ? nullptr
+                                                                  : m_tools[static_cast<std::size_t>(tool)].inHand;
 }
 
 bool CareActivity::stepDone(int step) const {
@@ -223,22 +210,18 @@ std::vector<std::pair<std::string, int>> CareActivity::progressFields() const {
             {"selected", m_selectedTool},
             {"counter", m_progress},
             {"steps_done", done},
-            {"touch", m_touchListener && m_touchListener->isEnabled() ? 1 : 0}};
+            {"touch", m_input.touchesEnabled() ? 1 : 0}};
 }
 
 // --- locks, sounds, flow ------------------------------------------------------------------------------------
 
-void CareActivity::set_touch_on(float) {
-    if (m_touchListener) m_touchListener->setEnabled(true);
-}
+void CareActivity::set_touch_on(float) { m_input.touchesOn(); }
 
-void CareActivity::set_touch_off(float delay) {
-    m_touchListener->setEnabled(false);
-    unschedule("set_touch_on");
-    scheduleOnce([this](float dt) { set_touch_on(dt); }, delay, "set_touch_on");
-}
+void CareActivity::set_touch_off(float delay) { lockTouches(delay); }
 
-void CareActivity::enableKeypad(float) { m_keyListener->setEnabled(true); }
+void CareActivity::lockTouches(float seconds) { m_input.lockTouches(seconds); }
+
+void CareActivity::enableKeypad(float) { m_input.keysOn(); }
 
 void CareActivity::next_View(float) {
     Director::getInstance()->replaceScene(TransitionFade::create(0.5f, Loading_Screen::createScene()));
@@ -268,19 +251,39 @@ void CareActivity::startRubbingSound(const std::string& file, float rearm, bool 
 
 void CareActivity::stopLoopingEffect() { SoundPlayer::getInstance()->stopEffect(m_loopId); }
 
-void CareActivity::maybeCheer() {
-    if (randomInt(1, 2) == 1) rendum_Sound();
+unsigned CareActivity::startToolSound(const std::string& file, bool loop) {
+    m_loopId = SoundPlayer::getInstance()->playEffect(file, loop);
+    return m_loopId;
 }
 
-void CareActivity::onKeyReleased(KeyCode key) {
-    if (key != KeyCode::Back) return;
+void CareActivity::stopToolSound(ToolSound which) {
+    switch (which) {
+    case ToolSound::None: break;
+    case ToolSound::Looping: stopLoopingEffect(); break;
+    case ToolSound::All: SoundPlayer::getInstance()->stopAllEffects(); break;
+    }
+}
+
+void CareActivity::maybeCheer() {
+    if (randomInt(1, 2) == 1) cheer();
+}
+
+void CareActivity::onBackKey() {
     SoundPlayer::getInstance()->stopAllEffects();
     Director::getInstance()->replaceScene(TransitionFade::create(0.25f, Loading_Screen::createScene(), Color3B::BLACK));
-    m_keyListener->setEnabled(false);
+    m_input.keysOff();
+}
+
+void CareActivity::markStepDone(int step) {
+    if (step > 0 && step < static_cast<int>(m_steps.size())) m_steps[static_cast<std::size_t>(step)] = 1;
 }
 
 void CareActivity::Check_View(float) {
-    if (!allStepsDone() || m_doneButton->isVisible()) return;
+    if (allStepsDone()) completeActivity();
+}
+
+void CareActivity::completeActivity() {
+    if (m_doneButton->isVisible()) return;
     SoundPlayer::getInstance()->playEffect(completionSound());
     m_doneButton->setVisible(true);
     Is_Level_Complated[m_level] = 1;
@@ -295,15 +298,15 @@ void CareActivity::Create_Clock() {
     m_hourHand->runAction(RotateBy::create(2.0, 27.f));
     m_clockGroup->runAction(Sequence::create(DelayTime::create(2.1), CallFunc::create([this] { stopLoopingEffect(); }),
                                              ScaleTo::create(0.5, 0.f)));
-    m_loopId = SoundPlayer::getInstance()->playEffect("Time_clock.mp3", true);
+    startToolSound("Time_clock.mp3", true);
     onClockFollowUp();
 }
 
-void CareActivity::advancePage() {
-    set_touch_off(0.7f);
+void CareActivity::advancePage(float delay, float lock) {
+    lockTouches(lock);
     m_toolStrip->stopAllActions();
-    const Vec2 to(m_toolStrip->getPositionX() - ViewResolutionSize.width, GameLayerPositionY * designScale().y);
-    m_toolStrip->runAction(Sequence::create(DelayTime::create(0.35), CallFunc::create([this] {
+    const Vec2 to(m_toolStrip->getPositionX() - ViewResolutionSize.width, gameLayerOffset().y);
+    m_toolStrip->runAction(Sequence::create(DelayTime::create(delay), CallFunc::create([this] {
                                                 ++m_pageIndex;
                                                 layer_opacity();
                                             }),
@@ -325,9 +328,21 @@ void CareActivity::resetTexture() {
     // An absent key reads 0: that is no banner, not a scene squeezed flat.
     const float adScale = NativeBridge::GetUserDefaultFloat("AdScale");
     if (scene && adScale > 0.f && adScale < 1.f) scene->setScaleY(adScale);
-    m_gameLayer->setPosition(design(GameLayerPositionX, GameLayerPositionY));
+    m_gameLayer->setPosition(gameLayerOffset());
     m_canvas->renderNow();
 }
+
+void CareActivity::startStroke(const Vec2& at) { m_strokePrevious = at; }
+
+bool CareActivity::strokeWouldDraw(const Vec2& to) const { return m_strokePrevious.distance(to) > 2.f; }
+
+bool CareActivity::strokeTo(const Vec2& to, const Vec2& brushOffset) {
+    const bool drew = eraserStroke(m_strokePrevious, to, brushOffset);
+    m_strokePrevious = to;
+    return drew;
+}
+
+void CareActivity::endStroke() { m_strokePrevious = kParkPosition; }
 
 void CareActivity::clearRevealCanvas() {
     if (m_canvas) m_canvas->clear(0.f, 0.f, 0.f, 0.f);
@@ -355,8 +370,75 @@ void CareActivity::parkTool(int tool) {
     m_tipProbe->setPosition(kParkPosition);
 }
 
+void CareActivity::park(Node* node) {
+    if (node) node->setPosition(kParkPosition);
+}
+
+void CareActivity::scatter(Node* node) {
+    if (node) node->setPosition(scatterPosition());
+}
+
 void CareActivity::setIconState(int tool, std::uint8_t opacity) {
     if (Sprite* icon = panelIcon(tool)) icon->setOpacity(opacity);
+}
+
+void CareActivity::lightNext(int finished, int next) {
+    setIconState(finished, 150);
+    if (next > 0) setIconState(next, 255);
+}
+
+const CareActivity::PanelTool* CareActivity::findTool(int tool) const {
+    if (tool <= 0 || tool >= static_cast<int>(m_tools.size())) return nullptr;
+    const PanelTool& slot = m_tools[static_cast<std::size_t>(tool)];
+    return slot.icon ? &slot : nullptr;
+}
+
+void CareActivity::showHeldIcon(int tool) {
+    const PanelTool* found = findTool(tool);
+    if (!found) return;
+    const PanelTool& slot = *found;
+    switch (slot.held) {
+    case HeldIcon::Hidden: slot.icon->setVisible(false); break;
+    case HeldIcon::Pressed: {
+        const std::size_t dot = slot.iconFile.rfind('.');
+        const std::string pressed = dot == std::string::npos ? slot.iconFile + "_1"
+                                                             : slot.iconFile.substr(0, dot) + "_1" + slot.iconFile.substr(dot);
+        slot.icon->setTexture(pressed);
+        break;
+    }
+    case HeldIcon::Stays: break;
+    }
+}
+
+void CareActivity::restoreIcon(int tool) {
+    const PanelTool* found = findTool(tool);
+    if (!found) return;
+    const PanelTool& slot = *found;
+    switch (slot.held) {
+    case HeldIcon::Hidden: slot.icon->setVisible(true); break;
+    case HeldIcon::Pressed: slot.icon->setTexture(slot.iconFile); break;
+    case HeldIcon::Stays: break;
+    }
+}
+
+void CareActivity::completeTool(int tool, const ToolCompletion& completion) {
+    markStepDone(tool);
+    Check_View();
+    stopToolSound(completion.sound);
+    parkTool(tool);
+    scatter(completion.emitter);
+    if (completion.burstAt && m_burst) m_burst->parti_main(*completion.burstAt, 0.f);
+    restoreIcon(tool);
+    maybeCheer();
+    lightNext(tool, completion.next);
+    m_selectedTool = 0;
+    m_progress = 0;
+    if (completion.lastOfPage) advancePage();
+}
+
+bool CareActivity::isPickable(int tool) const {
+    const Sprite* icon = panelIcon(tool);
+    return icon && icon->getOpacity() == 255;
 }
 
 bool CareActivity::probeMeets(const Node* node) const {
@@ -367,10 +449,10 @@ bool CareActivity::probeMeets(const Rect& rect) const { return m_tipProbe->getBo
 
 // --- touch entry --------------------------------------------------------------------------------------------
 
-bool CareActivity::enter(const std::vector<Touch*>& touches, ActivityTouch& out) const {
+bool CareActivity::enter(const Touch& touch, ActivityTouch& out) const {
     if (m_background && m_background->getNumberOfRunningActions() > 0) return false;
-    if (touches.empty() || !touches.front()) return false;
-    out.world = touches.front()->getLocation();
+    out.world = touch.getLocation();
+    out.began = touch.getStartLocation();
     out.strip = m_toolStrip->convertToNodeSpace(out.world);
     out.game = m_gameLayer->convertToNodeSpace(out.world);
     out.scene = convertToNodeSpace(out.world);
@@ -379,9 +461,9 @@ bool CareActivity::enter(const std::vector<Touch*>& touches, ActivityTouch& out)
 
 bool CareActivity::clockShowing() const { return m_clockGroup && m_clockGroup->getScale() > 0.9f; }
 
-void CareActivity::onTouchesBegan(const std::vector<Touch*>& touches) {
+void CareActivity::onTouchBegan(const Touch& t) {
     ActivityTouch touch;
-    if (!enter(touches, touch) || clockShowing()) return;
+    if (!enter(t, touch) || clockShowing()) return;
     if (touchDoneButton(touch)) return;
     if (pickPiece(touch)) return;
     pickTool(touch);
@@ -389,7 +471,7 @@ void CareActivity::onTouchesBegan(const std::vector<Touch*>& touches) {
 
 bool CareActivity::touchDoneButton(const ActivityTouch& touch) {
     if (!m_doneButton->isVisible() || !m_doneButton->getBoundingBox().containsPoint(touch.scene)) return false;
-    set_touch_off(0.9f);
+    lockTouches(0.9f);
     GameHelper::Tap_sound();
     const float s = meanDesignScale();
     m_doneButton->runAction(Sequence::create(ScaleTo::create(0.2, 0.9f * s), ScaleTo::create(0.2, s)));
@@ -402,30 +484,32 @@ void CareActivity::pickTool(const ActivityTouch& touch) {
     if (!current) return;
     const Vec2 inPage = current->convertToNodeSpace(touch.world);
     int picked = 0;
-    for (std::size_t tool = 1; tool < m_panelIcons.size(); ++tool) {
-        const Sprite* icon = m_panelIcons[tool];
-        if (icon && icon->getOpacity() == 255 && icon->getBoundingBox().containsPoint(inPage))
+    for (std::size_t tool = 1; tool < m_tools.size(); ++tool) {
+        const Sprite* icon = m_tools[tool].icon;
+        if (icon && isPickable(static_cast<int>(tool)) && icon->getBoundingBox().containsPoint(inPage))
             picked = static_cast<int>(tool);
     }
     if (picked == 0) return;
     GameHelper::Tap_sound();
     m_selectedTool = picked;
-    if (Sprite* held = inHandTool(picked)) held->setPosition(touch.game + design(toolOffset(picked)));
-    m_tipProbe->setPosition(touch.game + design(probeOffset(picked)));
+    if (Sprite* held = inHandTool(picked)) held->setPosition(touch.game + designPoint(toolOffset(picked)));
+    m_tipProbe->setPosition(touch.game + designPoint(probeOffset(picked)));
     m_toolSound = 0;
+    showHeldIcon(picked);
     onToolPicked(picked, touch);
 }
 
-void CareActivity::onTouchesMoved(const std::vector<Touch*>& touches) {
+void CareActivity::onTouchMoved(const Touch& t) {
     ActivityTouch touch;
-    if (!enter(touches, touch) || clockShowing()) return;
+    if (!enter(t, touch) || clockShowing()) return;
     if (m_selectedTool != 0) onToolMoved(touch);
 }
 
-void CareActivity::onTouchesEnded(const std::vector<Touch*>& touches) {
+void CareActivity::onTouchEnded(const Touch& t) {
     ActivityTouch touch;
-    if (!enter(touches, touch)) return;
+    if (!enter(t, touch)) return;
     engine::log("Vec2(POSX*%3.0f,POSY*%3.0f)", touch.scene.x, touch.scene.y);
     if (clockShowing()) return;
+    if (onTouchLifted(touch)) return;
     if (m_selectedTool != 0) onToolReleased(touch);
 }

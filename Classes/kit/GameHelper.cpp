@@ -7,7 +7,7 @@
 #include "engine/core/Sprite.h"
 #include "engine/fx/ParticleSystem.h"
 #include "engine/host/Random.h"
-#include "shell/GameGlobals.h"
+#include "shell/DesignSpace.h"
 
 using namespace engine;
 
@@ -74,21 +74,19 @@ void GameHelper::hide_hint() {
 
 void GameHelper::Blink_Hint(float delay, float x, float y, float rotation) {
     if (!m_blinkHand) return;
-    const Vec2 ds = designScale();
     m_blinkHand->stopAllActions();
     m_blinkHand->setRotation(rotation);
     m_blinkHand->setOpacity(0);
-    m_blinkHand->setPosition(x * ds.x, y * ds.y);
+    m_blinkHand->setPosition(designPoint(x, y));
     m_blinkHand->runAction(Repeat::create(
         Sequence::create(DelayTime::create(delay), FadeIn::create(0.35), FadeOut::create(0.35)), kHintRounds));
 }
 
 void GameHelper::Blink_Hint_2(float delay, float x, float y) {
     if (!m_ringMarker) return;
-    const Vec2 ds = designScale();
     m_ringMarker->stopAllActions();
     m_ringMarker->setVisible(false);
-    m_ringMarker->setPosition(x * ds.x, y * ds.y);
+    m_ringMarker->setPosition(designPoint(x, y));
     m_ringMarker->runAction(Spawn::create(
         Sequence::create(DelayTime::create(delay), Show::create()),
         Repeat::create(Sequence::create(ScaleTo::create(0.35, 0.65f), ScaleTo::create(0.35, 0.75f)), kHintRounds)));

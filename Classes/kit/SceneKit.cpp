@@ -1,8 +1,15 @@
 #include "kit/SceneKit.h"
 
 #include "engine/host/Log.h"
+#include "engine/host/Random.h"
 #include "engine/input/EventListener.h"
-#include "shell/GameGlobals.h"
+#include "shell/DesignSpace.h"
+
+engine::Vec2 scatterPosition() {
+    const float x = 9000.f + static_cast<float>(engine::random32() % 1000u);
+    const float y = 9000.f + static_cast<float>(engine::random32() % 1000u);
+    return {x, y};
+}
 
 engine::Sprite* addBottomStrip(engine::Node* layer, float y) {
     auto strip = engine::Sprite::create("DDBlack_Part.png");

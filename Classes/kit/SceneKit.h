@@ -14,6 +14,11 @@ std::unique_ptr<engine::Scene> makeGameScene() {
     return scene;
 }
 
+/// Far point that keeps sprites out of sight without removing them (tools, probes, brushes).
+inline constexpr engine::Vec2 kParkPosition{100000.f, 100000.f};
+/// A fresh far point (9000 + r mod 1000 on each axis, r a 32-bit random word) for items between uses.
+engine::Vec2 scatterPosition();
+
 /// The black strip every scene shows below its bottom edge: "DDBlack_Part.png" with its top-edge centre at the
 /// view-relative point (320, y), z-order 1000.
 engine::Sprite* addBottomStrip(engine::Node* layer, float y);

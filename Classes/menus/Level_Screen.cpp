@@ -17,6 +17,7 @@
 #include "kit/SceneKit.h"
 #include "menus/Loading_Screen.h"
 #include "menus/Main_Screen.h"
+#include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
 
 using namespace engine;
@@ -101,18 +102,11 @@ bool Level_Screen::init() {
 }
 
 void Level_Screen::addListeners() {
-    scheduleOnce([this](float dt) { enableKeypad(dt); }, kKeypadDelay, "enableKeypad");
-
-    auto keyboard = EventListenerKeyboard::create();
-    keyboard->onKeyReleased = [this](KeyCode key, Event*) { onKeyReleased(key); };
-    keyboard->setEnabled(false);
-    m_keyboard = addEventListener(std::move(keyboard));
-
-    auto touch = EventListenerTouchAllAtOnce::create();
-    touch->onTouchesBegan = [this](const std::vector<Touch*>& touches, Event*) { onTouchesBegan(touches); };
-    touch->onTouchesMoved = [](const std::vector<Touch*>&, Event*) {};
-    touch->onTouchesEnded = [this](const std::vector<Touch*>& touches, Event*) { onTouchesEnded(touches); };
-    m_touch = addEventListener(std::move(touch));
+    m_input.keysOnAfter(kKeypadDelay);
+    m_input.listenBackKey([this] { onBackKey(); }, false);
+    // A cancelled touch was taken by the system, not lifted by the child: it picks no level.
+    m_input.listenTouches({[this](const Touch& t) { onTouchBegan(t); }, nullptr,
+                           [this](const Touch& t) { onTouchEnded(t); }, [](const Touch&) {}});
 }
 
 void Level_Screen::addScrollView() {
@@ -125,7 +119,7 @@ void Level_Screen::addScrollView() {
 }
 
 void Level_Screen::addBackgrounds() {
-    const float x = ViewResolutionSize.width / screenSize.width * 320.f;
+    const float x = viewRelative(320.f, 0.f).x;
     auto first = Sprite::create("level_screen_bg_1.png");
     const float firstHeight = first->getContentSize().height;
     first->setPosition(x, firstHeight * 0.5f);
@@ -192,8 +186,7 @@ void Level_Screen::addHomeButton() {
     auto home = Button::create("PA_Btn_Home.png");
     home->setTag(kHomeTag);
     home->addTouchEventListener([this](Node* sender, TouchEventType type) { onClickButton(sender, type); });
-    home->setPosition(ViewResolutionSize.width / screenSize.width * 55.f,
-                      ViewResolutionSize.height / screenSize.height * 1081.f - LongdeviceScaleYDiff);
+    home->setPosition(viewRelativeNearTop(55.f, 1081.f));
     m_home = addChild(std::move(home));
 }
 
@@ -208,22 +201,14 @@ ParticleSystem* Level_Screen::levelBurst(int level) const {
     return level < 1 || level > kLevels ? nullptr : m_bursts[level - 1];
 }
 
-void Level_Screen::enableKeypad(float /*dt*/) {
-    if (m_keyboard) m_keyboard->setEnabled(true);
-}
+void Level_Screen::enableKeypad(float /*dt*/) { m_input.keysOn(); }
 
-void Level_Screen::set_touch_on(float /*dt*/) {
-    if (m_touch) m_touch->setEnabled(true);
-}
+void Level_Screen::set_touch_on(float /*dt*/) { m_input.touchesOn(); }
 
-void Level_Screen::onTouchesBegan(const std::vector<Touch*>& touches) {
-    if (touches.empty()) return;
-    m_touchStart = m_scroll->convertToNodeSpace(touches.front()->getLocation());
-}
+void Level_Screen::onTouchBegan(const Touch& touch) { m_touchStart = m_scroll->convertToNodeSpace(touch.getLocation()); }
 
-void Level_Screen::onTouchesEnded(const std::vector<Touch*>& touches) {
-    if (touches.empty()) return;
-    const Vec2 world = touches.front()->getLocation();
+void Level_Screen::onTouchEnded(const Touch& touch) {
+    const Vec2 world = touch.getLocation();
     const Vec2 end = m_scroll->convertToNodeSpace(world);
     if (end.distance(m_touchStart) >= kTapSlop) return;
 
@@ -240,8 +225,7 @@ void Level_Screen::onTouchesEnded(const std::vector<Touch*>& touches) {
 }
 
 void Level_Screen::pick(int level) {
-    m_touch->setEnabled(false);
-    scheduleOnce([this](float dt) { set_touch_on(dt); }, kPickDelay, "set_touch_on");
+    m_input.lockTouches(kPickDelay);
     GameHelper::Tap_sound();
     GameHelper::Scale_in_out_once(m_levelButtons[level - 1]);
     Which_Level = level;
@@ -266,17 +250,14 @@ void Level_Screen::onClickButton(Node* /*sender*/, TouchEventType type) {
     GameHelper::Scale_in_out_once(m_home);
     m_home->setTouchEnabled(false);
     m_scroll->setTouchEnabled(false);
-    m_touch->setEnabled(false);
-    unschedule("set_touch_on");
-    scheduleOnce([this](float dt) { set_touch_on(dt); }, kHomeDelay, "set_touch_on");
+    m_input.lockTouches(kHomeDelay);
     stopAllActions();
     runAction(Sequence::create(DelayTime::create(kHomeDelay),
                                CallFunc::create([this] { leaveTo(&Main_Screen::createScene); })));
 }
 
-void Level_Screen::onKeyReleased(KeyCode key) {
-    if (key != KeyCode::Back) return;
-    m_keyboard->setEnabled(false);
+void Level_Screen::onBackKey() {
+    m_input.keysOff();
     leaveTo(&Main_Screen::createScene);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/core/Scene.h"
 #include "engine/input/EventListener.h"
 #include "engine/ui/Button.h"
+#include "kit/SceneInput.h"
 
 namespace engine {
 class ParticleSystem;
@@ -49,8 +50,8 @@ public:
     [[nodiscard]] engine::Sprite* badge(int level) const;
     [[nodiscard]] engine::ParticleSystem* levelBurst(int level) const;
     [[nodiscard]] engine::Button* homeButton() const { return m_home; }
-    [[nodiscard]] engine::EventListenerKeyboard* keyboardListener() const { return m_keyboard; }
-    [[nodiscard]] engine::EventListenerTouchAllAtOnce* touchListener() const { return m_touch; }
+    [[nodiscard]] engine::EventListenerKeyboard* keyboardListener() const { return m_input.keyListener(); }
+    [[nodiscard]] engine::EventListenerTouchAllAtOnce* touchListener() const { return m_input.touchListener(); }
 
 private:
     void addListeners();
@@ -60,9 +61,9 @@ private:
     void addLevels();
     void addHomeButton();
 
-    void onTouchesBegan(const std::vector<engine::Touch*>& touches);
-    void onTouchesEnded(const std::vector<engine::Touch*>& touches);
-    void onKeyReleased(engine::KeyCode key);
+    void onTouchBegan(const engine::Touch& touch);
+    void onTouchEnded(const engine::Touch& touch);
+    void onBackKey();
     void pick(int level);
     /// Replaces the running scene once; later requests from this screen are dropped.
     void leaveTo(LevelScene::Factory factory);
@@ -80,7 +81,6 @@ private:
     engine::Sprite* m_background2 = nullptr;
     engine::Button* m_home = nullptr;
     engine::Vec2 m_touchStart;
-    engine::EventListenerKeyboard* m_keyboard = nullptr;
-    engine::EventListenerTouchAllAtOnce* m_touch = nullptr;
+    SceneInput m_input{*this};
     bool m_leaving = false;
 };

@@ -6,13 +6,12 @@
 #include "engine/core/Sprite.h"
 #include "engine/core/TransitionFade.h"
 #include "engine/host/Log.h"
-#include "engine/host/Random.h"
 #include "engine/input/EventListener.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/ProgressTimer.h"
 #include "kit/SceneKit.h"
 #include "menus/Level_Screen.h"
-#include "shell/GameGlobals.h"
+#include "shell/DesignSpace.h"
 
 using namespace engine;
 
@@ -63,22 +62,21 @@ void Loading_Screen::addProgressBar() {
 }
 
 void Loading_Screen::addNotice() {
-    const Vec2 ds = designScale();
     auto notice = Layer::create();
-    notice->setPosition(GameLayerPositionX * ds.x, GameLayerPositionY * ds.y);
+    notice->setPosition(gameLayerOffset());
     m_notice = addChild(std::move(notice), 1);
 
     auto shade = Sprite::create("Bg_Transparent.png");
-    shade->setPosition(320.f * ds.x, 568.f * ds.y);
+    shade->setPosition(designPoint(320.f, 568.f));
     m_notice->addChild(std::move(shade));
 
     auto text = Label::createWithTTF("Ad Break \n Ad Will Be Shown In", kFont, 50.f, Size(), TextHAlignment::CENTER);
-    text->setPosition(320.f * ds.x, 568.f * ds.y);
+    text->setPosition(designPoint(320.f, 568.f));
     text->enableOutline(Color4B{0, 0, 0, 255}, 2);
     m_noticeText = m_notice->addChild(std::move(text));
 
     auto count = Label::createWithTTF("3", kFont, 60.f, Size(), TextHAlignment::CENTER);
-    count->setPosition(320.f * ds.x, m_noticeText->getPositionY() - m_noticeText->getContentSize().height);
+    count->setPosition(designPoint(320.f, 0.f).x, m_noticeText->getPositionY() - m_noticeText->getContentSize().height);
     count->enableOutline(Color4B{0, 0, 0, 255}, 2);
     m_countdown = m_notice->addChild(std::move(count));
 
@@ -93,7 +91,5 @@ void Loading_Screen::countdownEnded() {
     m_countdown->setString("0");
     NativeAdNetwork::getInstance()->FullAdShow();
     m_notice->setVisible(false);
-    const float x = 9000.f + static_cast<float>(random32() % 1000u);
-    const float y = 9000.f + static_cast<float>(random32() % 1000u);
-    m_notice->setPosition(x, y);
+    m_notice->setPosition(scatterPosition());
 }

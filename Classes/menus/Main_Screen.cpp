@@ -18,6 +18,7 @@
 #include "kit/SceneKit.h"
 #include "menus/Loading_Screen.h"
 #include "shell/AppDelegate.h"
+#include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
 
 using namespace engine;
@@ -34,6 +35,9 @@ constexpr unsigned kIconChanges = 10000;
 constexpr unsigned kSparkleRounds = 90000;
 constexpr unsigned kPulseRounds = 1000;
 constexpr float kFlyIn = 0.75f;
+// The popup's buttons are found by name while it is open; it goes with everything in it.
+constexpr const char* kPopupClose = "More_Popup_Close";
+constexpr const char* kPopupTile = "More_Popup_Game_%d";
 
 struct TilePlace {
     float x;
@@ -52,11 +56,6 @@ std::string numbered(const char* pattern, int n) {
     char buf[64];
     std::snprintf(buf, sizeof buf, pattern, n);
     return buf;
-}
-
-Vec2 scaled(float x, float y) {
-    const Vec2 s = designScale();
-    return {x * s.x, y * s.y};
 }
 
 std::unique_ptr<Action> flyIn(float delay, const Vec2& to) {
@@ -101,17 +100,10 @@ bool Main_Screen::init() {
 }
 
 void Main_Screen::addListeners() {
-    scheduleOnce([this](float dt) { enableKeypad(dt); }, 1.f, "enableKeypad");
-
-    auto keyboard = EventListenerKeyboard::create();
-    keyboard->onKeyReleased = [this](KeyCode key, Event*) { onKeyReleased(key); };
-    m_keyboard = addEventListener(std::move(keyboard));
-
-    auto touch = EventListenerTouchAllAtOnce::create();
-    touch->onTouchesBegan = [this](const std::vector<Touch*>& touches, Event*) { onTouchesBegan(touches); };
-    touch->onTouchesMoved = [](const std::vector<Touch*>&, Event*) {};
-    touch->onTouchesEnded = [this](const std::vector<Touch*>& touches, Event*) { onTouchesEnded(touches); };
-    m_touch = addEventListener(std::move(touch));
+    m_input.keysOnAfter(1.f);
+    m_input.listenBackKey([this] { onBackKey(); }, true);
+    m_input.listenTouches(
+        {[this](const Touch& t) { onTouchBegan(t); }, nullptr, [this](const Touch& t) { onTouchEnded(t); }, nullptr});
 }
 
 void Main_Screen::addBackground() {
@@ -136,7 +128,7 @@ void Main_Screen::addBlinks() {
 
 void Main_Screen::addGameLayer() {
     auto layer = Layer::create();
-    layer->setPosition(scaled(GameLayerPositionX, GameLayerPositionY));
+    layer->setPosition(gameLayerOffset());
     m_gameLayer = addChild(std::move(layer), 1);
 
     m_helper = m_gameLayer->addChild(GameHelper::create(), kHelperZOrder);
@@ -153,7 +145,7 @@ void Main_Screen::addTitle() {
 
 void Main_Screen::addPlayButton() {
     auto play = Sprite::create("MS_play.png");
-    play->setPosition(scaled(317.f, 354.f));
+    play->setPosition(designPoint(317.f, 354.f));
     play->setScale(0.f);
     m_playButton = m_gameLayer->addChild(std::move(play));
     m_playButton->runAction(
@@ -205,19 +197,11 @@ void Main_Screen::addPrivacyAndRate() {
     m_rateButton->runAction(flyIn(2.f, Vec2(119.f, 130.f)));
 }
 
-void Main_Screen::enableKeypad(float /*dt*/) {
-    if (m_keyboard) m_keyboard->setEnabled(true);
-}
+void Main_Screen::enableKeypad(float /*dt*/) { m_input.keysOn(); }
 
-void Main_Screen::set_touch_on(float /*dt*/) {
-    if (m_touch) m_touch->setEnabled(true);
-}
+void Main_Screen::set_touch_on(float /*dt*/) { m_input.touchesOn(); }
 
-void Main_Screen::set_touch_off(float seconds) {
-    if (m_touch) m_touch->setEnabled(false);
-    unschedule("set_touch_on");
-    scheduleOnce([this](float dt) { set_touch_on(dt); }, seconds, "set_touch_on");
-}
+void Main_Screen::set_touch_off(float seconds) { m_input.lockTouches(seconds); }
 
 void Main_Screen::Change_Icon(float /*dt*/) {
     ++m_iconNumber;
@@ -242,35 +226,37 @@ Layer* Main_Screen::popup() const { return static_cast<Layer*>(getChildByTag(kPo
 
 void Main_Screen::Create_Popup() {
     auto layer = Layer::create();
-    layer->setPosition(scaled(GameLayerPositionX, GameLayerPositionY));
+    layer->setPosition(gameLayerOffset());
     Layer* popupLayer = addChild(std::move(layer), kPopupZOrder, kPopupTag);
 
     auto addAt = [popupLayer](const std::string& file, float x, float y) {
         auto sprite = Sprite::create(file);
-        sprite->setPosition(scaled(x, y));
+        sprite->setPosition(designPoint(x, y));
         return popupLayer->addChild(std::move(sprite));
     };
     addAt("Bg_Transparent.png", 320.f, 568.f);
     addAt("MS_More_Popup.png", 320.f, 568.f);
-    m_popupClose = addAt("MS_More_Popup_Close.png", 584.f, 1053.f);
-    m_popupTiles.clear();
+    addAt("MS_More_Popup_Close.png", 584.f, 1053.f)->setName(kPopupClose);
     for (int i = 0; i < 8; ++i)
-        m_popupTiles.push_back(addAt(numbered("MS_More_Popup_Game_%d.png", i + 1), kPopupTiles[i].x, kPopupTiles[i].y));
+        addAt(numbered("MS_More_Popup_Game_%d.png", i + 1), kPopupTiles[i].x, kPopupTiles[i].y)
+            ->setName(numbered(kPopupTile, i + 1));
 }
 
 bool Main_Screen::touchPopup(const Vec2& world) {
     Layer* open = popup();
     if (open == nullptr) return false;
     const Vec2 p = open->convertToNodeSpace(world);
-    if (m_popupClose->getBoundingBox().containsPoint(p)) {
+    Node* close = open->getChildByName(kPopupClose);
+    if (close && close->getBoundingBox().containsPoint(p)) {
         GameHelper::Tap_sound();
-        GameHelper::Scale_in_out_once(m_popupClose);
+        GameHelper::Scale_in_out_once(close);
         open->runAction(Sequence::create(DelayTime::create(0.3f), ScaleTo::create(0.f, 0.f), RemoveSelf::create()));
         set_touch_off(0.31f);
         return true;
     }
-    for (std::size_t i = 0; i < m_popupTiles.size(); ++i) {
-        if (!m_popupTiles[i]->getBoundingBox().containsPoint(p)) continue;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const Node* tile = open->getChildByName(numbered(kPopupTile, static_cast<int>(i + 1)));
+        if (!tile || !tile->getBoundingBox().containsPoint(p)) continue;
         GameHelper::Tap_sound();
         if (i < More_Link.size())
             openURL(More_Link[i]);
@@ -281,9 +267,8 @@ bool Main_Screen::touchPopup(const Vec2& world) {
     return true;
 }
 
-void Main_Screen::onTouchesBegan(const std::vector<Touch*>& touches) {
-    if (touches.empty()) return;
-    const Vec2 world = touches.front()->getLocation();
+void Main_Screen::onTouchBegan(const Touch& touch) {
+    const Vec2 world = touch.getLocation();
     if (touchPopup(world)) return;
 
     const Vec2 p = convertToNodeSpace(world);
@@ -305,9 +290,8 @@ void Main_Screen::onTouchesBegan(const std::vector<Touch*>& touches) {
     }
 }
 
-void Main_Screen::onTouchesEnded(const std::vector<Touch*>& touches) {
-    if (touches.empty()) return;
-    const Vec2 p = touches.front()->getLocation();
+void Main_Screen::onTouchEnded(const Touch& touch) {
+    const Vec2 p = touch.getLocation();
     log("Vec2(POSX*%3.0f,POSY*%3.0f)", p.x, p.y);
 }
 
@@ -341,16 +325,13 @@ void Main_Screen::replayTitle() {
     m_background->runAction(DelayTime::create(kTitleRest));
 }
 
-void Main_Screen::onKeyReleased(KeyCode key) {
-    if (key != KeyCode::Back) return;
+void Main_Screen::onBackKey() {
     if (Layer* open = popup()) {
         open->stopAllActions();
         open->removeFromParent();
-        m_keyboard->setEnabled(false);
-        scheduleOnce([this](float dt) { enableKeypad(dt); }, 0.1f, "enableKeypad");
+        m_input.lockKeys(0.1f);
         return;
     }
     NativeBridge::ExitGame();
-    m_keyboard->setEnabled(false);
-    scheduleOnce([this](float dt) { enableKeypad(dt); }, 1.f, "enableKeypad");
+    m_input.lockKeys(1.f);
 }

@@ -7,6 +7,7 @@
 #include "engine/core/Layer.h"
 #include "engine/core/Scene.h"
 #include "engine/input/EventListener.h"
+#include "kit/SceneInput.h"
 
 namespace engine {
 class Sprite;
@@ -35,8 +36,8 @@ public:
 
     [[nodiscard]] int iconNumber() const { return m_iconNumber; }
     [[nodiscard]] engine::Layer* popup() const;
-    [[nodiscard]] engine::EventListenerKeyboard* keyboardListener() const { return m_keyboard; }
-    [[nodiscard]] engine::EventListenerTouchAllAtOnce* touchListener() const { return m_touch; }
+    [[nodiscard]] engine::EventListenerKeyboard* keyboardListener() const { return m_input.keyListener(); }
+    [[nodiscard]] engine::EventListenerTouchAllAtOnce* touchListener() const { return m_input.touchListener(); }
 
 private:
     void addListeners();
@@ -49,9 +50,9 @@ private:
     void addMoreIcon();
     void addPrivacyAndRate();
 
-    void onTouchesBegan(const std::vector<engine::Touch*>& touches);
-    void onTouchesEnded(const std::vector<engine::Touch*>& touches);
-    void onKeyReleased(engine::KeyCode key);
+    void onTouchBegan(const engine::Touch& touch);
+    void onTouchEnded(const engine::Touch& touch);
+    void onBackKey();
     /// True when the touch went to the open popup (which then takes every touch).
     bool touchPopup(const engine::Vec2& world);
     void toggleSound();
@@ -70,9 +71,6 @@ private:
     engine::Sprite* m_rateButton = nullptr;
     engine::Layer* m_gameLayer = nullptr;
     GameHelper* m_helper = nullptr;
-    engine::Sprite* m_popupClose = nullptr;
-    std::vector<engine::Sprite*> m_popupTiles;
-    engine::EventListenerKeyboard* m_keyboard = nullptr;
-    engine::EventListenerTouchAllAtOnce* m_touch = nullptr;
+    SceneInput m_input{*this};
     int m_iconNumber = 0;
 };

@@ -13,6 +13,7 @@
 #include "engine/ui/MenuItemImage.h"
 #include "menus/Loading_Screen.h"
 #include "shell/AppDelegate.h"
+#include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
 
 using namespace engine;
@@ -48,8 +49,7 @@ bool SettingPanel::init() {
     m_slideMode = 2;
 
     // Where the host scenes put the panel; the gear then sits near the window's top-left corner.
-    setPosition(ViewResolutionSize.width / screenSize.width * -330.f,
-                ViewResolutionSize.height / screenSize.height * 560.f - LongdeviceScaleYDiff);
+    setPosition(viewRelativeNearTop(-330.f, 560.f));
 
     MenuItemImage* items[3] = {};
     auto menu = Menu::create();

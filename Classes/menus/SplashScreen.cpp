@@ -10,6 +10,7 @@
 #include "engine/input/EventListener.h"
 #include "kit/SceneKit.h"
 #include "menus/Main_Screen.h"
+#include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
 
 using namespace engine;
@@ -35,26 +36,25 @@ bool SplashScreen::init() {
 
 void SplashScreen::addLogo() {
     const Vec2 ds = designScale();
-    auto at = [ds](float x, float y) { return Vec2(x * ds.x, y * ds.y); };
 
     auto gameLayer = Layer::create();
-    gameLayer->setPosition(GameLayerPositionX * ds.x, GameLayerPositionY * ds.y);
+    gameLayer->setPosition(gameLayerOffset());
     m_gameLayer = addChild(std::move(gameLayer), 2);
 
     auto texture = Sprite::create("SP_New_Texture.png");
-    texture->setPosition(at(341.f, 584.f));
+    texture->setPosition(designPoint(341.f, 584.f));
     m_texture = m_gameLayer->addChild(std::move(texture));
 
     auto text = Sprite::create("SP_New_Text.png");
-    text->setPosition(at(312.f, 563.f));
+    text->setPosition(designPoint(312.f, 563.f));
     m_text = m_gameLayer->addChild(std::move(text));
 
     auto letter = Sprite::create("SP_New_O.png");
-    letter->setPosition(at(439.f, 586.f));
-    letter->setPosition(at(439.f, 1450.f));
+    // It starts above the screen and drops in to its rest.
+    letter->setPosition(designPoint(439.f, 1450.f));
     m_letterO = m_gameLayer->addChild(std::move(letter));
 
-    const Vec2 rest = at(439.f, 586.f);
+    const Vec2 rest = designPoint(439.f, 586.f);
     m_letterO->runAction(Sequence::create(MoveTo::create(0.75, rest), JumpTo::create(0.6, rest, 100.f * ds.x, 1),
                                           JumpTo::create(0.6, rest, 70.f * ds.x, 1),
                                           JumpTo::create(0.6, rest, 35.f * ds.x, 1)));

@@ -44,38 +44,44 @@ void AppDelegate::initGLContextAttrs() {
 }
 
 void AppDelegate::fitScreen() {
+    const float designW = kDesignSize.width;
+    const float designH = kDesignSize.height;
+    // A long portrait screen is one whose visible height exceeds the design height by more than this.
+    constexpr float kLongScreenSlack = 35.f;
+    constexpr float kLongScreenShift = 40.f;
+
     Director* director = Director::getInstance();
     CurscreenSize = director->getView() ? director->getView()->getFrameSize() : View::hostFrameSize();
     deviceResolutionSize = CurscreenSize;
     deviceResolutionScale = deviceResolutionSize.width / deviceResolutionSize.height;
-    designResolutionScale = 640.f / 1136.f;
+    designResolutionScale = designW / designH;
 
     if (designResolutionScale >= deviceResolutionScale)
-        ViewResolutionSize.height = (640.f / deviceResolutionSize.width) * deviceResolutionSize.height;
+        ViewResolutionSize.height = (designW / deviceResolutionSize.width) * deviceResolutionSize.height;
     else
-        ViewResolutionSize.width = deviceResolutionSize.width * (1136.f / deviceResolutionSize.height);
+        ViewResolutionSize.width = deviceResolutionSize.width * (designH / deviceResolutionSize.height);
 
     if (!director->getView()) director->setView(std::make_unique<View>(CurscreenSize, "spinedemo"));
     director->setAnimationInterval(1.0 / 60.0);
     View* view = director->getView();
 
     if (CurscreenSize.width < CurscreenSize.height) {
-        screenSize = Size(640.f, 1136.f);
+        screenSize = kDesignSize;
         if (designResolutionScale >= deviceResolutionScale) {
-            GameLayerPositionY = (ViewResolutionSize.height - 1136.f) * 0.5f;
-            view->setDesignResolutionSize(640.f, 1136.f, ResolutionPolicy::FixedWidth);
-            ViewResolutionSize.width = 640.f;
-            if (ViewResolutionSize.height > 1136.f + 35.f) LongdeviceScaleYDiff = 40.f;
+            GameLayerPositionY = (ViewResolutionSize.height - designH) * 0.5f;
+            view->setDesignResolutionSize(designW, designH, ResolutionPolicy::FixedWidth);
+            ViewResolutionSize.width = designW;
+            if (ViewResolutionSize.height > designH + kLongScreenSlack) LongdeviceScaleYDiff = kLongScreenShift;
         } else {
-            GameLayerPositionX = (ViewResolutionSize.width - 640.f) * 0.5f;
-            view->setDesignResolutionSize(640.f, 1136.f, ResolutionPolicy::FixedHeight);
-            ViewResolutionSize.height = 1136.f;
+            GameLayerPositionX = (ViewResolutionSize.width - designW) * 0.5f;
+            view->setDesignResolutionSize(designW, designH, ResolutionPolicy::FixedHeight);
+            ViewResolutionSize.height = designH;
         }
     } else {
-        screenSize = Size(1136.f, 640.f);
-        GameLayerPositionX = (ViewResolutionSize.width - 640.f) * 0.5f;
-        view->setDesignResolutionSize(640.f, 1136.f, ResolutionPolicy::FixedHeight);
-        ViewResolutionSize.height = 1136.f;
+        screenSize = kDesignSizeLandscape;
+        GameLayerPositionX = (ViewResolutionSize.width - designW) * 0.5f;
+        view->setDesignResolutionSize(designW, designH, ResolutionPolicy::FixedHeight);
+        ViewResolutionSize.height = designH;
     }
     director->setContentScaleFactor(1.f);
 }

@@ -4,12 +4,12 @@
 
 #include "BuildSettings.h"
 
-engine::Size designResolutionSize{640.f, 1136.f};
+engine::Size designResolutionSize = kDesignSize;
 engine::Size CurscreenSize{0.f, 0.f};
-engine::Size deviceResolutionSize{640.f, 1136.f};
+engine::Size deviceResolutionSize = kDesignSize;
 float deviceResolutionScale = 0.f;
 float designResolutionScale = 0.f;
-engine::Size ViewResolutionSize{640.f, 1136.f};
+engine::Size ViewResolutionSize = kDesignSize;
 engine::Size screenSize{0.f, 0.f};
 float GameLayerPositionX = 0.f;
 float GameLayerPositionY = 0.f;
@@ -67,12 +67,12 @@ const std::vector<std::pair<std::string, int*>>& countTable() {
 }  // namespace
 
 void resetGameGlobals() {
-    designResolutionSize = engine::Size(640.f, 1136.f);
+    designResolutionSize = kDesignSize;
     CurscreenSize = engine::Size(0.f, 0.f);
-    deviceResolutionSize = engine::Size(640.f, 1136.f);
+    deviceResolutionSize = kDesignSize;
     deviceResolutionScale = 0.f;
     designResolutionScale = 0.f;
-    ViewResolutionSize = engine::Size(640.f, 1136.f);
+    ViewResolutionSize = kDesignSize;
     screenSize = engine::Size(0.f, 0.f);
     GameLayerPositionX = GameLayerPositionY = LongdeviceScaleYDiff = 0.f;
     isMusicOn = isSoundOn = true;
@@ -101,20 +101,4 @@ const std::vector<std::string>& selectionCountNames() {
         return out;
     }();
     return names;
-}
-
-engine::Vec2 designScale() {
-    const bool portrait = screenSize.width < screenSize.height;
-    const float w0 = portrait ? 640.f : 1136.f;
-    const float h0 = portrait ? 1136.f : 640.f;
-    return {screenSize.width / w0, screenSize.height / h0};
-}
-
-float meanDesignScale() {
-    const engine::Vec2 s = designScale();
-    return (s.x + s.y) * 0.5f;
-}
-
-engine::Vec2 viewRelative(float x, float y) {
-    return {x * ViewResolutionSize.width / screenSize.width, y * ViewResolutionSize.height / screenSize.height};
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Geometry.h"
+#include "shell/DesignSpace.h"
 
 // Layout published by start-up; every scene lays out with these.
 extern engine::Size designResolutionSize;
@@ -67,10 +68,3 @@ void resetGameGlobals();
 int* selectionCount(const std::string& name);
 /// The names of all selection counts, in their table order.
 const std::vector<std::string>& selectionCountNames();
-
-/// The design scale: screenSize over the design size of its orientation.
-engine::Vec2 designScale();
-/// The mean of the design scale's two components (a uniform sprite scale).
-float meanDesignScale();
-/// A design point mapped into the visible area (for items placed on the scene itself).
-engine::Vec2 viewRelative(float x, float y);

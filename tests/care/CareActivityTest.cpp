@@ -8,6 +8,7 @@
 #include "engine/fx/RenderTexture.h"
 #include "engine/fx/ParticleSystem.h"
 #include "engine/render/Image.h"
+#include "engine/audio/SoundPlayer.h"
 #include "shell/GameGlobals.h"
 
 using namespace engine;
@@ -114,7 +115,7 @@ TEST_F(CareActivityTest, CaptureUnderABannerIsTakenAtFullHeightAndTheSceneIsSque
 
 TEST_F(CareActivityTest, ClockBlocksEveryTouchIncludingTheDoneButton) {
     openSpa();
-    for (std::size_t i = 1; i < spa->m_steps.size(); ++i) spa->m_steps[i] = 1;
+    markAllStepsDone();
     spa->Check_View();
     ASSERT_TRUE(spa->doneButton()->isVisible());
     spa->Create_Clock();
@@ -131,7 +132,7 @@ TEST_F(CareActivityTest, ClockBlocksEveryTouchIncludingTheDoneButton) {
 
 TEST_F(CareActivityTest, DoneButtonTouchedTwiceLeavesOnce) {
     openSpa();
-    for (std::size_t i = 1; i < spa->m_steps.size(); ++i) spa->m_steps[i] = 1;
+    markAllStepsDone();
     spa->Check_View();
     EXPECT_TRUE(spa->doneButton()->isVisible());
     EXPECT_EQ(Is_Level_Complated[1], 1);
@@ -151,6 +152,67 @@ TEST_F(CareActivityTest, DoneButtonTouchedTwiceLeavesOnce) {
     EXPECT_EQ(traceCount("transition fade 0.5 Loading_Screen"), 1u);
     session->wait(1.0);
     EXPECT_EQ(traceCount("transition fade 0.5 Loading_Screen"), 1u);
+}
+
+TEST_F(CareActivityTest, ASecondFingerNeitherPicksNorStrandsWhatTheFirstHolds) {
+    struct Case {
+        const char* name;
+        int page;
+        int held;   // selected while the first finger holds
+        int other;  // what the second finger touches: a tool icon, or a piece as 21 + k
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"shower, then the towel",    0, 2,  3},
+        {"one cucumber, then the other", 3, 21, 22},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openSpa();
+        turnToPage(c.page);
+        spa->setIconState(c.held, 255);
+        auto where = [this](int pick) { return pick > 20 ? centre(spa->panelPiece(pick - 21)) : icon(pick); };
+        press(where(c.held));
+        ASSERT_EQ(spa->selectedTool(), c.held);
+        finger(TouchPhase::Began, 1, where(c.other));
+        finger(TouchPhase::Moved, 1, where(c.other) + Vec2(40.f, 200.f));
+        EXPECT_EQ(spa->selectedTool(), c.held);
+        finger(TouchPhase::Ended, 1, where(c.other) + Vec2(40.f, 200.f));
+        EXPECT_EQ(spa->selectedTool(), c.held);
+        lift();
+        EXPECT_EQ(spa->selectedTool(), 0);
+        EXPECT_TRUE(SoundPlayer::getInstance()->loopingEffects().empty());
+        if (c.held < 20) {
+            EXPECT_EQ(spa->inHandTool(c.held)->getPosition(), CareActivity::kParkPosition);
+            EXPECT_TRUE(spa->panelIcon(c.held)->isVisible());
+            EXPECT_TRUE(spa->panelIcon(c.other)->isVisible());
+        }
+        session->wait(0.4);
+        // With the first finger gone the next touch is followed again.
+        finger(TouchPhase::Began, 1, where(c.other));
+        EXPECT_EQ(spa->selectedTool(), c.other);
+        finger(TouchPhase::Ended, 1, where(c.other));
+    }
+}
+
+TEST_F(CareActivityTest, AHeldToolIsPutDownByACancelAndByALiftUnderATouchLock) {
+    for (const TouchPhase end : {TouchPhase::Cancelled, TouchPhase::Ended}) {
+        SCOPED_TRACE(end == TouchPhase::Cancelled ? "cancel" : "lift under a lock");
+        openSpa();
+        finger(TouchPhase::Began, 3, icon(2));
+        ASSERT_EQ(spa->selectedTool(), 2);
+        EXPECT_FALSE(spa->panelIcon(2)->isVisible());
+        ASSERT_EQ(SoundPlayer::getInstance()->loopingEffects().size(), 1u);
+        finger(TouchPhase::Moved, 3, world(Vec2(320.f, 600.f)));
+        if (end == TouchPhase::Ended) spa->lockTouches(2.f);
+        finger(end, 3, world(Vec2(320.f, 600.f)));
+        EXPECT_EQ(spa->selectedTool(), 0);
+        EXPECT_EQ(spa->inHandTool(2)->getPosition(), CareActivity::kParkPosition);
+        EXPECT_TRUE(spa->panelIcon(2)->isVisible());
+        EXPECT_TRUE(SoundPlayer::getInstance()->loopingEffects().empty());
+        EXPECT_GT(spa->showerEmitter()->getPositionX(), 8999.f);
+    }
 }
 
 }  // namespace

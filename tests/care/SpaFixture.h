@@ -7,27 +7,10 @@
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
+#include "engine/input/EventDispatcher.h"
 #include "support/SceneFixture.h"
 
 namespace care_tests {
-
-/// The facial spa with its frame's protected state opened up, so that a test can set up a late step
-/// (all but the last steps done, say) without playing the ones before it.
-class OpenSpa : public Spa_View {
-public:
-    using CareActivity::m_pageIndex;
-    using CareActivity::m_steps;
-    using CareActivity::eraserStroke;
-    using CareActivity::advancePage;
-
-    static std::unique_ptr<engine::Scene> createScene(OpenSpa** out) {
-        auto scene = engine::Scene::create();
-        auto layer = std::make_unique<OpenSpa>();
-        layer->init();
-        *out = scene->addChild(std::move(layer));
-        return scene;
-    }
-};
 
 /// Boots the game, opens the facial spa directly and plays it with world-space touches.
 class SpaFixture : public testing_support::SceneFixture {
@@ -36,9 +19,22 @@ protected:
     void openSpa(bool pastIntro = true) {
         boot();
         session->wait(0.5);
-        engine::Director::getInstance()->replaceScene(OpenSpa::createScene(&spa));
+        auto scene = Spa_View::createScene();
+        spa = static_cast<Spa_View*>(scene->getChildren().front());
+        engine::Director::getInstance()->replaceScene(std::move(scene));
         session->frame();
         if (pastIntro) session->wait(1.05);
+    }
+
+    /// Slides the strip page by page up to `index`, each page prepared as the play prepares it.
+    void turnToPage(int index) {
+        while (spa->pageIndex() < index) {
+            spa->advancePage();
+            session->wait(0.8);
+        }
+    }
+    void markAllStepsDone() {
+        for (int step = 1; step <= Spa_View::kTools; ++step) spa->markStepDone(step);
     }
 
     /// A game-layer design point in world coordinates.
@@ -74,6 +70,11 @@ protected:
         session->touchDown(at);
     }
     void lift() { session->touchUp(m_finger); }
+    /// One phase of another finger than the one the session plays (which is finger 0), as a device sends it.
+    static void finger(engine::TouchPhase phase, int id, const engine::Vec2& at) {
+        engine::Director* d = engine::Director::getInstance();
+        d->getEventDispatcher()->dispatchTouch(d->getRunningScene(), phase, id, at);
+    }
 
     /// Picks `tool` from its icon and moves its tip (the touch plus `tipOffset`) over game-layer points.
     void work(int tool, const std::vector<engine::Vec2>& tipPoints, const engine::Vec2& tipOffset = {}) {
@@ -105,7 +106,7 @@ protected:
         return out;
     }
 
-    OpenSpa* spa = nullptr;
+    Spa_View* spa = nullptr;
 
 private:
     engine::Vec2 m_finger;

@@ -99,9 +99,7 @@ TEST_F(SpaViewTest, ShortBrushMovesDrawNothingButMoveTheStrokeStartAndStillCount
 
 TEST_F(SpaViewTest, CucumberOnTheTakenLeftTargetGoesToTheRightOneAndTheClockLocksTouches) {
     openSpa();
-    spa->m_pageIndex = 2;
-    spa->advancePage();
-    session->wait(0.8);
+    turnToPage(3);
     ASSERT_EQ(spa->pageIndex(), 3);
     const Vec2 left = spa->gameLayer()->convertToWorldSpace(Vec2(245.f, 676.f));
     const Vec2 right = spa->gameLayer()->convertToWorldSpace(Vec2(401.f, 676.f));
@@ -144,9 +142,7 @@ TEST_F(SpaViewTest, CucumberOnTheTakenLeftTargetGoesToTheRightOneAndTheClockLock
 
 TEST_F(SpaViewTest, ADroppedCucumberFliesHome) {
     openSpa();
-    spa->m_pageIndex = 2;
-    spa->advancePage();
-    session->wait(0.8);
+    turnToPage(3);
     press(centre(spa->panelPiece(0)));
     jumpTo(world(Vec2(320.f, 300.f)));
     lift();
@@ -160,9 +156,7 @@ TEST_F(SpaViewTest, ADroppedCucumberFliesHome) {
 
 TEST_F(SpaViewTest, SteamerRestartsItsSoundOnlyAfterThe625Delay) {
     openSpa();
-    spa->m_pageIndex = 3;
-    spa->advancePage();
-    session->wait(0.8);
+    turnToPage(4);
     ASSERT_EQ(spa->pageIndex(), 4);
     spa->panelIcon(14)->setOpacity(255);
     press(icon(14));

@@ -137,6 +137,19 @@ TEST_F(DirectorTest, ARequestDuringAFadeTakesOverAndRestoresInput) {
     EXPECT_TRUE(d->getEventDispatcher()->isEnabled());
 }
 
+TEST_F(DirectorTest, ASceneThatStartsRunningHasInputOnWithOrWithoutAFade) {
+    // The leaving scene locked the whole dispatcher (as the item panels do); the lock goes with it.
+    Director* d = Director::getInstance();
+    d->getEventDispatcher()->setEnabled(false);
+    d->runWithScene(sceneWith<First_Screen>());
+    EXPECT_TRUE(d->getEventDispatcher()->isEnabled());
+    d->getEventDispatcher()->setEnabled(false);
+    d->replaceScene(sceneWith<Second_Screen>());
+    frames(1);
+    EXPECT_EQ(running(), "Second_Screen");
+    EXPECT_TRUE(d->getEventDispatcher()->isEnabled());
+}
+
 TEST_F(DirectorTest, WorkPostedFromAnotherThreadRunsAtTheNextFrame) {
     Director* d = Director::getInstance();
     d->runWithScene(sceneWith<First_Screen>());

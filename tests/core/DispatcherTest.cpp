@@ -68,6 +68,43 @@ TEST_F(DispatcherTest, GlobalSwitchAndListenerFlagsSilenceDelivery) {
     EXPECT_EQ(heard, (std::vector<std::string>{"b", "b@7"}));
 }
 
+TEST_F(DispatcherTest, AListenerThatSawATouchBeginSeesItEndThroughLocks) {
+    auto* a = listenOn(scene->addChild(Node::create()), "a");
+    a->onTouchesCancelled = [this](const std::vector<Touch*>&, Event*) { heard.push_back("a-cancel"); };
+    int moves = 0;
+    a->onTouchesMoved = [&moves](const std::vector<Touch*>&, Event*) { ++moves; };
+    struct Case {
+        const char* lock;
+        TouchPhase end;
+        const char* heardAtEnd;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"listener", TouchPhase::Ended,     "a@5"},
+        {"listener", TouchPhase::Cancelled, "a-cancel"},
+        {"dispatcher", TouchPhase::Ended,   "a@5"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lock);
+        heard.clear();
+        moves = 0;
+        dispatcher->dispatchTouch(scene, TouchPhase::Began, 1, Vec2(1, 1));
+        if (std::string(c.lock) == "listener") a->setEnabled(false);
+        else dispatcher->setEnabled(false);
+        dispatcher->dispatchTouch(scene, TouchPhase::Moved, 1, Vec2(3, 1));
+        dispatcher->dispatchTouch(scene, c.end, 1, Vec2(5, 1));
+        EXPECT_EQ(heard, (std::vector<std::string>{"a", c.heardAtEnd}));
+        EXPECT_EQ(moves, 0);  // the lock still holds back everything but the end
+        // A touch that began during the lock stays unheard to its end.
+        dispatcher->dispatchTouch(scene, TouchPhase::Began, 2, Vec2(1, 1));
+        dispatcher->dispatchTouch(scene, TouchPhase::Ended, 2, Vec2(6, 1));
+        EXPECT_EQ(heard.size(), 2u);
+        a->setEnabled(true);
+        dispatcher->setEnabled(true);
+    }
+}
+
 TEST_F(DispatcherTest, AHandlerMayRemoveNodesAndListenersBelowIt) {
     Node* victim = scene->addChild(Node::create(), 0);
     listenOn(victim, "victim");

@@ -5,6 +5,7 @@
 #include "ScreensFixture.h"
 #include "engine/core/Sprite.h"
 #include "engine/fx/ParticleSystem.h"
+#include "engine/input/EventDispatcher.h"
 #include "engine/ui/ScrollView.h"
 #include "menus/Level_Screen.h"
 #include "menus/Main_Screen.h"
@@ -47,12 +48,31 @@ protected:
         return centreOf(screen->levelButton(level));
     }
     [[nodiscard]] std::size_t taps() const { return traceCount("sound play Tap_Sound.mp3"); }
-    /// The transition a pick of this level leads to, by the level table.
-    static std::string destinationOf(int level) {
-        const LevelScene* entry = Level_Screen::sceneOfLevel(level);
-        return entry != nullptr && entry->factory != nullptr ? entry->sceneName : "Loading_Screen";
+    /// One phase of a finger by its number, as a device sends it.
+    static void finger(TouchPhase phase, int id, const Vec2& at) {
+        Director* d = Director::getInstance();
+        d->getEventDispatcher()->dispatchTouch(d->getRunningScene(), phase, id, at);
     }
 };
+
+struct LevelOpens {
+    const char* scene;    // the activity's scene
+    const char* fadesTo;  // the scene the pick fades to: the activity, or the loading screen while it is missing
+};
+// clang-format off
+constexpr LevelOpens kOpens[Level_Screen::kLevels] = {
+    {"Spa_View",          "Spa_View"},
+    {"Padicure",          "Loading_Screen"},
+    {"Hair_Spa",          "Loading_Screen"},
+    {"Manicure",          "Loading_Screen"},
+    {"Makup_up",          "Loading_Screen"},
+    {"Dressup_View",      "Loading_Screen"},
+    {"Boy_Spa",           "Loading_Screen"},
+    {"Boy_Dressup_View",  "Loading_Screen"},
+    {"Stage_Decoration",  "Loading_Screen"},
+    {"Rizuv_Irezeva_One", "Loading_Screen"},
+};
+// clang-format on
 
 }  // namespace
 
@@ -186,12 +206,12 @@ TEST_P(LevelPickTest, TapSetsTheLevelBurstsItAndOpensItsSceneAfterAThirdOfASecon
     session->wait(0.25);
     EXPECT_FALSE(traced("transition fade"));
     session->wait(0.1);
-    const std::string to = destinationOf(level);
+    const LevelOpens& opens = kOpens[level - 1];
+    const std::string to = opens.fadesTo;
     EXPECT_NEAR(traceTime("transition fade 0.25 " + to), tapped + 0.3, kSlack);
-    const LevelScene* entry = Level_Screen::sceneOfLevel(level);
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(traced(std::string("scene-missing ") + entry->sceneName), entry->factory == nullptr);
-    EXPECT_EQ(traceCount("scene-missing"), entry->factory == nullptr ? 1u : 0u);
+    const bool missing = to != opens.scene;
+    EXPECT_EQ(traced(std::string("scene-missing ") + opens.scene), missing);
+    EXPECT_EQ(traceCount("scene-missing"), missing ? 1u : 0u);
     session->wait(0.3);
     EXPECT_EQ(runningSceneName(), to);
     EXPECT_EQ(traceCount("transition fade"), 1u);
@@ -260,6 +280,25 @@ TEST_F(LevelScreenTest, ADragScrollsTheMapAndATapAfterwardsPicksWhatIsNowThere) 
     // Level 6 (map y 1257) is now at 657 in the window.
     session->tap(centreOf(screen->levelButton(6)));
     EXPECT_EQ(Which_Level, 6);
+}
+
+TEST_F(LevelScreenTest, ASecondFingerAndACancelledTouchPickNothing) {
+    Level_Screen* screen = openSettled();
+    const Vec2 level3 = centreOf(screen->levelButton(3));
+    // One finger rests beside the buttons while a second one taps level 3.
+    finger(TouchPhase::Began, 0, Vec2(320.f, 20.f));
+    finger(TouchPhase::Began, 1, level3);
+    finger(TouchPhase::Ended, 1, level3);
+    finger(TouchPhase::Ended, 0, Vec2(320.f, 20.f));
+    // The system takes a touch that rests on level 3.
+    finger(TouchPhase::Began, 2, level3);
+    finger(TouchPhase::Cancelled, 2, level3);
+    session->wait(0.5);
+    EXPECT_EQ(taps(), 0u);
+    EXPECT_EQ(Which_Level, 1);
+    EXPECT_FALSE(traced("transition fade"));
+    session->tap(level3);
+    EXPECT_EQ(Which_Level, 3);
 }
 
 TEST_F(LevelScreenTest, ATapBesideTheButtonsDoesNothing) {

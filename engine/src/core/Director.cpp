@@ -59,6 +59,7 @@ void Director::runWithScene(std::unique_ptr<Scene> scene) {
     if (!scene) return;
     if (m_running) retire(std::move(m_running));
     m_running = std::move(scene);
+    m_dispatcher->setEnabled(true);
     trace("scene", m_running->sceneName());
 }
 
@@ -99,7 +100,6 @@ void Director::applyPending() {
     if (!m_pending) return;
     std::unique_ptr<Scene> incoming = std::move(m_pending);
     if (m_replaceHook) m_replaceHook(m_running.get(), incoming.get());
-    const bool leavingFade = dynamic_cast<TransitionFade*>(m_running.get()) != nullptr;
     if (auto* fade = dynamic_cast<TransitionFade*>(incoming.get())) {
         fade->begin(std::move(m_running));
         m_running = std::move(incoming);
@@ -111,7 +111,8 @@ void Director::applyPending() {
     }
     retire(std::move(m_running));
     m_running = std::move(incoming);
-    if (leavingFade) m_dispatcher->setEnabled(true);
+    // A lock the outgoing scene put on the whole dispatcher is its own; the new scene starts with input on.
+    m_dispatcher->setEnabled(true);
     trace("scene", m_running->sceneName());
 }
 

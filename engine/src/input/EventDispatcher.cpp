@@ -38,16 +38,24 @@ std::vector<Entry> collect(Scene* scene) {
 }
 
 // A handler earlier in the delivery may have removed this listener or its node.
-bool stillLive(const Entry& e, const Scene* scene) {
+bool attached(const Entry& e, const Scene* scene) {
     for (const Node* n = e.node; n; n = n->getParent()) {
         if (n->isDetached()) return false;
         if (n == scene) {
             const auto& ls = e.node->getEventListeners();
-            return std::any_of(ls.begin(), ls.end(), [&e](const auto& l) { return l.get() == e.listener; }) &&
-                   e.listener->isEnabled();
+            return std::any_of(ls.begin(), ls.end(), [&e](const auto& l) { return l.get() == e.listener; });
         }
     }
     return false;
+}
+
+bool stillLive(const Entry& e, const Scene* scene) { return attached(e, scene) && e.listener->isEnabled(); }
+
+bool forget(std::vector<int>& ids, int id) {
+    const auto it = std::find(ids.begin(), ids.end(), id);
+    if (it == ids.end()) return false;
+    ids.erase(it);
+    return true;
 }
 
 }  // namespace
@@ -68,13 +76,19 @@ void EventDispatcher::dispatchTouch(Scene* scene, TouchPhase phase, int id, cons
         finished = std::move(*it);
         m_touches.erase(it);
     }
-    if (!m_enabled || !scene) return;
+    if (!scene) return;
+    const bool ending = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
+    // While the dispatcher is off only the ends of touches that listeners saw begin are delivered.
+    if (!m_enabled && !ending) return;
 
     const std::vector<Touch*> touches{touch};
     Event event;
     for (const Entry& e : collect(scene)) {
         if (event.isStopped()) break;
-        if (!stillLive(e, scene)) continue;
+        if (!attached(e, scene)) continue;
+        const bool sawBegin = ending && forget(e.listener->begun, id);
+        if (!sawBegin && (!m_enabled || !e.listener->isEnabled())) continue;
+        if (phase == TouchPhase::Began) e.listener->begun.push_back(id);
         if (auto* all = dynamic_cast<EventListenerTouchAllAtOnce*>(e.listener)) {
             const auto& handler = phase == TouchPhase::Began   ? all->onTouchesBegan
                                   : phase == TouchPhase::Moved ? all->onTouchesMoved
