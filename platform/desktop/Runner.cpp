@@ -1,17 +1,70 @@
 #include "Runner.h"
 
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
+#include "Presenter.h"
 #include "ScriptRunner.h"
 
 namespace desktop {
 
+namespace {
+constexpr double kMaxAspect = 2.5;
+}  // namespace
+
 std::string usage() {
     return "usage: wedding-salon [--headless] [--window WxH] [--data DIR] [--assets DIR] [--script FILE|-]\n"
-           "                     [--seed N] [--log FILE] [--trace FILE] [--record FILE]\n";
+           "                     [--seed N] [--log FILE] [--trace FILE] [--record FILE]\n"
+           "                     [--epoch SECONDS] [--present auto|surface|texture]\n";
+}
+
+std::string help() {
+    return usage() +
+           "\n"
+           "Plays Wedding Salon in a window, or headless under a script.\n"
+           "\n"
+           "Options:\n"
+           "  --headless        no window and no sound; time advances only as the script says and the run ends\n"
+           "                    with it (a headless run needs --script)\n"
+           "  --window WxH      the device's screen in pixels, portrait (default 640x1136); the window shows it\n"
+           "                    shrunk to fit the display. A landscape size, or one taller than 2.5 times its\n"
+           "                    width, is refused: the game is portrait only\n"
+           "  --data DIR        folder of the settings store and the log (default $XDG_DATA_HOME/wedding-salon\n"
+           "                    or ~/.local/share/wedding-salon)\n"
+           "  --assets DIR      asset folder searched before the built-in placeholders\n"
+           "  --script FILE     commands to run, one a line ('-': standard input); in a window they play in real\n"
+           "                    time beside the mouse\n"
+           "  --seed N          seed of the random source (default 1 headless, the time in a window)\n"
+           "  --log FILE        the game's system log (default wedding-salon.log in the data folder, its path\n"
+           "                    printed once; '-': standard error)\n"
+           "  --trace FILE      engine events, one a line: <t> <kind> <details>\n"
+           "  --record FILE     writes the session's input as a script that a headless run replays exactly;\n"
+           "                    its first line gives the options to replay it with\n"
+           "  --epoch SECONDS   the game's wall clock at launch, in seconds since 1970 (default 2026-01-01\n"
+           "                    headless, now in a window); it then runs with the game's time\n"
+           "  --present KIND    how frames reach the window: surface (copied into the window), texture (a GL\n"
+           "                    texture) or auto (default: the texture only where GL runs on a GPU)\n"
+           "  --help            this text\n"
+           "\n"
+           "Controls in the window: the mouse is the finger (press, drag, release); Esc or Backspace is the\n"
+           "back key; closing the window quits; minimising it sends the game to the background and restoring it\n"
+           "brings it back. The game runs at its own pace: 1 s of game for 1 s on the clock, in 1/60 s steps.\n"
+           "\n"
+           "Script commands (points are design units from the bottom-left corner of the visible area; a point\n"
+           "outside it is a bad line; N is a finger, 1 to 10, default 1):\n"
+           "  wait S | frames N                    advance S seconds (whole 1/60 s frames) or N frames\n"
+           "  down X Y [N] | move X Y [N] | up X Y [N] | cancel X Y [N]    one touch phase of finger N\n"
+           "  tap X Y                              down, one frame, up\n"
+           "  drag X1 Y1 X2 Y2 [S]                 down, one move a frame along the line for S s (0.5), up\n"
+           "  stroke S X1 Y1 X2 Y2 [X3 Y3 ...]     down, one move a frame through the points for S s, up\n"
+           "  key back | background | foreground   the back key; the app leaves / returns (no input between)\n"
+           "  store bool|int|float|string KEY VALUE   a key written from outside the game\n"
+           "  ad EVENT [ARG] | host SWITCH VALUE   callbacks and answers of the simulated Java side\n"
+           "  shot FILE.png | dump | dump store | quit\n"
+           "A bad line stops the run with a message naming it and exit status 2.\n";
 }
 
 bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
@@ -37,6 +90,15 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
                 error = "--window needs WxH in pixels, got '" + v + "'";
                 return false;
             }
+            // The screen fitting serves portrait phones and tablets; the longest phones are about 1:2.2.
+            if (w > h) {
+                error = "--window " + v + " is landscape: the game is portrait only (give the width first)";
+                return false;
+            }
+            if (static_cast<double>(h) > kMaxAspect * static_cast<double>(w)) {
+                error = "--window " + v + " is taller than any device (at most 2.5 times the width)";
+                return false;
+            }
             o.window = engine::Size(static_cast<float>(w), static_cast<float>(h));
         } else if (arg == "--data") {
             if (!next(o.dataDir)) return false;
@@ -59,8 +121,22 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             if (!next(o.traceFile)) return false;
         } else if (arg == "--record") {
             if (!next(o.recordFile)) return false;
+        } else if (arg == "--epoch") {
+            long long e = 0;
+            if (!next(v)) return false;
+            if (!parseInt(v, e) || e <= 0 || e > 32503680000LL) {
+                error = "--epoch needs seconds since 1970, from 1 to 32503680000";
+                return false;
+            }
+            o.epoch = e;
+        } else if (arg == "--present") {
+            if (!next(v)) return false;
+            if (!presenterKind(v, o.present)) {
+                error = "--present needs auto, surface or texture";
+                return false;
+            }
         } else if (arg == "--help" || arg == "-h") {
-            std::cout << usage();
+            std::cout << help();
             std::exit(0);
         } else {
             error = "unknown option '" + arg + "'";
@@ -71,21 +147,26 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
 }
 
 int runHeadless(const Options& options) {
+    if (options.scriptFile.empty()) {
+        std::cerr << "wedding-salon: --headless needs a script: --script FILE, or --script - to read standard "
+                     "input (see --help)\n";
+        return 2;
+    }
     std::ifstream file;
     std::istream* in = &std::cin;
-    if (!options.scriptFile.empty() && options.scriptFile != "-") {
+    if (options.scriptFile != "-") {
         file.open(options.scriptFile);
-        if (!file) {
+        if (!file || std::filesystem::is_directory(options.scriptFile)) {
             std::cerr << "wedding-salon: cannot read script '" << options.scriptFile << "'\n";
             return 2;
         }
         in = &file;
-    } else if (options.scriptFile.empty()) {
-        // Without a script a headless run only launches and ends.
-        static std::istringstream empty;
-        in = &empty;
     }
     Session session(options);
+    if (!session.startError().empty()) {
+        std::cerr << "wedding-salon: " << session.startError() << "\n";
+        return 2;
+    }
     ScriptRunner runner(session, std::cout);
     return runner.run(*in, std::cerr);
 }

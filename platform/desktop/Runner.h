@@ -7,6 +7,8 @@
 namespace desktop {
 
 [[nodiscard]] std::string usage();
+/// The whole --help text: options, controls and script commands.
+[[nodiscard]] std::string help();
 /// Reads the command line; false with a message on a bad option.
 bool parseOptions(int argc, char** argv, Options& options, std::string& error);
 /// Runs the game headless (script) or in a window; returns the process exit status.

@@ -2,11 +2,15 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 
+#include "engine/core/Director.h"
+#include "engine/host/Log.h"
 #include "engine/store/UserDefault.h"
 
 using engine::Vec2;
+using engine::formatNumber;
 
 namespace desktop {
 
@@ -51,46 +55,154 @@ bool arity(const std::vector<std::string>& args, std::size_t lo, std::size_t hi,
     return true;
 }
 
+bool seconds(const std::string& word, bool zeroAllowed, double& out, std::string& error) {
+    if (!parseNumber(word, out) || out < 0 || (!zeroAllowed && out == 0)) {
+        error = zeroAllowed ? "expected seconds >= 0" : "expected seconds > 0";
+        return false;
+    }
+    if (out > kMaxCommandSeconds) {
+        error = "at most " + formatNumber(kMaxCommandSeconds) + " seconds in one command";
+        return false;
+    }
+    return true;
+}
+
+constexpr int kMaxFinger = 10;
+
+bool finger(const std::vector<std::string>& args, std::size_t at, int& out, std::string& error) {
+    out = 1;
+    if (args.size() <= at) return true;
+    long long n = 0;
+    if (!parseInt(args[at], n) || n < 1 || n > kMaxFinger) {
+        error = "a finger is a number from 1 to " + std::to_string(kMaxFinger);
+        return false;
+    }
+    out = static_cast<int>(n);
+    return true;
+}
+
+// No input reaches an app in the background, and a point must lie on the screen, as on a device.
+bool canTouch(const Session& s, const std::vector<Vec2>& pts, std::string& error) {
+    if (s.inBackground()) {
+        error = "the app is in the background: no input until 'foreground'";
+        return false;
+    }
+    const engine::Size visible = engine::Director::getInstance()->getVisibleSize();
+    for (const Vec2& p : pts)
+        if (p.x < 0.f || p.y < 0.f || p.x > visible.width || p.y > visible.height) {
+            error = "point " + formatNumber(p.x) + " " + formatNumber(p.y) + " lies outside the visible area 0 0 to " +
+                    formatNumber(visible.width) + " " + formatNumber(visible.height);
+            return false;
+        }
+    return true;
+}
+
 }  // namespace
 
+LineRead readScriptLine(std::istream& in, std::string& line) {
+    line.clear();
+    std::streambuf* buf = in.rdbuf();
+    if (!in.good() || buf == nullptr) return in.bad() ? LineRead::Failed : LineRead::End;
+    for (;;) {
+        int c = std::char_traits<char>::eof();
+        try {
+            c = buf->sbumpc();
+        } catch (...) {
+            in.setstate(std::ios::badbit);
+            return LineRead::Failed;
+        }
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            return line.empty() ? LineRead::End : LineRead::Line;
+        }
+        if (c == '\n') return LineRead::Line;
+        if (line.size() >= kMaxScriptLine) return LineRead::TooLong;
+        line.push_back(static_cast<char>(c));
+    }
+}
+
+std::string lineReadError(LineRead result) {
+    return result == LineRead::TooLong ? "line longer than " + std::to_string(kMaxScriptLine) + " bytes"
+                                       : "cannot read the script";
+}
+
 ScriptRunner::ScriptRunner(Session& session, std::ostream& out) : m_session(session), m_out(out) {
-    define("wait", [](Session& s, const auto& a, std::string& e) {
+    m_span = [this](int frames, const std::function<void(int)>& after) {
+        for (int i = 1; i <= frames && !m_session.quitRequested; ++i) {
+            m_session.frame();
+            if (after) after(i);
+        }
+    };
+    define("wait", [this](Session&, const auto& a, std::string& e) {
         double sec = 0;
-        if (!arity(a, 1, 1, e)) return false;
-        if (!parseNumber(a[0], sec) || sec < 0) return e = "wait needs seconds >= 0", false;
-        s.wait(sec);
+        if (!arity(a, 1, 1, e) || !seconds(a[0], true, sec, e)) return false;
+        m_span(static_cast<int>(std::llround(sec / Session::kFrame)), nullptr);
         return true;
     });
-    define("frames", [](Session& s, const auto& a, std::string& e) {
+    define("frames", [this](Session&, const auto& a, std::string& e) {
         long long n = 0;
         if (!arity(a, 1, 1, e)) return false;
         if (!parseInt(a[0], n) || n < 0 || n > 100000000) return e = "frames needs a count >= 0", false;
-        s.frames(static_cast<int>(n));
+        m_span(static_cast<int>(n), nullptr);
         return true;
     });
-    auto touch = [](void (Session::*fn)(const Vec2&)) {
-        return [fn](Session& s, const std::vector<std::string>& a, std::string& e) {
+    auto touch = [](void (Session::*fn)(const Vec2&, int), bool begins) {
+        return [fn, begins](Session& s, const std::vector<std::string>& a, std::string& e) {
             std::vector<Vec2> p;
-            if (!arity(a, 2, 2, e) || !points(a, 1, p, e)) return false;
-            (s.*fn)(p[0]);
+            int n = 1;
+            if (!arity(a, 2, 3, e) || !points(a, 1, p, e) || !finger(a, 2, n, e) || !canTouch(s, p, e)) return false;
+            if (begins && s.fingerDown(n)) return e = "finger " + std::to_string(n) + " is already down", false;
+            if (!begins && !s.fingerDown(n)) return e = "finger " + std::to_string(n) + " is not down", false;
+            (s.*fn)(p[0], n);
             return true;
         };
     };
-    define("down", touch(&Session::touchDown));
-    define("move", touch(&Session::touchMove));
-    define("up", touch(&Session::touchUp));
-    define("tap", touch(&Session::tap));
-    define("drag", [](Session& s, const auto& a, std::string& e) {
+    define("down", touch(&Session::touchDown, true));
+    define("move", touch(&Session::touchMove, false));
+    define("up", touch(&Session::touchUp, false));
+    define("cancel", touch(&Session::touchCancel, false));
+    // The strokes of finger 1: a down, its frames, an up.
+    auto strokeAlong = [this](Session& s, const std::vector<Vec2>& p, int steps, std::string& e) {
+        if (!canTouch(s, p, e)) return false;
+        if (s.fingerDown(1)) return e = "finger 1 is already down", false;
+        s.touchDown(p.front());
+        if (steps == 0) {
+            m_span(1, [&s, at = p.front()](int) { s.touchUp(at); });
+            return true;
+        }
+        auto moves = std::make_shared<std::vector<Vec2>>(strokeMoves(p, steps));
+        m_span(steps, [&s, moves, last = p.back()](int i) {
+            // A stroke the window cut short by quitting leaves no finger down behind.
+            if (!s.fingerDown(1)) return;
+            s.touchMove((*moves)[static_cast<std::size_t>(i - 1)]);
+            if (i == static_cast<int>(moves->size())) s.touchUp(last);
+        });
+        return true;
+    };
+    define("tap", [strokeAlong](Session& s, const auto& a, std::string& e) {
+        std::vector<Vec2> p;
+        if (!arity(a, 2, 2, e) || !points(a, 1, p, e)) return false;
+        return strokeAlong(s, p, 0, e);
+    });
+    define("drag", [strokeAlong](Session& s, const auto& a, std::string& e) {
         std::vector<Vec2> p;
         if (!arity(a, 4, 5, e)) return false;
         if (!points(std::vector<std::string>(a.begin(), a.begin() + 4), 2, p, e)) return false;
         double sec = 0.5;
-        if (a.size() == 5 && (!parseNumber(a[4], sec) || sec <= 0)) return e = "drag needs seconds > 0", false;
-        s.drag(p[0], p[1], sec);
-        return true;
+        if (a.size() == 5 && !seconds(a[4], false, sec, e)) return false;
+        return strokeAlong(s, p, strokeSteps(sec), e);
+    });
+    define("stroke", [strokeAlong](Session& s, const auto& a, std::string& e) {
+        if (a.size() < 5 || a.size() % 2 == 0) return e = "stroke needs S and two or more points X Y", false;
+        double sec = 0;
+        if (!seconds(a[0], false, sec, e)) return false;
+        std::vector<Vec2> p;
+        if (!points(std::vector<std::string>(a.begin() + 1, a.end()), (a.size() - 1) / 2, p, e)) return false;
+        return strokeAlong(s, p, strokeSteps(sec), e);
     });
     define("key", [](Session& s, const auto& a, std::string& e) {
         if (a.size() != 1 || a[0] != "back") return e = "only 'key back' is known", false;
+        if (!canTouch(s, {}, e)) return false;
         s.keyBack();
         return true;
     });
@@ -154,6 +266,10 @@ ScriptRunner::ScriptRunner(Session& session, std::ostream& out) : m_session(sess
 void ScriptRunner::define(const std::string& name, Command command) { m_commands[name] = std::move(command); }
 
 bool ScriptRunner::runLine(const std::string& raw, std::string& error) {
+    if (raw.find('\0') != std::string::npos) {
+        error = "the line holds a NUL byte";
+        return false;
+    }
     std::string line = raw;
     if (const auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
     std::istringstream words(line);
@@ -174,8 +290,14 @@ bool ScriptRunner::runLine(const std::string& raw, std::string& error) {
 int ScriptRunner::run(std::istream& in, std::ostream& err) {
     std::string line;
     int number = 0;
-    while (!m_session.quitRequested && std::getline(in, line)) {
+    while (!m_session.quitRequested) {
+        const LineRead read = readScriptLine(in, line);
+        if (read == LineRead::End) break;
         ++number;
+        if (read != LineRead::Line) {
+            err << "script line " << number << ": " << lineReadError(read) << std::endl;
+            return 2;
+        }
         std::string error;
         if (!runLine(line, error)) {
             err << "script line " << number << ": " << error << ": " << line << std::endl;

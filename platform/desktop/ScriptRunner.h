@@ -17,9 +17,13 @@ public:
     /// A command: gets the words after its name; returns false with a message when the line is bad.
     using Command = std::function<bool(Session&, const std::vector<std::string>& args, std::string& error)>;
 
+    /// Runs `frames` frames, calling `after(i)` (when set) after the i-th; the window queues them instead.
+    using FrameSpan = std::function<void(int frames, std::function<void(int)> after)>;
+
     ScriptRunner(Session& session, std::ostream& out);
 
     void define(const std::string& name, Command command);
+    void setFrameSpan(FrameSpan span) { m_span = std::move(span); }
 
     /// Runs every line; returns 0, or 2 after a bad line (with a message naming it on `err`).
     int run(std::istream& in, std::ostream& err);
@@ -30,7 +34,19 @@ private:
     Session& m_session;
     std::ostream& m_out;
     std::map<std::string, Command> m_commands;
+    FrameSpan m_span;
 };
+
+/// The longest line a script may have, in bytes.
+constexpr std::size_t kMaxScriptLine = 65536;
+/// The longest time one command may span, in seconds.
+constexpr double kMaxCommandSeconds = 86400.0;
+
+enum class LineRead { Line, End, TooLong, Failed };
+/// Reads one line of a script (without its newline), refusing lines past kMaxScriptLine.
+LineRead readScriptLine(std::istream& in, std::string& line);
+/// The message for a line that could not be read.
+std::string lineReadError(LineRead result);
 
 /// Parses a number; false when the whole word is not one.
 bool parseNumber(const std::string& word, double& out);

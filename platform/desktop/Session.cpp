@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <iostream>
 
 #include "bridge/NativeAdNetwork.h"
@@ -53,6 +55,8 @@ std::string defaultDataDir() {
 }
 
 namespace {
+std::string dataFolder(const Options& o) { return o.dataDir.empty() ? defaultDataDir() : o.dataDir; }
+
 // The progress of the care activity in the running scene (or in the scene a fade leads to); null when none.
 void writeActivity(Json& j) {
     Scene* scene = Director::getInstance()->getRunningScene();
@@ -73,13 +77,8 @@ void writeActivity(Json& j) {
 }  // namespace
 
 Session::Session(Options options) : m_options(std::move(options)), m_host(std::make_shared<SimulatedHost>()) {
-    if (!m_options.logFile.empty()) m_logFile.open(m_options.logFile, std::ios::out | std::ios::trunc);
-    if (!m_options.traceFile.empty()) m_traceFile.open(m_options.traceFile, std::ios::out | std::ios::trunc);
-    if (!m_options.recordFile.empty()) {
-        m_recordFile.open(m_options.recordFile, std::ios::out | std::ios::trunc);
-        m_recordFile << "# recorded input; replay with --seed " << m_options.seed << "\n";
-    }
-    const bool toStderr = m_options.logFile.empty() && !m_options.quietLog;
+    if (!openOutputs()) return;
+    const bool toStderr = m_logPath == "-";
     setLogSink([this, toStderr](const std::string& line) {
         if (m_logFile.is_open()) m_logFile << line << '\n' << std::flush;
         if (toStderr) std::cerr << line << '\n';
@@ -97,9 +96,10 @@ Session::Session(Options options) : m_options(std::move(options)), m_host(std::m
     if (*WS_ASSET_BUILD_DIR) paths.emplace_back(WS_ASSET_BUILD_DIR);
     FileUtils::getInstance()->setSearchPaths(paths);
 
-    UserDefault::setDataFolder(m_options.dataDir.empty() ? defaultDataDir() : m_options.dataDir);
+    UserDefault::setDataFolder(dataFolder(m_options));
     seedRandom(m_options.seed);
-    useVirtualClock(m_options.headless ? kVirtualEpoch : 0);
+    // The game's wall clock runs with the game's time in both hosts, so a recording replays exactly.
+    useVirtualClock(m_options.epoch);
     setHostBridge(m_host);
     View::setHostFrameSize(m_options.window);
     // A session plays one process: the singletons of an earlier session do not carry over.
@@ -115,7 +115,43 @@ Session::Session(Options options) : m_options(std::move(options)), m_host(std::m
     m_app->applicationDidFinishLaunching();
 }
 
+bool Session::openOutputs() {
+    if (m_options.epoch == 0) m_options.epoch = m_options.headless ? kVirtualEpoch : std::time(nullptr);
+    auto open = [this](std::ofstream& file, const std::string& path, const char* what) {
+        file.open(path, std::ios::out | std::ios::trunc);
+        if (!file) m_startError = std::string("cannot write the ") + what + " file '" + path + "'";
+        return static_cast<bool>(file);
+    };
+    m_logPath = m_options.logFile;
+    if (m_logPath.empty() && !m_options.quietLog) {
+        // The game's own log stays out of the terminal unless asked for: it reads like errors there.
+        const std::string folder = dataFolder(m_options);
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        m_logPath = folder + "/wedding-salon.log";
+        m_logFile.open(m_logPath, std::ios::out | std::ios::trunc);
+        if (m_logFile) {
+            std::cerr << "wedding-salon: the game's log goes to " << m_logPath << "\n";
+        } else {
+            std::cerr << "wedding-salon: cannot write " << m_logPath << "; the game's log goes to stderr\n";
+            m_logPath = "-";
+        }
+    } else if (!m_logPath.empty() && m_logPath != "-" && !open(m_logFile, m_logPath, "log")) {
+        return false;
+    }
+    if (!m_options.traceFile.empty() && !open(m_traceFile, m_options.traceFile, "trace")) return false;
+    if (!m_options.recordFile.empty()) {
+        if (!open(m_recordFile, m_options.recordFile, "record")) return false;
+        const Size& w = m_options.window;
+        m_recordFile << "# recorded input; replay with --headless --seed " << m_options.seed << " --epoch "
+                     << m_options.epoch << " --window " << formatNumber(w.width) << "x" << formatNumber(w.height)
+                     << "\n";
+    }
+    return true;
+}
+
 Session::~Session() {
+    if (!m_app) return;
     // The time after the last input belongs to the recording too, or a replay would end early.
     if (m_recordFile.is_open() && m_framesSinceInput > 0) m_recordFile << "frames " << m_framesSinceInput << "\n";
     m_app.reset();
@@ -148,33 +184,23 @@ void Session::frames(int n) {
 
 void Session::wait(double seconds) { frames(static_cast<int>(std::llround(seconds / kFrame))); }
 
-namespace {
-std::string point(const char* verb, const Vec2& p) {
-    return std::string(verb) + " " + formatNumber(p.x) + " " + formatNumber(p.y);
-}
-void sendTouch(TouchPhase phase, const Vec2& p) {
+void Session::sendTouch(TouchPhase phase, const Vec2& world, int finger, const char* verb) {
+    if (m_background) return;
+    std::string line = std::string(verb) + " " + formatNumber(world.x) + " " + formatNumber(world.y);
+    if (finger != 1) line += " " + std::to_string(finger);
+    record(line);
+    if (phase == TouchPhase::Began || phase == TouchPhase::Moved)
+        m_fingers[finger] = world;
+    else
+        m_fingers.erase(finger);
     Director* d = Director::getInstance();
-    d->getEventDispatcher()->dispatchTouch(d->getRunningScene(), phase, 0, p);
-}
-}  // namespace
-
-void Session::touchDown(const Vec2& world) {
-    record(point("down", world));
-    m_lastTouch = world;
-    sendTouch(TouchPhase::Began, world);
+    d->getEventDispatcher()->dispatchTouch(d->getRunningScene(), phase, finger - 1, world);
 }
 
-void Session::touchMove(const Vec2& world) {
-    record(point("move", world));
-    m_lastTouch = world;
-    sendTouch(TouchPhase::Moved, world);
-}
-
-void Session::touchUp(const Vec2& world) {
-    record(point("up", world));
-    m_lastTouch = world;
-    sendTouch(TouchPhase::Ended, world);
-}
+void Session::touchDown(const Vec2& world, int finger) { sendTouch(TouchPhase::Began, world, finger, "down"); }
+void Session::touchMove(const Vec2& world, int finger) { sendTouch(TouchPhase::Moved, world, finger, "move"); }
+void Session::touchUp(const Vec2& world, int finger) { sendTouch(TouchPhase::Ended, world, finger, "up"); }
+void Session::touchCancel(const Vec2& world, int finger) { sendTouch(TouchPhase::Cancelled, world, finger, "cancel"); }
 
 void Session::tap(const Vec2& world) {
     touchDown(world);
@@ -182,18 +208,45 @@ void Session::tap(const Vec2& world) {
     touchUp(world);
 }
 
-void Session::drag(const Vec2& from, const Vec2& to, double seconds) {
-    const int steps = std::max(1, static_cast<int>(std::llround(seconds / kFrame)));
-    touchDown(from);
+void Session::drag(const Vec2& from, const Vec2& to, double seconds) { stroke({from, to}, seconds); }
+
+std::vector<Vec2> strokeMoves(const std::vector<Vec2>& points, int steps) {
+    std::vector<Vec2> moves;
+    if (points.empty() || steps < 1) return moves;
+    std::vector<float> along{0.f};
+    for (std::size_t i = 1; i < points.size(); ++i) along.push_back(along.back() + (points[i] - points[i - 1]).length());
+    std::size_t seg = 1;
     for (int i = 1; i <= steps; ++i) {
-        frame();
         const float f = static_cast<float>(i) / static_cast<float>(steps);
-        touchMove(from + (to - from) * f);
+        Vec2 at = points.back();
+        if (points.size() == 2) {
+            at = points[0] + (points[1] - points[0]) * f;
+        } else if (points.size() > 2 && i < steps) {
+            const float target = along.back() * f;
+            while (seg + 1 < points.size() && along[seg] < target) ++seg;
+            const float len = along[seg] - along[seg - 1];
+            const float part = len > 0.f ? (target - along[seg - 1]) / len : 1.f;
+            at = points[seg - 1] + (points[seg] - points[seg - 1]) * part;
+        }
+        moves.push_back(at);
     }
-    touchUp(to);
+    return moves;
+}
+
+int strokeSteps(double seconds) { return std::max(1, static_cast<int>(std::llround(seconds / Session::kFrame))); }
+
+void Session::stroke(const std::vector<Vec2>& points, double seconds) {
+    if (points.empty()) return;
+    touchDown(points.front());
+    for (const Vec2& at : strokeMoves(points, strokeSteps(seconds))) {
+        frame();
+        touchMove(at);
+    }
+    touchUp(points.back());
 }
 
 void Session::keyBack() {
+    if (m_background) return;
     record("key back");
     Director* d = Director::getInstance();
     d->getEventDispatcher()->dispatchKey(d->getRunningScene(), KeyCode::Back, true);
@@ -203,6 +256,13 @@ void Session::keyBack() {
 void Session::background() {
     record("background");
     if (m_background) return;
+    // A finger on the glass when the app leaves is cancelled, as a device does.
+    while (!m_fingers.empty()) {
+        const auto [finger, at] = *m_fingers.begin();
+        m_fingers.erase(m_fingers.begin());
+        Director* d = Director::getInstance();
+        d->getEventDispatcher()->dispatchTouch(d->getRunningScene(), TouchPhase::Cancelled, finger - 1, at);
+    }
     m_background = true;
     m_app->applicationDidEnterBackground();
 }

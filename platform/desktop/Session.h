@@ -11,10 +11,14 @@
 #include "Json.h"
 #include "SimulatedHost.h"
 #include "engine/core/Geometry.h"
+#include "engine/input/EventDispatcher.h"
 
 class AppDelegate;
 
 namespace desktop {
+
+/// How the window hands frames to the display (see Presenter).
+enum class PresentKind { Auto, Surface, Texture };
 
 struct Options {
     bool headless = false;
@@ -24,11 +28,13 @@ struct Options {
     std::string scriptFile;    ///< "-" for standard input
     std::uint32_t seed = 1;
     bool seedGiven = false;
-    std::string logFile;       ///< empty: stderr
+    std::string logFile;       ///< empty: a file in the data folder; "-": stderr
     std::string traceFile;     ///< empty: no trace file
     std::string recordFile;    ///< empty: no recording
     bool keepLogInMemory = false;  ///< tests read the log and trace back
-    bool quietLog = false;         ///< no stderr log when no log file is set (tests)
+    bool quietLog = false;         ///< no log file and no stderr log when no log file is set (tests)
+    PresentKind present = PresentKind::Auto;
+    std::int64_t epoch = 0;        ///< the game's wall clock at launch; 0: a fixed day headless, now in a window
 };
 
 /// One run of the game on the desktop: configures the engine, launches the game and drives it frame by frame.
@@ -36,6 +42,8 @@ struct Options {
 class Session {
 public:
     explicit Session(Options options);
+    /// Why the session could not start (an output file that cannot be written); empty when it runs.
+    [[nodiscard]] const std::string& startError() const { return m_startError; }
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -47,11 +55,17 @@ public:
     /// Advances whole frames covering `seconds` (rounded to the nearest frame).
     void wait(double seconds);
 
-    void touchDown(const engine::Vec2& world);
-    void touchMove(const engine::Vec2& world);
-    void touchUp(const engine::Vec2& world);
+    // Touches of finger 1, 2, ... While the app is in the background no input is delivered (nor recorded).
+    void touchDown(const engine::Vec2& world, int finger = 1);
+    void touchMove(const engine::Vec2& world, int finger = 1);
+    void touchUp(const engine::Vec2& world, int finger = 1);
+    void touchCancel(const engine::Vec2& world, int finger = 1);
+    [[nodiscard]] bool fingerDown(int finger) const { return m_fingers.count(finger) != 0; }
     void tap(const engine::Vec2& world);
     void drag(const engine::Vec2& from, const engine::Vec2& to, double seconds = 0.5);
+    /// Down at the first point, one move per frame along the line through all points at an even speed over
+    /// `seconds`, up at the last point.
+    void stroke(const std::vector<engine::Vec2>& points, double seconds);
     void keyBack();
     void background();
     void foreground();
@@ -70,10 +84,14 @@ public:
     [[nodiscard]] const std::vector<std::string>& traceLines() const { return m_trace; }
     /// Appends a line to the recording (a script line replaying an input).
     void record(const std::string& line);
+    /// Where the game's log goes (a file path, or "-" for stderr); empty when it is kept nowhere.
+    [[nodiscard]] const std::string& logPath() const { return m_logPath; }
 
     bool quitRequested = false;
 
 private:
+    void sendTouch(engine::TouchPhase phase, const engine::Vec2& world, int finger, const char* verb);
+    bool openOutputs();
     void writeNodes(Json& json);
     void writeAds(Json& json);
     Options m_options;
@@ -87,8 +105,15 @@ private:
     std::vector<std::pair<std::string, std::function<void(Json&)>>> m_sections;
     std::uint64_t m_framesSinceInput = 0;
     bool m_background = false;
-    engine::Vec2 m_lastTouch;
+    std::map<int, engine::Vec2> m_fingers;
+    std::string m_startError;
+    std::string m_logPath;
 };
+
+/// The finger's places, one a frame, of a stroke through `points` at an even speed in `steps` frames.
+std::vector<engine::Vec2> strokeMoves(const std::vector<engine::Vec2>& points, int steps);
+/// The frames of a stroke lasting `seconds` (at least one).
+int strokeSteps(double seconds);
 
 /// The user's data directory for the store ($XDG_DATA_HOME/wedding-salon or ~/.local/share/wedding-salon).
 std::string defaultDataDir();

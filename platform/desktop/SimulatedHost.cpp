@@ -14,7 +14,10 @@ engine::HostValue none(const std::vector<engine::HostValue>&) {
 
 SimulatedHost::SimulatedHost() {
     define(AppActivityPath, "internetConnected", "()Z", [this](const auto&) { return engine::HostValue(online); });
-    define(AppActivityPath, "exitGame", "()V", none);
+    define(AppActivityPath, "exitGame", "()V", [this](const auto&) {
+        exitRequested = true;
+        return engine::HostValue();
+    });
     define(AppActivityPath, "initAdmob", "()V", none);
     define(AppActivityPath, "ShowBannerAdShow", "()V", none);
     define(AppActivityPath, "displayAppLovinBennerAd", "()V", none);

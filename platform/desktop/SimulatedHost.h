@@ -18,6 +18,8 @@ public:
     /// Answers of "displayAppLovinFullAd" and "displayAppLovinRewardAd": whether the second network could start.
     bool appLovinFull = true;
     bool appLovinReward = true;
+    /// Set by "exitGame": the game asked to leave the app.
+    bool exitRequested = false;
 
     /// Makes a method missing (as if the Java side did not have it); false for a method the host never had.
     bool makeMissing(const std::string& method);

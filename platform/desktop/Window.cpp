@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -13,46 +14,47 @@
 #include <thread>
 #include <vector>
 
+#include "FrameLoop.h"
+#include "Presenter.h"
 #include "Runner.h"
 #include "ScriptRunner.h"
 #include "SdlAudio.h"
 #include "engine/audio/SoundPlayer.h"
 #include "engine/core/Director.h"
+#include "engine/core/TransitionFade.h"
+#include "engine/host/Log.h"
 #include "engine/core/View.h"
-#include "engine/render/Renderer.h"
 
 using engine::Vec2;
+using engine::formatNumber;
 
 namespace desktop {
 
 namespace {
 
 // Script lines as they become available. A file is read at once; standard input is read by a thread of its
-// own so that the window keeps running while it waits for the next line.
+// own so that the window keeps running while it waits for the next line. A line that cannot be read ends the
+// lines with its error.
 class LineSource {
 public:
-    bool openFile(const std::string& path) {
+    bool openFile(const std::string& path, std::string& error) {
         std::ifstream in(path);
-        if (!in) return false;
-        std::string line;
-        while (std::getline(in, line)) m_state->lines.push_back(line);
+        if (!in || std::filesystem::is_directory(path)) return error = "cannot read script '" + path + "'", false;
+        readAll(in, *m_state);
         return true;
     }
 
     void readStdin() {
-        std::thread([state = m_state] {
-            std::string line;
-            while (std::getline(std::cin, line)) {
-                std::lock_guard<std::mutex> lock(state->mutex);
-                state->lines.push_back(line);
-            }
-        }).detach();
+        std::thread([state = m_state] { readAll(std::cin, *state); }).detach();
     }
 
-    /// The next line when one is ready.
-    std::optional<std::string> next() {
+    /// The next line when one is ready; an error when the line could not be read.
+    std::optional<std::string> next(std::string& error) {
         std::lock_guard<std::mutex> lock(m_state->mutex);
-        if (m_state->lines.empty()) return std::nullopt;
+        if (m_state->lines.empty()) {
+            error = m_state->error;
+            return std::nullopt;
+        }
         std::string line = std::move(m_state->lines.front());
         m_state->lines.pop_front();
         return line;
@@ -62,7 +64,23 @@ private:
     struct State {
         std::mutex mutex;
         std::deque<std::string> lines;
+        std::string error;
     };
+
+    static void readAll(std::istream& in, State& state) {
+        std::string line;
+        for (;;) {
+            const LineRead read = readScriptLine(in, line);
+            std::lock_guard<std::mutex> lock(state.mutex);
+            if (read == LineRead::Line) {
+                state.lines.push_back(line);
+                continue;
+            }
+            if (read != LineRead::End) state.error = lineReadError(read);
+            return;
+        }
+    }
+
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
@@ -73,65 +91,27 @@ struct FrameTask {
     std::function<void(int)> after;
 };
 
-bool readPoint(const std::vector<std::string>& args, std::size_t at, Vec2& out, std::string& error) {
-    double x = 0, y = 0;
-    if (!parseNumber(args[at], x) || !parseNumber(args[at + 1], y)) {
-        error = "expected numbers, got '" + args[at] + " " + args[at + 1] + "'";
-        return false;
-    }
-    out = Vec2(static_cast<float>(x), static_cast<float>(y));
-    return true;
-}
-
 // Runs a script while the window shows the frames: commands that advance time hand their frames to the
 // window's loop instead of stepping the session themselves, so `wait 2` lasts two seconds on screen.
 class WindowScript {
 public:
     WindowScript(Session& session, LineSource source) : m_session(session), m_runner(session, std::cout),
                                                          m_source(std::move(source)) {
-        m_runner.define("wait", [this](Session&, const auto& a, std::string& e) {
-            double sec = 0;
-            if (a.size() != 1) return e = "wrong number of arguments", false;
-            if (!parseNumber(a[0], sec) || sec < 0) return e = "wait needs seconds >= 0", false;
-            spanFrames(static_cast<int>(std::llround(sec / Session::kFrame)), nullptr);
-            return true;
-        });
-        m_runner.define("frames", [this](Session&, const auto& a, std::string& e) {
-            long long n = 0;
-            if (a.size() != 1) return e = "wrong number of arguments", false;
-            if (!parseInt(a[0], n) || n < 0 || n > 100000000) return e = "frames needs a count >= 0", false;
-            spanFrames(static_cast<int>(n), nullptr);
-            return true;
-        });
-        m_runner.define("tap", [this](Session& s, const auto& a, std::string& e) {
-            Vec2 p;
-            if (a.size() != 2) return e = "wrong number of arguments", false;
-            if (!readPoint(a, 0, p, e)) return false;
-            s.touchDown(p);
-            spanFrames(1, [&s, p](int) { s.touchUp(p); });
-            return true;
-        });
-        m_runner.define("drag", [this](Session& s, const auto& a, std::string& e) {
-            Vec2 from, to;
-            double sec = 0.5;
-            if (a.size() < 4 || a.size() > 5) return e = "wrong number of arguments", false;
-            if (!readPoint(a, 0, from, e) || !readPoint(a, 2, to, e)) return false;
-            if (a.size() == 5 && (!parseNumber(a[4], sec) || sec <= 0)) return e = "drag needs seconds > 0", false;
-            const int steps = std::max(1, static_cast<int>(std::llround(sec / Session::kFrame)));
-            s.touchDown(from);
-            spanFrames(steps, [&s, from, to, steps](int i) {
-                s.touchMove(from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps)));
-                if (i == steps) s.touchUp(to);
-            });
-            return true;
+        m_runner.setFrameSpan([this](int frames, std::function<void(int)> after) {
+            if (frames > 0) m_task = FrameTask{frames, 0, std::move(after)};
         });
     }
 
     /// Runs lines until one spans frames or none is ready; false after a bad line (reported on `err`).
     bool advance(std::ostream& err) {
         while (!m_task && !m_session.quitRequested) {
-            std::optional<std::string> line = m_source.next();
-            if (!line) return true;
+            std::string readError;
+            std::optional<std::string> line = m_source.next(readError);
+            if (!line) {
+                if (readError.empty()) return true;
+                err << "script line " << m_line + 1 << ": " << readError << std::endl;
+                return false;
+            }
             ++m_line;
             std::string error;
             if (!m_runner.runLine(*line, error)) {
@@ -142,7 +122,7 @@ public:
         return true;
     }
 
-    /// Called after every frame of the window.
+    /// Called after every step of the game.
     void frameDone() {
         if (!m_task) return;
         ++m_task->done;
@@ -153,11 +133,6 @@ public:
     }
 
 private:
-    void spanFrames(int frames, std::function<void(int)> after) {
-        if (frames <= 0) return;
-        m_task = FrameTask{frames, 0, std::move(after)};
-    }
-
     Session& m_session;
     ScriptRunner m_runner;
     LineSource m_source;
@@ -188,12 +163,11 @@ SDL_Point fitToDisplay(const engine::Size& device, const SDL_Rect& usable) {
 class Window {
 public:
     ~Window() {
-        if (m_texture) SDL_DestroyTexture(m_texture);
-        if (m_renderer) SDL_DestroyRenderer(m_renderer);
+        m_presenter.reset();
         if (m_window) SDL_DestroyWindow(m_window);
     }
 
-    bool open(const engine::Size& device, std::string& error) {
+    bool open(const engine::Size& device, Presenter::Kind kind, std::string& error) {
         SDL_Rect usable{0, 0, 0, 0};
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
         SDL_Point size = fitToDisplay(device, usable);
@@ -208,10 +182,8 @@ public:
             SDL_SetWindowSize(m_window, size.x, size.y);
             SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         }
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED);
-        if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
-        if (!m_renderer) return error = SDL_GetError(), false;
+        m_presenter = Presenter::open(m_window, kind, error);
+        if (!m_presenter) return false;
         SDL_ShowWindow(m_window);
         m_device = device;
         return true;
@@ -223,38 +195,20 @@ public:
         return {m_device.width / static_cast<float>(std::max(1, w)), m_device.height / static_cast<float>(std::max(1, h))};
     }
 
-    void present(const engine::Image& frame) {
-        if (frame.empty()) {
-            SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-            SDL_RenderClear(m_renderer);
-            SDL_RenderPresent(m_renderer);
-            return;
-        }
-        if (!m_texture || frame.width() != m_textureW || frame.height() != m_textureH) {
-            if (m_texture) SDL_DestroyTexture(m_texture);
-            m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                          frame.width(), frame.height());
-            m_textureW = frame.width();
-            m_textureH = frame.height();
-            if (!m_texture) {
-                std::cerr << "wedding-salon: cannot create the frame texture: " << SDL_GetError() << "\n";
-                return;
-            }
-            SDL_SetTextureBlendMode(m_texture, SDL_BLENDMODE_NONE);
-        }
-        SDL_UpdateTexture(m_texture, nullptr, frame.data(), frame.stride());
-        SDL_RenderClear(m_renderer);
-        SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
-        SDL_RenderPresent(m_renderer);
+    /// Names the scene in the title bar.
+    void showScene(const std::string& name) {
+        if (name == m_title) return;
+        m_title = name;
+        SDL_SetWindowTitle(m_window, name.empty() ? "Wedding Salon" : ("Wedding Salon - " + name).c_str());
     }
+
+    [[nodiscard]] Presenter& presenter() { return *m_presenter; }
 
 private:
     SDL_Window* m_window = nullptr;
-    SDL_Renderer* m_renderer = nullptr;
-    SDL_Texture* m_texture = nullptr;
-    int m_textureW = 0;
-    int m_textureH = 0;
+    std::unique_ptr<Presenter> m_presenter;
     engine::Size m_device;
+    std::string m_title;
 };
 
 // Mouse, keys and window events become the session's touches, back key and lifecycle.
@@ -269,7 +223,8 @@ public:
             switch (e.type) {
                 case SDL_QUIT: return false;
                 case SDL_MOUSEBUTTONDOWN:
-                    if (e.button.button == SDL_BUTTON_LEFT && !m_down) {
+                    // A script's stroke may hold finger 1; the mouse waits for it.
+                    if (e.button.button == SDL_BUTTON_LEFT && !m_down && !m_session.fingerDown(1)) {
                         m_down = true;
                         m_last = map.toWorld(e.button.x, e.button.y);
                         m_session.touchDown(m_last);
@@ -329,27 +284,23 @@ private:
     Vec2 m_last;
 };
 
-// Keeps the loop at one frame per 1/60 s of wall time; a long stall restarts the schedule instead of
-// running a burst of frames to catch up.
-class FramePacer {
-public:
-    FramePacer() : m_ticks(SDL_GetPerformanceFrequency() * Session::kFrame), m_next(now()) {}
+// The running scene's name, or the one a fade leads to.
+std::string sceneName() {
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    if (auto* fade = dynamic_cast<engine::TransitionFade*>(scene); fade && fade->getIncoming())
+        scene = fade->getIncoming();
+    return scene ? scene->sceneName() : std::string();
+}
 
-    void wait() {
-        m_next += m_ticks;
-        const double t = now();
-        if (t > m_next + 5 * m_ticks) {
-            m_next = t;
-            return;
-        }
-        if (m_next > t) SDL_Delay(static_cast<Uint32>((m_next - t) * 1000.0 / SDL_GetPerformanceFrequency()));
-    }
+double envNumber(const char* name) {
+    const char* v = SDL_getenv(name);
+    double out = 0;
+    return v && parseNumber(v, out) ? out : 0;
+}
 
-private:
-    static double now() { return static_cast<double>(SDL_GetPerformanceCounter()); }
-    double m_ticks;
-    double m_next;
-};
+double wallSeconds() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
 
 int runHeadlessInstead(const Options& options, const std::string& why) {
     std::cerr << "wedding-salon: cannot open a window (" << why << "); running headless\n";
@@ -362,8 +313,9 @@ int runHeadlessInstead(const Options& options, const std::string& why) {
 
 int runWindowed(const Options& options) {
     LineSource source;
-    if (!options.scriptFile.empty() && options.scriptFile != "-" && !source.openFile(options.scriptFile)) {
-        std::cerr << "wedding-salon: cannot read script '" << options.scriptFile << "'\n";
+    std::string sourceError;
+    if (!options.scriptFile.empty() && options.scriptFile != "-" && !source.openFile(options.scriptFile, sourceError)) {
+        std::cerr << "wedding-salon: " << sourceError << "\n";
         return 2;
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -382,7 +334,7 @@ int runWindowed(const Options& options) {
     {
         auto window = std::make_unique<Window>();
         std::string error;
-        if (!window->open(options.window, error)) {
+        if (!window->open(options.window, options.present, error)) {
             window.reset();
             SDL_Quit();
             return runHeadlessInstead(options, error);
@@ -397,27 +349,59 @@ int runWindowed(const Options& options) {
         }
 
         Session session(options);
-        WindowScript script(session, std::move(source));
-        InputPump input(session);
-        engine::Renderer renderer;
-        FramePacer pacer;
-        while (!session.quitRequested) {
-            if (!input.pump(window->mapping())) break;
-            if (!script.advance(std::cerr)) {
-                status = 2;
-                break;
-            }
-            if (session.quitRequested) break;
-            session.frame();
-            script.frameDone();
-            if (!session.inBackground()) {
+        if (!session.startError().empty()) {
+            std::cerr << "wedding-salon: " << session.startError() << "\n";
+            status = 2;
+        } else {
+            WindowScript script(session, std::move(source));
+            InputPump input(session);
+            ScaledFrames frames;
+            // A deliberately slow display, for checking that the game keeps the wall clock's pace.
+            const double presentDelay = envNumber("WS_PRESENT_DELAY_MS");
+            const bool stats = SDL_getenv("WS_FRAME_STATS") != nullptr;
+            double renderSeconds = 0, presentSeconds = 0;
+            const double started = wallSeconds();
+            FrameLoop loop(wallSeconds, Session::kFrame);
+            FrameLoop::Hooks hooks;
+            hooks.beforeSteps = [&] { return input.pump(window->mapping()); };
+            hooks.step = [&] {
+                if (!script.advance(std::cerr)) {
+                    status = 2;
+                    return false;
+                }
+                if (session.quitRequested) return false;
+                session.frame();
+                script.frameDone();
+                // The game's exit call leaves the app, as on a device.
+                return !session.quitRequested && !session.host().exitRequested;
+            };
+            hooks.draw = [&] {
+                window->showScene(sceneName());
+                if (session.inBackground()) return;
                 engine::Director* director = engine::Director::getInstance();
-                if (const engine::View* view = director->getView())
-                    window->present(renderer.drawFrame(director->getRunningScene(), *view));
-                else
-                    window->present(engine::Image());
+                const engine::View* view = director->getView();
+                const SDL_Point size = window->presenter().size();
+                const double t0 = wallSeconds();
+                const engine::Image empty;
+                const engine::Image& frame =
+                    view ? frames.draw(director->getRunningScene(), *view, size.x, size.y) : empty;
+                const double t1 = wallSeconds();
+                window->presenter().present(frame);
+                if (presentDelay > 0) SDL_Delay(static_cast<Uint32>(presentDelay));
+                renderSeconds += t1 - t0;
+                presentSeconds += wallSeconds() - t1;
+            };
+            hooks.sleep = [](double seconds) { SDL_Delay(static_cast<Uint32>(seconds * 1000.0)); };
+            loop.run(hooks);
+            if (stats) {
+                const double draws = static_cast<double>(std::max(1LL, loop.draws()));
+                std::cerr << "wedding-salon: " << window->presenter().name() << " present, wall "
+                          << formatNumber(wallSeconds() - started) << " s, game "
+                          << formatNumber(engine::Director::getInstance()->getTime()) << " s, " << loop.draws()
+                          << " draws, render " << formatNumber(renderSeconds * 1000.0 / draws) << " ms, present "
+                          << formatNumber(presentSeconds * 1000.0 / draws) << " ms per frame, dropped "
+                          << formatNumber(loop.dropped()) << " s\n";
             }
-            pacer.wait();
         }
     }
     // The sound backend lives in the player; it must close before SDL does.

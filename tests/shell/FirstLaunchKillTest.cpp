@@ -25,7 +25,8 @@ pid_t launch(const std::string& dataDir) {
         dup2(devnull, 0);
         dup2(devnull, 1);
         dup2(devnull, 2);
-        execl(exe.c_str(), exe.c_str(), "--headless", "--data", dataDir.c_str(), static_cast<char*>(nullptr));
+        execl(exe.c_str(), exe.c_str(), "--headless", "--script", "-", "--data", dataDir.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     return pid;

@@ -1,0 +1,157 @@
+#include "Presenter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/Scene.h"
+#include "engine/core/View.h"
+#include "engine/render/TextureCache.h"
+
+namespace desktop {
+
+namespace {
+
+// Copies the window's pixels straight into the surface the windowing system shows (X11 shared memory).
+class SurfacePresenter final : public Presenter {
+public:
+    explicit SurfacePresenter(SDL_Window* window) : m_window(window) {}
+
+    [[nodiscard]] SDL_Point size() const override {
+        int w = 1, h = 1;
+        SDL_GetWindowSize(m_window, &w, &h);
+        return {w, h};
+    }
+
+    void present(const engine::Image& frame) override {
+        SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+        if (!surface || frame.empty()) return;
+        const int w = std::min(surface->w, frame.width());
+        const int h = std::min(surface->h, frame.height());
+        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+        if (surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0x00ff0000u &&
+            surface->format->Gmask == 0x0000ff00u && surface->format->Bmask == 0x000000ffu) {
+            const auto* src = reinterpret_cast<const unsigned char*>(frame.data());
+            auto* dst = static_cast<unsigned char*>(surface->pixels);
+            for (int y = 0; y < h; ++y)
+                std::memcpy(dst + static_cast<std::ptrdiff_t>(y) * surface->pitch,
+                            src + static_cast<std::ptrdiff_t>(y) * frame.stride(), static_cast<std::size_t>(w) * 4);
+        } else {
+            SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, frame.data(), frame.stride(), surface->format->format,
+                              surface->pixels, surface->pitch);
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        SDL_UpdateWindowSurface(m_window);
+    }
+
+    [[nodiscard]] const char* name() const override { return "surface"; }
+
+private:
+    SDL_Window* m_window;
+};
+
+// Uploads the frame into a streaming texture that the GPU shows.
+class TexturePresenter final : public Presenter {
+public:
+    TexturePresenter(SDL_Window* window, SDL_Renderer* renderer) : m_window(window), m_renderer(renderer) {}
+    ~TexturePresenter() override {
+        if (m_texture) SDL_DestroyTexture(m_texture);
+        SDL_DestroyRenderer(m_renderer);
+    }
+    TexturePresenter(const TexturePresenter&) = delete;
+    TexturePresenter& operator=(const TexturePresenter&) = delete;
+
+    [[nodiscard]] SDL_Point size() const override {
+        int w = 1, h = 1;
+        if (SDL_GetRendererOutputSize(m_renderer, &w, &h) != 0) SDL_GetWindowSize(m_window, &w, &h);
+        return {w, h};
+    }
+
+    void present(const engine::Image& frame) override {
+        if (frame.empty()) return;
+        if (!m_texture || frame.width() != m_w || frame.height() != m_h) {
+            if (m_texture) SDL_DestroyTexture(m_texture);
+            m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                          frame.width(), frame.height());
+            m_w = frame.width();
+            m_h = frame.height();
+            if (!m_texture) return;
+            SDL_SetTextureBlendMode(m_texture, SDL_BLENDMODE_NONE);
+        }
+        SDL_UpdateTexture(m_texture, nullptr, frame.data(), frame.stride());
+        SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
+        SDL_RenderPresent(m_renderer);
+    }
+
+    [[nodiscard]] const char* name() const override { return "texture"; }
+
+private:
+    SDL_Window* m_window;
+    SDL_Renderer* m_renderer;
+    SDL_Texture* m_texture = nullptr;
+    int m_w = 0;
+    int m_h = 0;
+};
+
+// A GL renderer whose GL is drawn by the CPU (llvmpipe and its kin) costs more than it saves.
+bool softwareGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE)) return true;
+    const std::string name = info.name ? info.name : "";
+    if (name.rfind("opengl", 0) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned kGlRenderer = 0x1F01;
+    const unsigned char* text = getString ? getString(kGlRenderer) : nullptr;
+    if (!text) return true;
+    const std::string gl = reinterpret_cast<const char*>(text);
+    for (const char* soft : {"llvmpipe", "softpipe", "Software", "SWR", "lavapipe"})
+        if (gl.find(soft) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+bool presenterKind(const std::string& word, Presenter::Kind& out) {
+    if (word == "auto") out = Presenter::Kind::Auto;
+    else if (word == "surface") out = Presenter::Kind::Surface;
+    else if (word == "texture") out = Presenter::Kind::Texture;
+    else return false;
+    return true;
+}
+
+std::unique_ptr<Presenter> Presenter::open(SDL_Window* window, Kind kind, std::string& error) {
+    if (kind != Kind::Surface) {
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+        SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        if (renderer && (kind == Kind::Texture || !softwareGl(renderer)))
+            return std::make_unique<TexturePresenter>(window, renderer);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (kind == Kind::Texture) {
+            error = SDL_GetError();
+            return nullptr;
+        }
+    }
+    if (!SDL_GetWindowSurface(window)) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    return std::make_unique<SurfacePresenter>(window);
+}
+
+const engine::Image& ScaledFrames::draw(const engine::Scene* scene, const engine::View& view, int width,
+                                        int height) {
+    if (m_frame.width() != width || m_frame.height() != height) m_frame = engine::Image(width, height);
+    m_frame.fill(engine::Renderer::kClearColor);
+    if (scene != m_lastScene) {
+        engine::TextureCache::getInstance()->purgeUnused();
+        m_lastScene = scene;
+    }
+    if (!scene) return m_frame;
+    const engine::Size& frame = view.getFrameSize();
+    const engine::Affine fit = engine::Affine::scaling(static_cast<float>(width) / frame.width,
+                                                       static_cast<float>(height) / frame.height);
+    m_renderer.draw(*scene, engine::Affine::identity(), fit * engine::Renderer::worldToPixels(view), m_frame);
+    return m_frame;
+}
+
+}  // namespace desktop

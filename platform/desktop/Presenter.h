@@ -1,0 +1,51 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "Session.h"
+#include "engine/render/Image.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+class Scene;
+class View;
+}  // namespace engine
+
+namespace desktop {
+
+/// Hands finished frames to a window. The frames are drawn by the software renderer at the window's own
+/// pixels, so the display only copies them: straight into the window's surface where no GPU would help (a
+/// software GL stands in on a virtual display), through a streaming texture where a real GPU serves GL.
+class Presenter {
+public:
+    using Kind = PresentKind;
+
+    /// A presenter for the window; Auto picks the texture only on a GPU-backed GL renderer.
+    static std::unique_ptr<Presenter> open(SDL_Window* window, Kind kind, std::string& error);
+    virtual ~Presenter() = default;
+
+    /// The size in pixels frames are drawn at.
+    [[nodiscard]] virtual SDL_Point size() const = 0;
+    virtual void present(const engine::Image& frame) = 0;
+    [[nodiscard]] virtual const char* name() const = 0;
+};
+
+/// The kind named by a word ("auto", "surface", "texture"); false for another word.
+bool presenterKind(const std::string& word, Presenter::Kind& out);
+
+/// Draws frames at a given size in pixels: the view's window shown at that size, drawn once at it.
+class ScaledFrames {
+public:
+    /// The frame (valid until the next call); unused textures are purged when the scene changes.
+    const engine::Image& draw(const engine::Scene* scene, const engine::View& view, int width, int height);
+
+private:
+    engine::Renderer m_renderer;
+    engine::Image m_frame;
+    const engine::Scene* m_lastScene = nullptr;
+};
+
+}  // namespace desktop

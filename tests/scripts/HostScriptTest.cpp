@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "Json.h"
+#include "ScriptRunner.h"
+#include "engine/core/Director.h"
+#include "engine/input/EventDispatcher.h"
+#include "support/SceneFixture.h"
+
+using testing_support::TempDir;
+
+namespace {
+
+desktop::Options headless(const std::string& data, const std::string& record = {}) {
+    desktop::Options o;
+    o.headless = true;
+    o.dataDir = data;
+    o.quietLog = true;
+    o.recordFile = record;
+    return o;
+}
+
+struct Result {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+Result run(const desktop::Options& options, const std::string& script) {
+    Result r;
+    std::ostringstream out, err;
+    std::istringstream in(script);
+    {
+        desktop::Session session(options);
+        desktop::ScriptRunner runner(session, out);
+        r.status = runner.run(in, err);
+    }
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::size_t activeTouches() { return engine::Director::getInstance()->getEventDispatcher()->activeTouches(); }
+
+}  // namespace
+
+// Lines a device could never deliver, or that would wrap or hang, end the run with status 2 and a message
+// naming the line; the lines before them have run.
+TEST(HostScriptTest, BadLinesAreRefusedNamingTheLine) {
+    struct Case {
+        std::string script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"wait 35791395\n", "script line 1: at most 86400 seconds in one command"},
+        {"frames 1\ndrag 10 10 20 20 100000\n", "script line 2: at most 86400 seconds"},
+        {std::string("frames 5\0junk\n", 14), "script line 1: the line holds a NUL byte"},
+        {"tap 641 100\n", "script line 1: point 641 100 lies outside the visible area 0 0 to 640 1136"},
+        {"down 10 10\nmove 1e30 1e30\n", "script line 2: point 1e+30 1e+30 lies outside"},
+        {"tap 10 -0.5\n", "lies outside the visible area"},
+        {"background\ntap 100 100\n", "script line 2: the app is in the background"},
+        {"background\nkey back\n", "script line 2: the app is in the background"},
+        {"up 10 10\n", "script line 1: finger 1 is not down"},
+        {"down 10 10 2\ncancel 10 10\n", "script line 2: finger 1 is not down"},
+        {"down 10 10\ndown 20 20\n", "script line 2: finger 1 is already down"},
+        {"down 10 10\ntap 20 20\n", "script line 2: finger 1 is already down"},
+        {"down 10 10 11\n", "a finger is a number from 1 to 10"},
+        {"stroke 1 10 10\n", "stroke needs S and two or more points"},
+        {"stroke 0 10 10 20 20\n", "expected seconds > 0"},
+        {"wait 1\n" + std::string(70000, '#') + "\n", "script line 2: line longer than 65536 bytes"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const Result r = run(headless(dir.path()), c.script);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << "got: " << r.err;
+    }
+}
+
+// Two fingers at once and a cancelled touch reach the engine as separate touches, and the recording replays
+// them with their finger numbers to the same state.
+TEST(HostScriptTest, FingersAndCancelsAreDeliveredAndRecorded) {
+    TempDir dir;
+    const std::string recording = dir.path() + "/input.script";
+    std::ostringstream out;
+    {
+        desktop::Session session(headless(dir.path() + "/a", recording));
+        desktop::ScriptRunner runner(session, out);
+        std::string error;
+        for (const char* line : {"wait 8", "down 100 200", "frames 2", "down 300 400 2"})
+            ASSERT_TRUE(runner.runLine(line, error)) << error;
+        EXPECT_EQ(activeTouches(), 2u);
+        for (const char* line : {"move 310 410 2", "cancel 310 410 2"})
+            ASSERT_TRUE(runner.runLine(line, error)) << error;
+        EXPECT_EQ(activeTouches(), 1u);
+        EXPECT_TRUE(session.fingerDown(1));
+        EXPECT_FALSE(session.fingerDown(2));
+        // A finger still down when the app leaves is cancelled; nothing reaches the game until it returns.
+        ASSERT_TRUE(runner.runLine("background", error));
+        EXPECT_EQ(activeTouches(), 0u);
+        EXPECT_FALSE(session.fingerDown(1));
+        ASSERT_TRUE(runner.runLine("foreground", error));
+        ASSERT_TRUE(runner.runLine("wait 0.5", error));
+        ASSERT_TRUE(runner.runLine("dump", error));
+    }
+    const std::string recorded = readFile(recording);
+    for (const char* line : {"\ndown 100 200\n", "\ndown 300 400 2\n", "\nmove 310 410 2\n", "\ncancel 310 410 2\n"})
+        EXPECT_NE(recorded.find(line), std::string::npos) << line;
+    const Result replay = run(headless(dir.path() + "/b"), recorded + "dump\n");
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(replay.out, out.str());
+}
+
+// A stroke moves once a frame at an even speed along every segment and ends on its last point.
+TEST(HostScriptTest, AStrokeFollowsItsPointsOneMoveAFrame) {
+    TempDir dir;
+    const std::string recording = dir.path() + "/input.script";
+    const Result r = run(headless(dir.path() + "/a", recording), "wait 8\nstroke 1 100 100 300 100 300 300\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(readFile(recording));
+    std::vector<std::string> moves;
+    std::string line, last;
+    int framesBetween = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("move ", 0) == 0) moves.push_back(line);
+        if (line == "frames 1") ++framesBetween;
+        last = line;
+    }
+    ASSERT_EQ(moves.size(), 60u);
+    EXPECT_EQ(framesBetween, 60);
+    EXPECT_EQ(moves[14], "move 200 100");
+    EXPECT_EQ(moves[29], "move 300 100");
+    EXPECT_EQ(moves[44], "move 300 200");
+    EXPECT_EQ(moves[59], "move 300 300");
+    EXPECT_EQ(last, "up 300 300");
+}
+
+// Text from outside (a stored string) that is not UTF-8 is escaped so that a dump is always valid JSON.
+TEST(HostScriptTest, JsonEscapingKeepsUtf8AndReplacesWhatIsNot) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain \"q\" \\", "\"plain \\\"q\\\" \\\\\""},
+        {"caf\xc3\xa9 \xf0\x9f\x98\x80", "\"caf\xc3\xa9 \xf0\x9f\x98\x80\""},
+        {"a\xff" "b", "\"a\\ufffdb\""},
+        {"cut \xc3", "\"cut \\ufffd\""},
+        {"\xc0\xaf", "\"\\ufffd\\ufffd\""},
+        {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},
+        {"\xf4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},
+        {std::string("\x01\0", 2), "\"\\u0001\\u0000\""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(desktop::jsonEscape(in), out);
+}
