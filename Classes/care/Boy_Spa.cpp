@@ -26,26 +26,25 @@ struct BoyTool {
     Point icon;  // in its page
     Work work;
     Point dab;   // brush tools: the dab (and the probe) from the stroke point; others: the probe from the touch
-    bool iconHidden;      // the icon hides while the tool is held
-    bool iconSecondImage; // the icon shows "BS_Panel_Tool_%d_1.png" while the tool is held
+    HeldIcon held;
 };
 
 // clang-format off
 // Index 0 is unused so that tool n is row n.
 constexpr BoyTool kToolTable[Boy_Spa::kTools + 1] = {
-    {0, {0, 0},     Work::Brush,    {0, 0},      false, false},
-    {0, {126, 95},  Work::Brush,    {-50, 85},   true,  false},  // 1 trimmer: dirt 1 off
-    {0, {330, 95},  Work::Brush,    {-50, 70},   true,  false},  // 2 foam brush: foam on
-    {0, {517, 95},  Work::Brush,    {-75, 80},   true,  false},  // 3 laser: foam, dirt 2 and 3 off
-    {1, {153, 99},  Work::Brush,    {-60, 100},  true,  false},  // 4 mask brush: mask 1 on
-    {1, {466, 89},  Work::Shower,   {-130, 140}, true,  false},  // 5 shower: mask 1 and dirt 4 off
-    {2, {158, 105}, Work::Brush,    {-30, 100},  false, true},   // 6 mask brush: mask 2 on
-    {2, {466, 89},  Work::Shower,   {-130, 140}, true,  false},  // 7 shower: mask 2 and dirt 5 off
-    {3, {165, 84},  Work::Hair,     {0, 50},     true,  false},  // 8 hair tool
-    {3, {463, 88},  Work::Cucumber, {0, 0},      false, false},  // 9 cucumber slices (picked as pieces)
-    {4, {108, 132}, Work::Eyes,     {0, 100},    true,  false},  // 10 eye treatment
-    {4, {318, 135}, Work::Dryer,    {0, 0},      true,  false},  // 11 dryer over hidden counter 1
-    {4, {539, 111}, Work::Last,     {0, 0},      true,  true},   // 12 last tool over hidden counter 2 and dirt 6
+    {0, {0, 0},     Work::Brush,    {0, 0},      HeldIcon::Hidden},
+    {0, {126, 95},  Work::Brush,    {-50, 85},   HeldIcon::Hidden},  // 1 trimmer: dirt 1 off
+    {0, {330, 95},  Work::Brush,    {-50, 70},   HeldIcon::Hidden},  // 2 foam brush: foam on
+    {0, {517, 95},  Work::Brush,    {-75, 80},   HeldIcon::Hidden},  // 3 laser: foam, dirt 2 and 3 off
+    {1, {153, 99},  Work::Brush,    {-60, 100},  HeldIcon::Hidden},  // 4 mask brush: mask 1 on
+    {1, {466, 89},  Work::Shower,   {-130, 140}, HeldIcon::Hidden},  // 5 shower: mask 1 and dirt 4 off
+    {2, {158, 105}, Work::Brush,    {-30, 100},  HeldIcon::Pressed},  // 6 mask brush: mask 2 on
+    {2, {466, 89},  Work::Shower,   {-130, 140}, HeldIcon::Hidden},  // 7 shower: mask 2 and dirt 5 off
+    {3, {165, 84},  Work::Hair,     {0, 50},     HeldIcon::Hidden},  // 8 hair tool
+    {3, {463, 88},  Work::Cucumber, {0, 0},      HeldIcon::Stays},  // 9 cucumber slices (picked as pieces, never as a tool)
+    {4, {108, 132}, Work::Eyes,     {0, 100},    HeldIcon::Hidden},  // 10 eye treatment
+    {4, {318, 135}, Work::Dryer,    {0, 0},      HeldIcon::Hidden},  // 11 dryer over hidden counter 1
+    {4, {539, 111}, Work::Last,     {0, 0},      HeldIcon::Hidden},  // 12 last tool over hidden counter 2 and dirt 6
 };
 
 constexpr Point kSpotsA[Boy_Spa::kSpots] = {
@@ -77,7 +76,6 @@ constexpr int kSpotThreshold = 20;
 constexpr float kBurstDelay = 0.f;
 constexpr float kClockAdvance = 3.1f;
 constexpr float kClockLock = 3.5f;
-constexpr float kSlide = 0.35f;
 
 constexpr int kHintZ = 1000;
 constexpr int kBurstZ = 301;
@@ -131,8 +129,8 @@ bool Boy_Spa::init() {
     createListeners();
     createBackground("Spa_Bg.png");
     createGameLayer();
-    m_hint1 = createHelper(m_gameLayer, kHintZ);
-    m_hint2 = createHelper(m_gameLayer, kHintZ);
+    m_hint1 = createHelper(gameLayer(), kHintZ);
+    m_hint2 = createHelper(gameLayer(), kHintZ);
     createFace();
     createSpots();
     createTipProbe("DOT.png", 0.3f, kProbeZ);
@@ -145,7 +143,7 @@ bool Boy_Spa::init() {
     createCompletionEmitter();
     createSettingsPanel();
     createDoneButton();
-    m_burst = createHelper(m_gameLayer, kBurstZ);
+    createBurstLayer(kBurstZ);
     createClockGroup();
     startIntroLock(1.1f);
     addBottomStrip();
@@ -157,7 +155,7 @@ void Boy_Spa::createFace() {
     auto add = [this](const std::string& file, const Point& p) {
         auto sprite = Sprite::create(file);
         sprite->setPosition(at(p));
-        return m_gameLayer->addChild(std::move(sprite));
+        return gameLayer()->addChild(std::move(sprite));
     };
     m_character = add("BS_Char.png", kCentre);
     m_eyeLeft = add("BS_Eye_Dart_Left.png", kEyeLeft);
@@ -184,7 +182,7 @@ void Boy_Spa::createSpots() {
             spotSprite->setPosition(at(setB ? kSpotsB[i] : kSpotsA[i]));
             spotSprite->setScale(setB ? 0.4f : 0.5f);
             spotSprite->setVisible(false);
-            (setB ? m_spotsB : m_spotsA)[static_cast<std::size_t>(i)] = m_gameLayer->addChild(std::move(spotSprite), kSpotZ);
+            (setB ? m_spotsB : m_spotsA)[static_cast<std::size_t>(i)] = gameLayer()->addChild(std::move(spotSprite), kSpotZ);
         }
     }
 }
@@ -193,13 +191,13 @@ void Boy_Spa::createEffects() {
     auto panel = Sprite::create("Spa_Panel.png");
     panel->setAnchorPoint(Vec2(0.5f, 0.8f));
     panel->setPosition(at({320, 127}));
-    m_gameLayer->addChild(std::move(panel), kPanelZ);
+    gameLayer()->addChild(std::move(panel), kPanelZ);
 
     auto emitter = [this](const char* file, float globalZ) {
         auto fx = ParticleSystem::create(file);
         fx->setPosition(scatterPosition());
         fx->setGlobalZOrder(globalZ);
-        return m_gameLayer->addChild(std::move(fx));
+        return gameLayer()->addChild(std::move(fx));
     };
     m_showerFx = emitter("ShowerP.plist", 99.f);
     m_moveFx = emitter("MoveParticle.plist", 99.f);
@@ -210,7 +208,7 @@ void Boy_Spa::createEffects() {
 void Boy_Spa::createPanel() {
     for (int tool = 1; tool <= kTools; ++tool) {
         const BoyTool& row = kToolTable[tool];
-        Sprite* icon = addPanelIcon(tool, row.page, numbered("BS_Panel_Tool_", tool), at(row.icon));
+        Sprite* icon = addPanelIcon(tool, row.page, numbered("BS_Panel_Tool_", tool), at(row.icon), row.held);
         icon->setOpacity(150);
         addInHandTool(tool, numbered("BS_Use_Tool_", tool));
     }
@@ -218,8 +216,10 @@ void Boy_Spa::createPanel() {
     auto second = Sprite::create("BS_Use_Tool_9.png");
     second->setPosition(kParkPosition);
     second->setGlobalZOrder(kToolGlobalZ);
-    Sprite* secondSlice = m_gameLayer->addChild(std::move(second));
-    m_pieces.create(m_pages, {inHandTool(9), secondSlice}, m_placeFx);
+    Sprite* secondSlice = gameLayer()->addChild(std::move(second));
+    std::vector<Layer*> pages;
+    for (int k = 0; page(k); ++k) pages.push_back(page(k));
+    m_pieces.create(pages, {inHandTool(9), secondSlice}, m_placeFx);
 }
 
 Vec2 Boy_Spa::toolOffset(int tool) const { return isShower(tool) ? Vec2(kShowerHold.x, kShowerHold.y) : Vec2(); }
@@ -230,9 +230,10 @@ Vec2 Boy_Spa::probeOffset(int tool) const {
 
 void Boy_Spa::setCaptureFoam(bool withFoam) {
     m_foamCapture = withFoam ? 1 : 0;
-    m_captureList = {m_character, m_eyeLeft, m_eyeRight, m_messyHair, m_dirt[5], m_dirt[4],
-                     m_dirt[3],   m_dirt[2], m_dirt[1],  m_dirt[0]};
-    if (withFoam) m_captureList.push_back(m_foam);
+    std::vector<Node*> list{m_character, m_eyeLeft, m_eyeRight, m_messyHair, m_dirt[5],
+                            m_dirt[4],   m_dirt[3], m_dirt[2],  m_dirt[1],   m_dirt[0]};
+    if (withFoam) list.push_back(m_foam);
+    setCaptureList(std::move(list));
 }
 
 void Boy_Spa::resetSpots(bool setB) {
@@ -245,9 +246,9 @@ void Boy_Spa::layer_opacity() {
     for (int tool = 1; tool <= kTools; ++tool) setIconState(tool, 150);
     m_pieces.dimAll(150);
     m_pieces.clearSlots();
-    switch (m_pageIndex) {
+    switch (pageIndex()) {
     case 0:
-        m_progress = 0;
+        resetProgress();
         resetTexture();
         // Dirt 1 stays in the capture: erasing the canvas shows the face without it.
         m_dirt[0]->setOpacity(0);
@@ -256,12 +257,12 @@ void Boy_Spa::layer_opacity() {
         break;
     case 1:
     case 2:
-        m_progress = 0;
+        resetProgress();
         resetTexture();
         m_mask->setOpacity(255);
-        m_mask->setTexture(m_pageIndex == 1 ? "BS_Mask_1.png" : "BS_Mask_2.png");
+        m_mask->setTexture(pageIndex() == 1 ? "BS_Mask_1.png" : "BS_Mask_2.png");
         resetSpots(false);
-        setIconState(m_pageIndex == 1 ? 4 : 6, 255);
+        setIconState(pageIndex() == 1 ? 4 : 6, 255);
         break;
     case 3:
         clearRevealCanvas();
@@ -286,20 +287,17 @@ void Boy_Spa::layer_opacity() {
 bool Boy_Spa::pickPiece(const ActivityTouch& touch) {
     const int piece = m_pieces.pick(touch.world, touch.game);
     if (piece < 0) return false;
-    m_selectedTool = m_pieces.row(piece).tool;
+    selectTool(m_pieces.row(piece).tool);
     return true;
 }
 
 void Boy_Spa::onToolPicked(int tool, const ActivityTouch& touch) {
-    const BoyTool& row = kToolTable[tool];
-    Sprite* icon = panelIcon(tool);
-    m_strokePrevious = m_strokeCurrent = touch.game;
-    if (row.iconSecondImage) icon->setTexture(numbered("BS_Panel_Tool_", tool, "_1.png"));
-    if (row.iconHidden) icon->setVisible(false);
-    SoundPlayer* sound = SoundPlayer::getInstance();
-    if (tool == 1) m_loopId = sound->playEffect("Trimmer.mp3", true);
+    startStroke(touch.game);
+    // Tool 12 takes its second image as it hides.
+    if (tool == 12) panelIcon(12)->setTexture("BS_Panel_Tool_12_1.png");
+    if (tool == 1) startToolSound("Trimmer.mp3", true);
     if (isShower(tool)) {
-        m_loopId = sound->playEffect("Shower.mp3", true);
+        startToolSound("Shower.mp3", true);
         m_showerFx->setPosition(touch.game + at(kShowerFx));
     }
     const Vec2 s = designScale();
@@ -316,7 +314,7 @@ void Boy_Spa::onToolPicked(int tool, const ActivityTouch& touch) {
 // --- working ------------------------------------------------------------------------------------------------
 
 void Boy_Spa::onToolMoved(const ActivityTouch& touch) {
-    const int tool = m_selectedTool;
+    const int tool = selectedTool();
     if (tool >= 21) {
         moveCucumber(touch);
         return;
@@ -335,47 +333,27 @@ void Boy_Spa::onToolMoved(const ActivityTouch& touch) {
 }
 
 void Boy_Spa::markDone(int tool) {
-    m_steps[static_cast<std::size_t>(tool)] = 1;
+    markStepDone(tool);
     Check_View();
 }
 
-void Boy_Spa::cheer() {
-    if (randomInt(1, 2) == 1) m_burst->Appri_Sound();
-}
-
-void Boy_Spa::lightNext(int finished, int next) {
-    setIconState(finished, 150);
-    if (next > 0) setIconState(next, 255);
-}
-
-void Boy_Spa::startToolSound(const std::string& file, float rearm) {
-    if (m_toolSound) return;
-    m_toolSound = 1;
-    m_loopId = SoundPlayer::getInstance()->playEffect(file);
-    scheduleOnce([this](float dt) { Sound_True(dt); }, rearm, "Sound_True");
-}
-
-void Boy_Spa::forgetStroke() { m_strokePrevious = m_strokeCurrent = kParkPosition; }
+void Boy_Spa::cheer() { burstLayer()->Appri_Sound(); }
 
 void Boy_Spa::useBrush(const ActivityTouch& touch) {
-    const int tool = m_selectedTool;
-    m_strokeCurrent = touch.game;
-    if (m_strokePrevious.distance(m_strokeCurrent) > 2.f) {
-        // The rubbing sound plays only while the tool is over the face; the trimmer's loop runs from the pick.
-        if (!m_toolSound && probeMeets(atRect(kFaceRect))) {
-            if (tool == 3) startRubbingSound("laser.mp3", 0.7f, true, false);
-            else if (tool != 1) startRubbingSound("soap rub.mp3", 1.0f, true, false);
-        }
-        eraserStroke(m_strokePrevious, m_strokeCurrent, at(kToolTable[tool].dab));
+    const int tool = selectedTool();
+    // The rubbing sound plays only while the tool is over the face; the trimmer's loop runs from the pick.
+    if (strokeWouldDraw(touch.game) && probeMeets(atRect(kFaceRect))) {
+        if (tool == 3) startRubbingSound("laser.mp3", 0.7f, true, false);
+        else if (tool != 1) startRubbingSound("soap rub.mp3", 1.0f, true, false);
     }
-    m_strokePrevious = m_strokeCurrent;
+    strokeTo(touch.game, at(kToolTable[tool].dab));
     for (Sprite* s : tool <= 3 ? m_spotsB : m_spotsA) {
         if (s->getOpacity() == 255 && probeMeets(s)) {
             s->setOpacity(254);
-            ++m_progress;
+            addProgress();
         }
     }
-    if (m_progress < kSpotThreshold) return;
+    if (progressCounter() < kSpotThreshold) return;
     if (tool <= 3) finishBrushOnPage0(tool);
     else finishMaskBrush(tool);
 }
@@ -406,34 +384,34 @@ void Boy_Spa::finishBrushOnPage0(int tool) {
         advancePage();
         break;
     }
-    cheer();
+    maybeCheer();
     parkTool(tool);
-    m_burst->parti_main(m_character->getPosition() + at(kBurstLift), kBurstDelay);
+    burstLayer()->parti_main(m_character->getPosition() + at(kBurstLift), kBurstDelay);
     panelIcon(tool)->setVisible(true);
-    m_selectedTool = 0;
-    m_progress = 0;
-    forgetStroke();
+    selectTool(0);
+    resetProgress();
+    endStroke();
 }
 
 void Boy_Spa::finishMaskBrush(int tool) {
     markDone(tool);
     clearRevealCanvas();
     parkTool(tool);
-    m_burst->parti_main(m_character->getPosition(), kBurstDelay);
+    burstLayer()->parti_main(m_character->getPosition(), kBurstDelay);
     lightNext(tool, tool + 1);
     if (tool == 4) panelIcon(4)->setVisible(true);
     else panelIcon(6)->setTexture("BS_Panel_Tool_6.png");
-    cheer();
-    m_selectedTool = 0;
-    m_progress = 0;
-    forgetStroke();
+    maybeCheer();
+    selectTool(0);
+    resetProgress();
+    endStroke();
 }
 
 void Boy_Spa::useShower(const ActivityTouch& touch) {
-    const int tool = m_selectedTool;
+    const int tool = selectedTool();
     Sprite* dirtLayer = m_dirt[tool == 5 ? 3 : 4];
     inHandTool(tool)->setPosition(touch.game + at(kShowerHold));
-    m_tipProbe->setPosition(touch.game + at(kToolTable[tool].dab));
+    tipProbe()->setPosition(touch.game + at(kToolTable[tool].dab));
     m_showerFx->setPosition(touch.game + at(kShowerFx));
     if (!probeMeets(showerRect())) return;
     // One unit per move event inside the rectangle; the move that brings the mask to 0 finishes the step.
@@ -451,15 +429,15 @@ void Boy_Spa::useShower(const ActivityTouch& touch) {
     parkTool(tool);
     m_showerFx->setPosition(scatterPosition());
     panelIcon(tool)->setVisible(true);
-    m_burst->parti_main(m_character->getPosition() + at(kBurstLift), kBurstDelay);
-    m_selectedTool = 0;
-    cheer();
+    burstLayer()->parti_main(m_character->getPosition() + at(kBurstLift), kBurstDelay);
+    selectTool(0);
+    maybeCheer();
 }
 
 void Boy_Spa::useHairTool(const ActivityTouch& touch) {
-    m_tipProbe->setPosition(touch.game + at(kToolTable[8].dab));
+    tipProbe()->setPosition(touch.game + at(kToolTable[8].dab));
     if (!probeMeets(m_messyHair)) return;
-    startToolSound("tool_fresh.mp3", 0.85f);
+    startRubbingSound("tool_fresh.mp3", 0.85f, false, true);
     m_hint1->hide_hint();
     if (m_messyHair->getOpacity() > 0) {
         lower(m_messyHair);
@@ -469,21 +447,21 @@ void Boy_Spa::useHairTool(const ActivityTouch& touch) {
     m_messyHair->setOpacity(0);
     m_styledHair->setOpacity(255);
     m_messyHair->setPosition(scatterPosition());
-    cheer();
+    maybeCheer();
     setIconState(8, 150);
     setIconState(9, 254);
     m_pieces.offer(0, kCucumbers - 1);
     m_hint1->parti_main(m_styledHair->getPosition(), kBurstDelay);
-    m_steps[8] = 1;
+    markStepDone(8);
     panelIcon(8)->setVisible(true);
-    m_tipProbe->setPosition(scatterPosition());
+    tipProbe()->setPosition(scatterPosition());
     inHandTool(8)->setPosition(scatterPosition());
     Check_View();
-    m_selectedTool = 0;
+    selectTool(0);
 }
 
 bool Boy_Spa::fadeEyeDirt(Sprite* eye, GameHelper* hint) {
-    if (!m_toolSound && probeMeets(atRect(kFaceRect))) startToolSound("Spa_Mask_Map.mp3", 1.0f);
+    if (!toolSoundPlaying() && probeMeets(atRect(kFaceRect))) startRubbingSound("Spa_Mask_Map.mp3", 1.0f, false, true);
     hint->hide_hint();
     if (eye->getOpacity() > 0) {
         lower(eye);
@@ -491,44 +469,44 @@ bool Boy_Spa::fadeEyeDirt(Sprite* eye, GameHelper* hint) {
     }
     eye->setOpacity(0);
     eye->setVisible(false);
-    m_burst->parti_main(eye->getPosition(), kBurstDelay);
+    burstLayer()->parti_main(eye->getPosition(), kBurstDelay);
     eye->setPosition(scatterPosition());
     return !m_eyeLeft->isVisible() && !m_eyeRight->isVisible();
 }
 
 void Boy_Spa::useEyeTreatment(const ActivityTouch& touch) {
-    m_tipProbe->setPosition(touch.game + at(kToolTable[10].dab));
+    tipProbe()->setPosition(touch.game + at(kToolTable[10].dab));
     bool bothGone = false;
     // One side at a time: while the probe meets the left eye the right one waits.
     if (probeMeets(m_eyeLeft)) bothGone = fadeEyeDirt(m_eyeLeft, m_hint1);
     else if (probeMeets(m_eyeRight)) bothGone = fadeEyeDirt(m_eyeRight, m_hint2);
     if (!bothGone) return;
-    cheer();
+    maybeCheer();
     lightNext(10, 11);
-    m_steps[10] = 1;
+    markStepDone(10);
     panelIcon(10)->setVisible(true);
-    m_tipProbe->setPosition(scatterPosition());
+    tipProbe()->setPosition(scatterPosition());
     inHandTool(10)->setPosition(scatterPosition());
     Check_View();
-    m_selectedTool = 0;
+    selectTool(0);
 }
 
 void Boy_Spa::useDryer(const ActivityTouch& touch) {
-    m_tipProbe->setPosition(touch.game);
+    tipProbe()->setPosition(touch.game);
     m_steamerFx->setPosition(touch.game);
     if (!probeMeets(m_counter1)) return;
-    startToolSound("Dryer.mp3", 6.0f);
+    startRubbingSound("Dryer.mp3", 6.0f, false, true);
     if (m_counter1->getOpacity() > 0) {
         lower(m_counter1);
         return;
     }
-    cheer();
+    maybeCheer();
     lightNext(11, 12);
     stopLoopingEffect();
     markDone(11);
-    m_burst->parti_main(at(kCounters), kBurstDelay);
+    burstLayer()->parti_main(at(kCounters), kBurstDelay);
     m_counter1->setOpacity(0);
-    m_selectedTool = 0;
+    selectTool(0);
     parkTool(11);
     m_steamerFx->setPosition(kParkPosition);
     m_counter1->setPosition(kParkPosition);
@@ -536,22 +514,22 @@ void Boy_Spa::useDryer(const ActivityTouch& touch) {
 }
 
 void Boy_Spa::useLastTool(const ActivityTouch& touch) {
-    m_tipProbe->setPosition(touch.game);
+    tipProbe()->setPosition(touch.game);
     m_moveFx->setPosition(touch.game);
     if (!probeMeets(m_counter2)) return;
-    if (!m_toolSound && probeMeets(atRect(kFaceRect))) startToolSound("Spa_Mask_Map.mp3", 1.0f);
+    if (!toolSoundPlaying() && probeMeets(atRect(kFaceRect))) startRubbingSound("Spa_Mask_Map.mp3", 1.0f, false, true);
     if (m_counter2->getOpacity() > 0) {
         lower(m_counter2);
         lower(m_dirt[5]);
         return;
     }
     setIconState(12, 150);
-    cheer();
+    maybeCheer();
     markDone(12);
-    m_burst->parti_main(m_dirt[5]->getPosition(), kBurstDelay);
+    burstLayer()->parti_main(m_dirt[5]->getPosition(), kBurstDelay);
     m_dirt[5]->setOpacity(0);
     m_counter2->setOpacity(0);
-    m_selectedTool = 0;
+    selectTool(0);
     parkTool(12);
     m_moveFx->setPosition(kParkPosition);
     m_dirt[5]->setPosition(kParkPosition);
@@ -562,9 +540,9 @@ void Boy_Spa::useLastTool(const ActivityTouch& touch) {
 }
 
 void Boy_Spa::moveCucumber(const ActivityTouch& touch) {
-    const int piece = m_pieces.pieceOfTool(m_selectedTool);
+    const int piece = m_pieces.pieceOfTool(selectedTool());
     if (piece < 0) return;
-    if (m_pieces.move(piece, touch.game)) m_selectedTool = 0;
+    if (m_pieces.move(piece, touch.game)) selectTool(0);
     if (m_pieces.bothTaken()) Create_Clock();
 }
 
@@ -572,28 +550,21 @@ void Boy_Spa::onClockFollowUp() {
     for (int k = 0; k < kCucumbers; ++k) m_pieces.returnAfterClock(k);
     m_pieces.clearSlots();
     scheduleOnce([this](float dt) { Check_View(dt); }, kClockAdvance, "Check_View");
-    // The strip slides on by itself after the clock, with its own timing.
-    m_toolStrip->stopAllActions();
-    const Vec2 to(m_toolStrip->getPositionX() - ViewResolutionSize.width, GameLayerPositionY * designScale().y);
-    m_toolStrip->runAction(Sequence::create(DelayTime::create(kClockAdvance), CallFunc::create([this] {
-                                                ++m_pageIndex;
-                                                layer_opacity();
-                                            }),
-                                            MoveTo::create(kSlide, to)));
-    set_touch_off(kClockLock);
-    m_steps[9] = 1;
+    // The strip slides on by itself after the clock, with its own timing and lock.
+    advancePage(kClockAdvance, kClockLock);
+    markStepDone(9);
     Check_View();
 }
 
 // --- releasing ----------------------------------------------------------------------------------------------
 
 void Boy_Spa::onToolReleased(const ActivityTouch& /*touch*/) {
-    const int tool = m_selectedTool;
+    const int tool = selectedTool();
     const int piece = m_pieces.pieceOfTool(tool);
     if (piece >= 0) {
         m_pieces.flyHome(piece);
-        set_touch_off(0.36f);
-        m_selectedTool = 0;
+        lockTouches(0.36f);
+        selectTool(0);
         return;
     }
     m_hint1->hide_hint();
@@ -604,11 +575,10 @@ void Boy_Spa::onToolReleased(const ActivityTouch& /*touch*/) {
     m_steamerFx->setPosition(kParkPosition);
     stopLoopingEffect();
     m_showerFx->setPosition(scatterPosition());
-    const BoyTool& row = kToolTable[tool];
-    if (row.iconSecondImage) panelIcon(tool)->setTexture(numbered("BS_Panel_Tool_", tool));
-    panelIcon(tool)->setVisible(true);
-    m_selectedTool = 0;
-    forgetStroke();
+    restoreIcon(tool);
+    if (tool == 12) panelIcon(12)->setTexture("BS_Panel_Tool_12.png");
+    selectTool(0);
+    endStroke();
 }
 
 // --- progress -----------------------------------------------------------------------------------------------
@@ -640,7 +610,7 @@ std::vector<std::pair<std::string, int>> Boy_Spa::progressFields() const {
                                  {"counter_2", m_counter2->getOpacity()},
                                  {"slot_left", m_pieces.slotTaken(true) ? 1 : 0},
                                  {"slot_right", m_pieces.slotTaken(false) ? 1 : 0},
-                                 {"clock", m_clockGroup->getScale() > 0.9f ? 1 : 0},
-                                 {"done_button", m_doneButton->isVisible() ? 1 : 0}});
+                                 {"clock", clockShowing() ? 1 : 0},
+                                 {"done_button", doneButton()->isVisible() ? 1 : 0}});
     return fields;
 }

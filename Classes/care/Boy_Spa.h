@@ -41,7 +41,6 @@ public:
     }
     [[nodiscard]] const EyePieces& cucumbers() const { return m_pieces; }
     [[nodiscard]] GameHelper* hintLayer(int n) const { return n == 1 ? m_hint1 : m_hint2; }
-    [[nodiscard]] GameHelper* burstLayer() const { return m_burst; }
     [[nodiscard]] engine::ParticleSystem* showerEmitter() const { return m_showerFx; }
     [[nodiscard]] engine::ParticleSystem* moveEmitter() const { return m_moveFx; }
     [[nodiscard]] engine::ParticleSystem* steamerEmitter() const { return m_steamerFx; }
@@ -55,6 +54,8 @@ protected:
     void onToolMoved(const ActivityTouch& touch) override;
     void onToolReleased(const ActivityTouch& touch) override;
     void onClockFollowUp() override;
+    /// The groom spa cheers through the burst layer, cutting off the cheer before.
+    void cheer() override;
     [[nodiscard]] std::string completionSound() const override { return "Sparkle_10.mp3"; }
     [[nodiscard]] engine::Vec2 toolOffset(int tool) const override;
     [[nodiscard]] engine::Vec2 probeOffset(int tool) const override;
@@ -79,10 +80,6 @@ private:
     void moveCucumber(const ActivityTouch& touch);
 
     void markDone(int tool);
-    void cheer();
-    void lightNext(int finished, int next);
-    void startToolSound(const std::string& file, float rearm);
-    void forgetStroke();
 
     engine::Sprite* m_character = nullptr;
     engine::Sprite* m_eyeLeft = nullptr;
@@ -105,6 +102,4 @@ private:
     EyePieces m_pieces;
 
     std::uint8_t m_foamCapture = 0;
-    engine::Vec2 m_strokePrevious;
-    engine::Vec2 m_strokeCurrent;
 };

@@ -99,7 +99,6 @@ constexpr int kPlateZ = 101;
 constexpr int kPanelZ = 10;
 constexpr int kBurstZ = 1010;
 constexpr int kHintZ = 1001;
-constexpr int kDoneZ = 300;
 
 Vec2 at(const Point& p) {
     const Vec2 s = designScale();
@@ -131,12 +130,10 @@ bool Hair_Spa::init() {
     createPlate();
     createCompletionEmitter();
     createSettingsPanel();
-    createDoneButton();
     // This scene orders its done button among its siblings rather than globally.
-    m_doneButton->setGlobalZOrder(0.f);
-    m_doneButton->setLocalZOrder(kDoneZ);
-    m_burst = createHelper(m_gameLayer, kBurstZ);
-    for (GameHelper*& hint : m_hints) hint = createHelper(m_gameLayer, kHintZ);
+    createDoneButton(true);
+    createBurstLayer(kBurstZ);
+    for (GameHelper*& hint : m_hints) hint = createHelper(gameLayer(), kHintZ);
     startIntroLock(1.1f);
     addBottomStrip();
     layer_opacity();
@@ -147,7 +144,7 @@ void Hair_Spa::createHair() {
     auto add = [this](const std::string& file, const Point& p) {
         auto sprite = Sprite::create(file);
         sprite->setPosition(at(p));
-        return m_gameLayer->addChild(std::move(sprite));
+        return gameLayer()->addChild(std::move(sprite));
     };
     m_character = add("HS_Char.png", kCentre);
     for (int layer = 0; layer < 3; ++layer) {
@@ -165,7 +162,7 @@ void Hair_Spa::createFoam() {
             bubble->setPosition(at(kFoamPoints[i]));
             bubble->setScale(1.5f);
             bubble->setVisible(!second);
-            (second ? m_foamB : m_foamA)[static_cast<std::size_t>(i)] = m_gameLayer->addChild(std::move(bubble));
+            (second ? m_foamB : m_foamA)[static_cast<std::size_t>(i)] = gameLayer()->addChild(std::move(bubble));
         }
     }
 }
@@ -174,7 +171,7 @@ void Hair_Spa::createEffects() {
     auto panel = Sprite::create("Spa_Panel.png");
     panel->setAnchorPoint(Vec2(0.5f, 0.8f));
     panel->setPosition(at({320, 127}));
-    m_gameLayer->addChild(std::move(panel), kPanelZ);
+    gameLayer()->addChild(std::move(panel), kPanelZ);
 
     auto emitter = [this](const char* file) {
         auto fx = ParticleSystem::create(file);
@@ -183,11 +180,11 @@ void Hair_Spa::createEffects() {
     };
     auto shower = emitter("ShowerP.plist");
     shower->setGlobalZOrder(kEmitterGlobalZ);
-    m_showerFx = m_gameLayer->addChild(std::move(shower));
-    m_dryerFx = m_gameLayer->addChild(emitter("drier.plist"), kDryerZ);
+    m_showerFx = gameLayer()->addChild(std::move(shower));
+    m_dryerFx = gameLayer()->addChild(emitter("drier.plist"), kDryerZ);
     auto spray = emitter("spray_2.plist");
     spray->setGlobalZOrder(kEmitterGlobalZ);
-    m_sprayFx = m_gameLayer->addChild(std::move(spray));
+    m_sprayFx = gameLayer()->addChild(std::move(spray));
 }
 
 void Hair_Spa::createPanel() {
@@ -201,7 +198,7 @@ void Hair_Spa::createPanel() {
 void Hair_Spa::createPlate() {
     auto plate = Sprite::create("HS_Plate.png");
     plate->setPosition(at(kPlateAway));
-    m_plate = m_gameLayer->addChild(std::move(plate), kPlateZ);
+    m_plate = gameLayer()->addChild(std::move(plate), kPlateZ);
     const float plateMid = m_plate->getContentSize().width * 0.5f;
     for (int k = 1; k <= kDirtBits; ++k) {
         auto bit = Sprite::create(numbered("HS_Hair_Dust_", k));
@@ -225,13 +222,13 @@ Vec2 Hair_Spa::toolOffset(int /*tool*/) const { return {kToolOffset.x, kToolOffs
 
 Vec2 Hair_Spa::probeOffset(int tool) const { return isShower(tool) ? Vec2(-130.f, 140.f) : Vec2(); }
 
-bool Hair_Spa::combCarrying() const { return m_background->getOpacity() == kCombCarrying; }
+bool Hair_Spa::combCarrying() const { return background()->getOpacity() == kCombCarrying; }
 
 // --- pages --------------------------------------------------------------------------------------------------
 
 void Hair_Spa::layer_opacity() {
     for (int tool = 1; tool <= kTools; ++tool) setIconState(tool, 150);
-    switch (m_pageIndex) {
+    switch (pageIndex()) {
     case 0:
         setIconState(1, 255);
         prepareFoam(false);
@@ -263,8 +260,6 @@ std::array<Sprite*, Hair_Spa::kFoam>& Hair_Spa::pageFoam(int tool) { return tool
 // --- picking up ---------------------------------------------------------------------------------------------
 
 void Hair_Spa::onToolPicked(int tool, const ActivityTouch& touch) {
-    panelIcon(tool)->setVisible(false);
-    SoundPlayer* sound = SoundPlayer::getInstance();
     switch (tool) {
     case 1:
         for (int k = 1; k <= kDirtBits; ++k) {
@@ -276,10 +271,10 @@ void Hair_Spa::onToolPicked(int tool, const ActivityTouch& touch) {
         break;
     case 3:
     case 5:
-        m_loopId = sound->playEffect("Shower.mp3", true);
+        startToolSound("Shower.mp3", true);
         m_showerFx->setPosition(touch.game + offset(kShowerFxOffset));
         break;
-    case 6: m_loopId = sound->playEffect("Dryer.mp3", true); break;
+    case 6: startToolSound("Dryer.mp3", true); break;
     case 7:
     case 8: {
         const int first = tool == 7 ? 1 : kScissorTips + 1;
@@ -298,11 +293,11 @@ void Hair_Spa::onToolPicked(int tool, const ActivityTouch& touch) {
 // --- working ------------------------------------------------------------------------------------------------
 
 void Hair_Spa::onToolMoved(const ActivityTouch& touch) {
-    const int tool = m_selectedTool;
+    const int tool = selectedTool();
     if (tool < 1 || tool > kTools) return;
     Sprite* held = inHandTool(tool);
     held->setPosition(touch.game + offset(kToolOffset));
-    m_tipProbe->setPosition(touch.game + offset(kToolTable[tool].probe));
+    tipProbe()->setPosition(touch.game + offset(kToolTable[tool].probe));
     switch (tool) {
     case 1: useComb(touch); break;
     case 2: case 4: useShampoo(touch); break;
@@ -315,26 +310,24 @@ void Hair_Spa::onToolMoved(const ActivityTouch& touch) {
     }
 }
 
-void Hair_Spa::lightNext(int finished, int next) {
-    Sprite* icon = panelIcon(finished);
-    icon->setVisible(true);
-    icon->setOpacity(150);
-    if (next > 0) setIconState(next, 255);
+void Hair_Spa::handOver(int finished, int next) {
+    restoreIcon(finished);
+    lightNext(finished, next);
 }
 
 void Hair_Spa::sendToolAway(int tool) {
     inHandTool(tool)->setPosition(scatterPosition());
-    m_tipProbe->setPosition(scatterPosition());
+    tipProbe()->setPosition(scatterPosition());
 }
 
 void Hair_Spa::useComb(const ActivityTouch& /*touch*/) {
     for (int k = 1; k <= kDirtBits && !combCarrying(); ++k)
         if (probeMeets(dirtBit(k))) pickUpDirt(k);
-    if (combCarrying() && probeMeets(m_burst->blinkHand())) deliverDirt();
+    if (combCarrying() && probeMeets(burstLayer()->blinkHand())) deliverDirt();
     if (m_delivered < kDirtBits) return;
-    m_selectedTool = 0;
+    selectTool(0);
     maybeCheer();
-    lightNext(1, 2);
+    handOver(1, 2);
     sendToolAway(1);
     m_delivered = 0;
     ++m_toolsDone;
@@ -348,8 +341,8 @@ void Hair_Spa::pickUpDirt(int k) {
     inHandTool(1)->setTexture("HS_Use_Item_1_1.png");
     SoundPlayer::getInstance()->playEffect("eyebrow pluking.mp3");
     combDirt(k)->setVisible(true);
-    m_background->setOpacity(kCombCarrying);
-    m_burst->Blink_Hint(kDropZoneBlinkDelay, kDropZone.x, kDropZone.y, 0.f);
+    background()->setOpacity(kCombCarrying);
+    burstLayer()->Blink_Hint(kDropZoneBlinkDelay, kDropZone.x, kDropZone.y, 0.f);
     m_carried = k;
     // Stopping the plate also drops the call-back that hides the bit delivered just before: hide it here.
     m_plate->stopAllActions();
@@ -359,11 +352,11 @@ void Hair_Spa::pickUpDirt(int k) {
 
 void Hair_Spa::deliverDirt() {
     const int k = m_carried;
-    m_background->setOpacity(kCombEmpty);
+    background()->setOpacity(kCombEmpty);
     inHandTool(1)->setTexture("HS_Use_Item_1.png");
     plateDirt(k)->setVisible(true);
-    m_burst->hide_hint();
-    m_burst->parti_main(at(kToolTable[1].burst), kBurstDelay);
+    burstLayer()->hide_hint();
+    burstLayer()->parti_main(at(kToolTable[1].burst), kBurstDelay);
     ++m_delivered;
     combDirt(k)->setVisible(false);
     m_plate->stopAllActions();
@@ -373,47 +366,47 @@ void Hair_Spa::deliverDirt() {
 }
 
 void Hair_Spa::useShampoo(const ActivityTouch& /*touch*/) {
-    const int tool = m_selectedTool;
+    const int tool = selectedTool();
     startRubbingSound("soap rub.mp3", 1.0f, true, false);
     auto& foamSet = pageFoam(tool);
     for (Sprite* b : foamSet) {
         if (!b->isVisible() && probeMeets(b)) {
             b->setVisible(true);
-            ++m_progress;
+            addProgress();
         }
     }
-    if (m_progress < kFoamThreshold) return;
+    if (progressCounter() < kFoamThreshold) return;
     for (Sprite* b : foamSet) b->setVisible(true);
     maybeCheer();
-    m_burst->parti_main(at(kToolTable[tool].burst), kBurstDelay);
-    lightNext(tool, tool + 1);
+    burstLayer()->parti_main(at(kToolTable[tool].burst), kBurstDelay);
+    handOver(tool, tool + 1);
     sendToolAway(tool);
-    m_selectedTool = 0;
-    m_progress = 0;
+    selectTool(0);
+    resetProgress();
     ++m_toolsDone;
 }
 
 void Hair_Spa::useShower(const ActivityTouch& touch) {
-    const int tool = m_selectedTool;
+    const int tool = selectedTool();
     m_showerFx->setPosition(touch.game + offset(kShowerFxOffset));
     auto& foamSet = pageFoam(tool);
     for (Sprite* b : foamSet) {
         if (b->isVisible() && probeMeets(b)) {
             b->setVisible(false);
-            ++m_progress;
+            addProgress();
         }
     }
-    if (m_progress < kFoamThreshold) return;
+    if (progressCounter() < kFoamThreshold) return;
     for (Sprite* b : foamSet) b->setVisible(false);
-    m_toolSound = 0;
+    Sound_True();
     stopLoopingEffect();
     m_showerFx->setPosition(scatterPosition());
-    m_burst->parti_main(at(kToolTable[tool].burst), kBurstDelay);
-    lightNext(tool, tool + 1);
+    burstLayer()->parti_main(at(kToolTable[tool].burst), kBurstDelay);
+    handOver(tool, tool + 1);
     sendToolAway(tool);
     maybeCheer();
-    m_selectedTool = 0;
-    m_progress = 0;
+    selectTool(0);
+    resetProgress();
     ++m_toolsDone;
     if (tool == 3) advancePage();
 }
@@ -433,13 +426,13 @@ void Hair_Spa::useDryer(const ActivityTouch& touch) {
     wet->setPosition(scatterPosition());
     dry->setOpacity(255);
     stopLoopingEffect();
-    m_burst->parti_main(at(kToolTable[6].burst), kBurstDelay);
-    lightNext(6, 7);
+    burstLayer()->parti_main(at(kToolTable[6].burst), kBurstDelay);
+    handOver(6, 7);
     sendToolAway(6);
     m_dryerFx->setPosition(kParkPosition);
     maybeCheer();
     advancePage();
-    m_selectedTool = 0;
+    selectTool(0);
     ++m_toolsDone;
 }
 
@@ -449,8 +442,8 @@ int Hair_Spa::cutTips(int first, int last, float fallDelay) {
         Sprite* t = tip(k);
         if (t->getOpacity() != 255 || !probeMeets(t)) continue;
         hintLayer(k)->hide_hint();
-        m_burst->parti_main(t->getPosition(), kBurstDelay);
-        ++m_progress;
+        burstLayer()->parti_main(t->getPosition(), kBurstDelay);
+        addProgress();
         ++cut;
         t->setOpacity(kTipCut);
         t->stopAllActions();
@@ -469,29 +462,29 @@ void Hair_Spa::useScissors(const ActivityTouch& /*touch*/) {
         scissors->runAction(Animate::create(Animation({"HS_Use_Item_7_1.png", "HS_Use_Item_7.png"}, 0.2)));
         maybeCheer();
         stopLoopingEffect();
-        m_loopId = SoundPlayer::getInstance()->playEffect("Scieer.mp3");
+        startToolSound("Scieer.mp3", false);
     }
-    if (m_progress < kScissorTips) return;
+    if (progressCounter() < kScissorTips) return;
     scheduleOnce(
         [this](float) {
-            lightNext(7, 8);
+            handOver(7, 8);
             sendToolAway(7);
         },
         kScissorsHandOver, "scissorsHandOver");
-    set_touch_off(kScissorsHandOver);
-    m_selectedTool = 0;
-    m_progress = 0;
+    lockTouches(kScissorsHandOver);
+    selectTool(0);
+    resetProgress();
     ++m_toolsDone;
 }
 
 void Hair_Spa::useTrimmer(const ActivityTouch& /*touch*/) {
     const int cut = cutTips(kScissorTips + 1, kTips, 0.f);
     for (int i = 0; i < cut; ++i) maybeCheer();
-    if (m_progress < kTrimmerTips) return;
-    lightNext(8, 9);
+    if (progressCounter() < kTrimmerTips) return;
+    handOver(8, 9);
     sendToolAway(8);
-    m_selectedTool = 0;
-    m_progress = 0;
+    selectTool(0);
+    resetProgress();
     ++m_toolsDone;
 }
 
@@ -511,7 +504,7 @@ void Hair_Spa::useSpray(const ActivityTouch& touch) {
         styled->setOpacity(static_cast<std::uint8_t>(styled->getOpacity() + 1));
     }
     if (dry->getOpacity() > 0) return;
-    m_burst->parti_main(at(kToolTable[9].burst), kBurstDelay);
+    burstLayer()->parti_main(at(kToolTable[9].burst), kBurstDelay);
     dry->setPosition(kParkPosition);
     styled->setOpacity(255);
     Sprite* icon = panelIcon(9);
@@ -520,12 +513,8 @@ void Hair_Spa::useSpray(const ActivityTouch& touch) {
     sendToolAway(9);
     m_sprayFx->setPosition(kParkPosition);
     ++m_toolsDone;
-    m_selectedTool = 0;
-    if (m_doneButton->isVisible()) return;
-    SoundPlayer::getInstance()->playEffect("Sparkle_8.mp3");
-    m_doneButton->setVisible(true);
-    m_completion->resetSystem();
-    Is_Level_Complated[3] = 1;
+    selectTool(0);
+    completeActivity();
 }
 
 // --- releasing ----------------------------------------------------------------------------------------------
@@ -533,7 +522,7 @@ void Hair_Spa::useSpray(const ActivityTouch& touch) {
 void Hair_Spa::onToolReleased(const ActivityTouch& /*touch*/) {
     // Once the comb has delivered a bit it stays in hand between touches until all ten are on the plate.
     if (m_delivered >= 1 && m_delivered <= kDirtBits) return;
-    const int tool = m_selectedTool;
+    const int tool = selectedTool();
     m_showerFx->setPosition(scatterPosition());
     parkTool(tool);
     m_dryerFx->setPosition(kParkPosition);
@@ -542,9 +531,9 @@ void Hair_Spa::onToolReleased(const ActivityTouch& /*touch*/) {
     SoundPlayer::getInstance()->stopAllEffects();
     stopLoopingEffect();
     for (GameHelper* hint : m_hints) hint->hide_hint();
-    m_burst->hide_hint();
+    burstLayer()->hide_hint();
     panelIcon(tool)->setVisible(true);
-    m_selectedTool = 0;
+    selectTool(0);
 }
 
 // --- progress -----------------------------------------------------------------------------------------------
@@ -567,6 +556,6 @@ std::vector<std::pair<std::string, int>> Hair_Spa::progressFields() const {
                                  {"dry_hair", m_hair[1]->getOpacity()},
                                  {"styled_hair", m_hair[2]->getOpacity()},
                                  {"tips_cut", cut},
-                                 {"done_button", m_doneButton->isVisible() ? 1 : 0}});
+                                 {"done_button", doneButton()->isVisible() ? 1 : 0}});
     return fields;
 }

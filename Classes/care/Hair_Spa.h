@@ -36,7 +36,6 @@ public:
         return (second ? m_foamB : m_foamA)[static_cast<std::size_t>(i)];
     }
     [[nodiscard]] engine::Sprite* plate() const { return m_plate; }
-    [[nodiscard]] GameHelper* burstLayer() const { return m_burst; }
     [[nodiscard]] GameHelper* hintLayer(int k) const { return m_hints[static_cast<std::size_t>(k - 1)]; }
     [[nodiscard]] engine::ParticleSystem* showerEmitter() const { return m_showerFx; }
     [[nodiscard]] engine::ParticleSystem* dryerEmitter() const { return m_dryerFx; }
@@ -73,8 +72,8 @@ private:
     int cutTips(int first, int last, float fallDelay);
     void useSpray(const ActivityTouch& touch);
 
-    /// The icon of a finished tool shown dimmed, the next tool's lit.
-    void lightNext(int finished, int next);
+    /// The icon of a finished tool shown again, dimmed, and the next tool's lit.
+    void handOver(int finished, int next);
     /// The held tool and the probe sent to scatter positions.
     void sendToolAway(int tool);
     [[nodiscard]] std::array<engine::Sprite*, kFoam>& pageFoam(int tool);

@@ -63,11 +63,11 @@ struct LevelOpens {
 constexpr LevelOpens kOpens[Level_Screen::kLevels] = {
     {"Spa_View",          "Spa_View"},
     {"Padicure",          "Loading_Screen"},
-    {"Hair_Spa",          "Loading_Screen"},
+    {"Hair_Spa",          "Hair_Spa"},
     {"Manicure",          "Loading_Screen"},
     {"Makup_up",          "Loading_Screen"},
     {"Dressup_View",      "Loading_Screen"},
-    {"Boy_Spa",           "Loading_Screen"},
+    {"Boy_Spa",           "Boy_Spa"},
     {"Boy_Dressup_View",  "Loading_Screen"},
     {"Stage_Decoration",  "Loading_Screen"},
     {"Rizuv_Irezeva_One", "Loading_Screen"},
