@@ -223,9 +223,7 @@ void CareActivity::lockTouches(float seconds) { m_input.lockTouches(seconds); }
 
 void CareActivity::enableKeypad(float) { m_input.keysOn(); }
 
-void CareActivity::next_View(float) {
-    Director::getInstance()->replaceScene(TransitionFade::create(0.5f, Loading_Screen::createScene()));
-}
+void CareActivity::next_View(float) { m_exit.go(TransitionFade::create(0.5f, Loading_Screen::createScene())); }
 
 void CareActivity::rendum_Sound() {
     if (m_cheer) return;
@@ -253,6 +251,7 @@ void CareActivity::stopLoopingEffect() { SoundPlayer::getInstance()->stopEffect(
 
 unsigned CareActivity::startToolSound(const std::string& file, bool loop) {
     m_loopId = SoundPlayer::getInstance()->playEffect(file, loop);
+    if (loop) m_exit.keepLoop(m_loopId);
     return m_loopId;
 }
 
@@ -269,8 +268,9 @@ void CareActivity::maybeCheer() {
 }
 
 void CareActivity::onBackKey() {
+    if (!m_exit.begin(SceneExit::Way::BackKey)) return;
     SoundPlayer::getInstance()->stopAllEffects();
-    Director::getInstance()->replaceScene(TransitionFade::create(0.25f, Loading_Screen::createScene(), Color3B::BLACK));
+    m_exit.go(TransitionFade::create(0.25f, Loading_Screen::createScene(), Color3B::BLACK));
     m_input.keysOff();
 }
 
@@ -473,6 +473,8 @@ void CareActivity::onTouchBegan(const Touch& t) {
 
 bool CareActivity::touchDoneButton(const ActivityTouch& touch) {
     if (!m_doneButton->isVisible() || !m_doneButton->getBoundingBox().containsPoint(touch.scene)) return false;
+    // The first accepted tap decides; a later one is used up and does nothing.
+    if (!m_exit.begin(SceneExit::Way::Done)) return true;
     lockTouches(0.9f);
     GameHelper::Tap_sound();
     const float s = meanDesignScale();

@@ -9,6 +9,7 @@
 #include "engine/core/Geometry.h"
 #include "engine/core/Layer.h"
 #include "engine/input/EventListener.h"
+#include "kit/SceneExit.h"
 #include "kit/SceneInput.h"
 #include "kit/SceneKit.h"
 
@@ -63,7 +64,7 @@ struct ToolCompletion {
 /// `layer_opacity` for each page, `pickPiece`/`onToolPicked` at touch began, `onToolMoved`, `onTouchLifted`
 /// and `onToolReleased`, `cheer` and `onClockFollowUp`. Its per-tool code calls the frame's steps below; the
 /// frame's state is its own.
-class CareActivity : public engine::Layer {
+class CareActivity : public engine::Layer, public SceneExit::Owner {
 public:
     /// Far point that keeps tools, the probe and the brush out of sight.
     static constexpr engine::Vec2 kParkPosition = ::kParkPosition;
@@ -81,6 +82,9 @@ public:
     void Check_View(float dt = 0.f);
     void Create_Clock();
     void resetTexture();
+
+    /// How the activity leaves (once); its settings panel leaves through it too.
+    [[nodiscard]] SceneExit& sceneExit() override { return m_exit; }
 
     // --- steps ----------------------------------------------------------------------------------------------
     /// The touch lock: touches off, on again after `seconds` (a pending unlock replaced).
@@ -114,7 +118,8 @@ public:
     [[nodiscard]] static engine::Vec2 scatterPosition();
 
     // --- sounds -----------------------------------------------------------------------------------------------
-    /// Plays a tool's long or looped sound and keeps its id as the looping effect id.
+    /// Plays a tool's long or looped sound and keeps its id as the looping effect id; a looped one stops at the
+    /// latest when the scene leaves.
     unsigned startToolSound(const std::string& file, bool loop);
     void stopLoopingEffect();
     void stopToolSound(ToolSound which);
@@ -249,6 +254,7 @@ private:
     bool eraserStroke(const engine::Vec2& from, const engine::Vec2& to, const engine::Vec2& brushOffset);
 
     SceneInput m_input{*this};
+    SceneExit m_exit;
     engine::Sprite* m_background = nullptr;
     engine::Layer* m_gameLayer = nullptr;
     GameHelper* m_burst = nullptr;

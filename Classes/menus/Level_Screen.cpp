@@ -235,13 +235,13 @@ void Level_Screen::pick(int level) {
 
 void Level_Screen::Navigate(float /*dt*/) {
     const LevelScene* entry = sceneOfLevel(Which_Level);
-    if (entry == nullptr || m_leaving) return;
+    if (entry == nullptr || m_exit.leaving()) return;
     if (entry->factory != nullptr) {
-        leaveTo(entry->factory);
+        leaveTo(entry->factory, SceneExit::Way::Pick);
         return;
     }
     trace("scene-missing", entry->sceneName);
-    leaveTo(&Loading_Screen::createScene);
+    leaveTo(&Loading_Screen::createScene, SceneExit::Way::Pick);
 }
 
 void Level_Screen::onClickButton(Node* /*sender*/, TouchEventType type) {
@@ -253,17 +253,16 @@ void Level_Screen::onClickButton(Node* /*sender*/, TouchEventType type) {
     m_input.lockTouches(kHomeDelay);
     stopAllActions();
     runAction(Sequence::create(DelayTime::create(kHomeDelay),
-                               CallFunc::create([this] { leaveTo(&Main_Screen::createScene); })));
+                               CallFunc::create([this] { leaveTo(&Main_Screen::createScene, SceneExit::Way::Home); })));
 }
 
 void Level_Screen::onBackKey() {
     m_input.keysOff();
-    leaveTo(&Main_Screen::createScene);
+    leaveTo(&Main_Screen::createScene, SceneExit::Way::BackKey);
 }
 
-void Level_Screen::leaveTo(LevelScene::Factory factory) {
+void Level_Screen::leaveTo(LevelScene::Factory factory, SceneExit::Way way) {
     // The outgoing screen keeps running during the fade: a late pick or home press must not start a second one.
-    if (m_leaving) return;
-    m_leaving = true;
-    Director::getInstance()->replaceScene(TransitionFade::create(kFade, factory(), Color3B::BLACK));
+    if (!m_exit.begin(way)) return;
+    m_exit.go(TransitionFade::create(kFade, factory(), Color3B::BLACK));
 }

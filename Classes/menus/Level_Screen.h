@@ -9,6 +9,7 @@
 #include "engine/core/Scene.h"
 #include "engine/input/EventListener.h"
 #include "engine/ui/Button.h"
+#include "kit/SceneExit.h"
 #include "kit/SceneInput.h"
 
 namespace engine {
@@ -66,7 +67,7 @@ private:
     void onBackKey();
     void pick(int level);
     /// Replaces the running scene once; later requests from this screen are dropped.
-    void leaveTo(LevelScene::Factory factory);
+    void leaveTo(LevelScene::Factory factory, SceneExit::Way way);
 
     float m_visibleWidth = 0.f;
     float m_visibleHeight = 0.f;
@@ -82,5 +83,5 @@ private:
     engine::Button* m_home = nullptr;
     engine::Vec2 m_touchStart;
     SceneInput m_input{*this};
-    bool m_leaving = false;
+    SceneExit m_exit;
 };

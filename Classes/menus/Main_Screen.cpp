@@ -309,14 +309,14 @@ void Main_Screen::toggleSound() {
 }
 
 void Main_Screen::play() {
+    if (!m_exit.begin(SceneExit::Way::Play)) return;
     GameHelper::Tap_sound();
     GameHelper::Scale_in_out_once(m_playButton);
     m_helper->parti_main(m_playButton->getPosition(), 0.f);
     set_touch_off(0.5f);
     stopAllActions();
-    runAction(Sequence::create(DelayTime::create(0.5f), CallFunc::create([] {
-                                   Director::getInstance()->replaceScene(
-                                       TransitionFade::create(0.25f, Loading_Screen::createScene(), Color3B::BLACK));
+    runAction(Sequence::create(DelayTime::create(0.5f), CallFunc::create([this] {
+                                   m_exit.go(TransitionFade::create(0.25f, Loading_Screen::createScene(), Color3B::BLACK));
                                })));
 }
 

@@ -7,6 +7,7 @@
 #include "engine/core/Layer.h"
 #include "engine/core/Scene.h"
 #include "engine/input/EventListener.h"
+#include "kit/SceneExit.h"
 #include "kit/SceneInput.h"
 
 namespace engine {
@@ -72,5 +73,6 @@ private:
     engine::Layer* m_gameLayer = nullptr;
     GameHelper* m_helper = nullptr;
     SceneInput m_input{*this};
+    SceneExit m_exit;
     int m_iconNumber = 0;
 };

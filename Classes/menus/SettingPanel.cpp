@@ -38,10 +38,9 @@ std::unique_ptr<SettingPanel> SettingPanel::create() {
 
 bool SettingPanel::init() {
     auto keys = EventListenerKeyboard::create();
-    keys->onKeyReleased = [](KeyCode key, Event*) {
-        if (key != KeyCode::Back) return;
-        Director::getInstance()->replaceScene(
-            TransitionFade::create(0.5f, Loading_Screen::createScene(), Color3B::BLACK));
+    keys->onKeyReleased = [this](KeyCode key, Event*) {
+        if (key != KeyCode::Back || !exit().begin(SceneExit::Way::BackKey)) return;
+        exit().go(TransitionFade::create(0.5f, Loading_Screen::createScene(), Color3B::BLACK));
     };
     m_keys = addEventListener(std::move(keys));
 
@@ -100,7 +99,12 @@ void SettingPanel::restartEnablePanel(float delay) {
     scheduleOnce([this](float dt) { enablePanel(dt); }, delay, "enablePanel");
 }
 
-void SettingPanel::navigationLevel(float /*dt*/) { Director::getInstance()->replaceScene(Loading_Screen::createScene()); }
+void SettingPanel::navigationLevel(float /*dt*/) { exit().go(Loading_Screen::createScene()); }
+
+SceneExit& SettingPanel::exit() {
+    SceneExit* host = SceneExit::of(this);
+    return host ? *host : m_ownExit;
+}
 
 void SettingPanel::pressWobble(Node* node) {
     const Vec2 ds = designScale();
@@ -111,6 +115,8 @@ void SettingPanel::pressWobble(Node* node) {
 
 void SettingPanel::settingAction(Node* sender) {
     if (!sender) return;
+    // The first level tap decides (a later one would put leaving off); after any way out it does nothing.
+    if (sender->getTag() == kLevelTag && !exit().begin(SceneExit::Way::Panel)) return;
     m_gear->setEnabled(false);
     disablePanel();
     unschedule("enableAll");

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/Layer.h"
+#include "kit/SceneExit.h"
 
 namespace engine {
 class EventListenerKeyboard;
@@ -37,6 +38,8 @@ private:
     void restartEnablePanel(float delay);
     void showSoundState();
     static void pressWobble(engine::Node* node);
+    /// The exit of the scene the panel sits in (its own while it sits in none).
+    SceneExit& exit();
 
     engine::MenuItemImage* m_gear = nullptr;
     engine::MenuItemImage* m_level = nullptr;
@@ -45,4 +48,5 @@ private:
     int m_open = 0;
     int m_slideMode = 0;
     engine::EventListenerKeyboard* m_keys = nullptr;
+    SceneExit m_ownExit;
 };

@@ -9,6 +9,8 @@
 #include "engine/fx/ParticleSystem.h"
 #include "engine/render/Image.h"
 #include "engine/audio/SoundPlayer.h"
+#include "menus/SettingPanel.h"
+#include "engine/ui/MenuItemImage.h"
 #include "shell/GameGlobals.h"
 
 using namespace engine;
@@ -26,8 +28,12 @@ std::vector<std::uint32_t> pixelsOf(const RenderTexture* canvas) {
 TEST_F(CareActivityTest, IntroLockIgnoresTouchesAndTheSceneBackKeyForTheFirstSecond) {
     openSpa(false);
     session->wait(0.5);
-    session->tap(icon(1));
+    // A touch on a pickable icon during the lock picks nothing: no tap sound, nothing in hand.
+    press(icon(1));
     EXPECT_EQ(spa->selectedTool(), 0);
+    EXPECT_EQ(spa->inHandTool(1)->getPosition(), CareActivity::kParkPosition);
+    EXPECT_FALSE(traced("sound play Tap_Sound.mp3"));
+    lift();
     EXPECT_FALSE(spa->keyListener()->isEnabled());
     // Only the settings panel answers the back key now, with its 0.5 s fade.
     session->keyBack();
@@ -212,6 +218,70 @@ TEST_F(CareActivityTest, AHeldToolIsPutDownByACancelAndByALiftUnderATouchLock) {
         EXPECT_TRUE(spa->panelIcon(2)->isVisible());
         EXPECT_TRUE(SoundPlayer::getInstance()->loopingEffects().empty());
         EXPECT_GT(spa->showerEmitter()->getPositionX(), 8999.f);
+    }
+}
+
+TEST_F(CareActivityTest, OnceTheDoneButtonIsTappedNoOtherWayOutStarts) {
+    enum class Then { DoneAgain, BackKey, PanelLevel };
+    struct Case {
+        const char* name;
+        Then then;
+        double after;  // seconds after the done tap
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"done again once its lock is over", Then::DoneAgain,  0.95},
+        {"the back key",                     Then::BackKey,    0.5},
+        {"the settings panel's level button", Then::PanelLevel, 0.5},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openSpa();
+        SettingPanel* panel = spa->settingsPanel();
+        session->tap(centre(panel->gearButton()));
+        session->wait(0.6);
+        markAllStepsDone();
+        spa->Check_View();
+        const std::size_t tapsBefore = traceCount("sound play Tap_Sound.mp3");
+        session->tap(centre(spa->doneButton()));
+        session->wait(c.after);
+        switch (c.then) {
+        case Then::DoneAgain: session->tap(centre(spa->doneButton())); break;
+        case Then::BackKey: session->keyBack(); break;
+        case Then::PanelLevel: session->tap(centre(panel->levelButton())); break;
+        }
+        EXPECT_EQ(traceCount("sound play Tap_Sound.mp3"), tapsBefore + 1);
+        session->wait(0.9 - c.after);
+        EXPECT_FALSE(traced("transition fade"));
+        EXPECT_FALSE(traced("scene Loading_Screen"));
+        session->wait(0.15);
+        EXPECT_EQ(traceCount("transition fade"), 1u);
+        EXPECT_TRUE(traced("transition fade 0.5 Loading_Screen"));
+        session->wait(2.0);
+        EXPECT_EQ(traceCount("transition fade"), 1u);
+        EXPECT_EQ(traceCount("scene Loading_Screen"), 1u);
+    }
+}
+
+TEST_F(CareActivityTest, LeavingStopsTheLoopsTheSceneStartedAndLetsOneShotsPlayOut) {
+    for (const bool clock : {true, false}) {
+        SCOPED_TRACE(clock ? "the clock" : "the shower held");
+        openSpa();
+        SettingPanel* panel = spa->settingsPanel();
+        finger(TouchPhase::Began, 1, centre(panel->gearButton()));
+        finger(TouchPhase::Ended, 1, centre(panel->gearButton()));
+        session->wait(0.6);
+        if (clock) spa->Create_Clock();
+        else press(icon(2));
+        ASSERT_EQ(SoundPlayer::getInstance()->loopingEffects().size(), 1u);
+        finger(TouchPhase::Began, 1, centre(panel->levelButton()));
+        finger(TouchPhase::Ended, 1, centre(panel->levelButton()));
+        session->wait(0.6);
+        ASSERT_EQ(runningSceneName(), "Loading_Screen");
+        EXPECT_TRUE(SoundPlayer::getInstance()->loopingEffects().empty());
+        EXPECT_FALSE(traced("sound stop-all"));
+        if (!clock) lift();
     }
 }
 

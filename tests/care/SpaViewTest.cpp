@@ -43,24 +43,27 @@ TEST_F(SpaViewTest, FoamCompletesAtThe28thBubbleAndThenShowsAll30) {
     lift();
 }
 
-TEST_F(SpaViewTest, TowelBeforeTheShowerDoesNothingAndAShowerBeforeFoamOnlyShowsDrops) {
+TEST_F(SpaViewTest, AShowerBeforeFoamOnlyShowsDropsAndTheTowelLeavesThemUntilTheShowerIsDone) {
     openSpa();
     std::vector<Vec2> dropTips;
     for (Sprite* d : drops()) dropTips.push_back(d->getPosition() - Vec2(0.f, 10.f));
-    work(3, dropTips);
-    EXPECT_FALSE(spa->stepDone(3));
-    EXPECT_EQ(spa->progressCounter(), 0);
-    EXPECT_EQ(visibleCount(drops()), 0);
-    EXPECT_TRUE(spa->panelIcon(3)->isVisible());
-
     work(2, dropTips, Vec2(-130.f, 10.f));
     EXPECT_FALSE(spa->stepDone(2));
     EXPECT_EQ(visibleCount(bubbles()), 0);
-    EXPECT_GT(visibleCount(drops()), 0);
+    const int shown = visibleCount(drops());
+    EXPECT_GT(shown, 0);
     EXPECT_FALSE(spa->dropsOn());
     // The looping shower stopped with the release.
     EXPECT_TRUE(traced("sound play Shower.mp3 loop=1"));
     EXPECT_TRUE(traced("sound stop " + std::to_string(spa->loopingEffectId())));
+
+    // The drops show, but the shower's step is not done: the towel wipes none of them.
+    work(3, dropTips);
+    EXPECT_FALSE(spa->stepDone(3));
+    EXPECT_EQ(spa->progressCounter(), 0);
+    EXPECT_EQ(visibleCount(drops()), shown);
+    EXPECT_FALSE(traced("sound play towel_rub.mp3"));
+    EXPECT_TRUE(spa->panelIcon(3)->isVisible());
 }
 
 TEST_F(SpaViewTest, ShortBrushMovesDrawNothingButMoveTheStrokeStartAndStillCountSpots) {

@@ -169,6 +169,29 @@ TEST_F(SettingPanelTest, LevelButtonOpensTheLoadingScreenHalfASecondLaterWithout
     EXPECT_FALSE(traced("transition fade"));
 }
 
+TEST_F(SettingPanelTest, TheFirstLevelTapDecidesAndNoOtherWayOutFollows) {
+    for (const bool levelAgain : {true, false}) {
+        SCOPED_TRACE(levelAgain ? "level tapped again" : "back key");
+        SettingPanel* panel = openHost();
+        tapNode(panel->gearButton());
+        session->wait(1.0);
+        const double pressed = now();
+        tapNode(panel->levelButton());
+        // The level button is usable again after 0.3 s; the back key is live all along.
+        session->wait(0.4);
+        if (levelAgain) tapNode(panel->levelButton());
+        else session->keyBack();
+        EXPECT_EQ(logCount("level"), 1u);
+        EXPECT_EQ(traceCount("sound play Tap_Sound.mp3"), 2u);
+        session->wait(0.2);
+        EXPECT_EQ(runningSceneName(), "Loading_Screen");
+        EXPECT_NEAR(traceTime("scene Loading_Screen") - pressed, 0.5, kSlack);
+        session->wait(1.0);
+        EXPECT_FALSE(traced("transition fade"));
+        EXPECT_EQ(traceCount("scene Loading_Screen"), 1u);
+    }
+}
+
 TEST_F(SettingPanelTest, SoundButtonSwitchesImageVolumesAndStoreAtOnce) {
     SettingPanel* panel = openHost();
     MenuItemImage* sound = panel->soundButton();

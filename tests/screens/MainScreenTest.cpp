@@ -196,6 +196,18 @@ TEST_F(MainScreenTest, PlayLeadsToTheLoadingScreenHalfASecondLaterWithAQuarterSe
     EXPECT_EQ(runningSceneName(), "Loading_Screen");
 }
 
+TEST_F(MainScreenTest, PlayTappedAgainWhenItsLockEndsPlaysNothingAndLeavesOnce) {
+    openMainReady();
+    tapImage("MS_play.png");
+    // The lock ends in the frame that asks for the loading screen; a tap before the fade starts meets no lock.
+    session->frames(29);
+    tapImage("MS_play.png");
+    session->wait(1.5);
+    EXPECT_EQ(traceCount("sound play Tap_Sound.mp3"), 1u);
+    EXPECT_EQ(traceCount("transition fade"), 1u);
+    EXPECT_EQ(traceCount("scene Loading_Screen"), 1u);
+}
+
 TEST_F(MainScreenTest, PopupShowsEightTilesBoundToTheLinksAndTakesEveryTouch) {
     Main_Screen* screen = openMainReady();
     tapMoreIcon();
