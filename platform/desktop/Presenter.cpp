@@ -1,6 +1,7 @@
 #include "Presenter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/Scene.h"
@@ -110,6 +111,14 @@ bool softwareGl(SDL_Renderer* renderer) {
 }
 
 }  // namespace
+
+SDL_Point fitToDisplay(const engine::Size& device, const SDL_Rect& usable) {
+    double scale = 1.0;
+    if (usable.w > 0 && usable.h > 0)
+        scale = std::min({1.0, usable.w / static_cast<double>(device.width), usable.h / static_cast<double>(device.height)});
+    return {std::max(1, static_cast<int>(std::floor(device.width * scale))),
+            std::max(1, static_cast<int>(std::floor(device.height * scale)))};
+}
 
 bool presenterKind(const std::string& word, Presenter::Kind& out) {
     if (word == "auto") out = Presenter::Kind::Auto;

@@ -33,6 +33,9 @@ public:
     [[nodiscard]] virtual const char* name() const = 0;
 };
 
+/// The device window shrunk to fit a display's usable area, keeping its aspect.
+SDL_Point fitToDisplay(const engine::Size& device, const SDL_Rect& usable);
+
 /// The kind named by a word ("auto", "surface", "texture"); false for another word.
 bool presenterKind(const std::string& word, Presenter::Kind& out);
 

@@ -200,6 +200,22 @@ ScriptRunner::ScriptRunner(Session& session, std::ostream& out) : m_session(sess
         if (!points(std::vector<std::string>(a.begin() + 1, a.end()), (a.size() - 1) / 2, p, e)) return false;
         return strokeAlong(s, p, strokeSteps(sec), e);
     });
+    // Finger 1, already down, moves on through the points: strokes whose parts take their own time.
+    define("path", [this](Session& s, const auto& a, std::string& e) {
+        if (a.size() < 3 || a.size() % 2 == 0) return e = "path needs S and one or more points X Y", false;
+        double sec = 0;
+        if (!seconds(a[0], false, sec, e)) return false;
+        std::vector<Vec2> p;
+        if (!points(std::vector<std::string>(a.begin() + 1, a.end()), (a.size() - 1) / 2, p, e)) return false;
+        if (!canTouch(s, p, e)) return false;
+        if (!s.fingerDown(1)) return e = "finger 1 is not down", false;
+        p.insert(p.begin(), s.fingerAt(1));
+        auto moves = std::make_shared<std::vector<Vec2>>(strokeMoves(p, strokeSteps(sec)));
+        m_span(static_cast<int>(moves->size()), [&s, moves](int i) {
+            if (s.fingerDown(1)) s.touchMove((*moves)[static_cast<std::size_t>(i - 1)]);
+        });
+        return true;
+    });
     define("key", [](Session& s, const auto& a, std::string& e) {
         if (a.size() != 1 || a[0] != "back") return e = "only 'key back' is known", false;
         if (!canTouch(s, {}, e)) return false;

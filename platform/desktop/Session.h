@@ -61,6 +61,11 @@ public:
     void touchUp(const engine::Vec2& world, int finger = 1);
     void touchCancel(const engine::Vec2& world, int finger = 1);
     [[nodiscard]] bool fingerDown(int finger) const { return m_fingers.count(finger) != 0; }
+    /// Where a finger that is down touches now.
+    [[nodiscard]] engine::Vec2 fingerAt(int finger) const {
+        const auto it = m_fingers.find(finger);
+        return it == m_fingers.end() ? engine::Vec2() : it->second;
+    }
     void tap(const engine::Vec2& world);
     void drag(const engine::Vec2& from, const engine::Vec2& to, double seconds = 0.5);
     /// Down at the first point, one move per frame along the line through all points at an even speed over

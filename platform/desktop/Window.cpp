@@ -151,15 +151,6 @@ struct WindowMapping {
     }
 };
 
-// The device window shrunk to fit the display's usable area, keeping its aspect.
-SDL_Point fitToDisplay(const engine::Size& device, const SDL_Rect& usable) {
-    double scale = 1.0;
-    if (usable.w > 0 && usable.h > 0)
-        scale = std::min({1.0, usable.w / static_cast<double>(device.width), usable.h / static_cast<double>(device.height)});
-    return {std::max(1, static_cast<int>(std::floor(device.width * scale))),
-            std::max(1, static_cast<int>(std::floor(device.height * scale)))};
-}
-
 class Window {
 public:
     ~Window() {

@@ -10,10 +10,14 @@ Expectations are comments in the script:
     # expect-stderr: TEXT               standard error contains TEXT (expect-stderr-not: does not); under
                                         xvfb-run, which merges the two streams, the whole output
     # expect-trace: TEXT                the trace contains TEXT (expect-trace-not: does not)
+    # expect-trace-count: OP N TEXT     the number of trace lines containing TEXT compares so with N
     # expect: PATH OP VALUE             about the latest dump printed above this line
 
 PATH is dotted (layout.ViewResolutionSize, nodes.0.image, nodes.*.image, nodes[name=x].visible); OP is one of == != ~= < <= > >=
 contains (~= allows 0.01 on every number); VALUE is JSON. Exit status: 0 passed, 1 failed, 77 skipped.
+
+The run's files (shots the script writes) go into the folder given by --out (made if missing), which is also the
+working folder of the run; without it they go into a temporary folder that is removed afterwards.
 """
 
 import argparse
@@ -93,7 +97,7 @@ EXPECT = re.compile(r"^(\S+)\s+(==|!=|~=|<=|>=|<|>|contains)\s+(.+)$")
 def read_script(path):
     """The options and expectations written in the script; each expect names the dump it is about."""
     plan = {"args": [], "mode": "headless", "status": 0, "dumps": None, "checks": [],
-            "stderr": [], "stderr_not": [], "trace": [], "trace_not": []}
+            "stderr": [], "stderr_not": [], "trace": [], "trace_not": [], "trace_count": []}
     dumps = 0
     with open(path, encoding="utf-8") as f:
         for number, raw in enumerate(f, 1):
@@ -111,6 +115,11 @@ def read_script(path):
                     plan["status"] = int(value)
                 elif key == "expect-dumps":
                     plan["dumps"] = int(value)
+                elif key == "expect-trace-count":
+                    c = re.match(r"^(==|!=|<=|>=|<|>)\s+(\d+)\s+(.+)$", value)
+                    if not c:
+                        raise SystemExit("%s:%d: cannot read trace count '%s'" % (path, number, value))
+                    plan["trace_count"].append((c.group(1), int(c.group(2)), c.group(3)))
                 elif key in ("expect-stderr", "expect-stderr-not", "expect-trace", "expect-trace-not"):
                     plan[key[len("expect-"):].replace("-", "_")].append(value)
                 elif key == "expect":
@@ -124,7 +133,8 @@ def read_script(path):
             words = line.split("#", 1)[0].split()
             if words and words[0] == "dump":
                 dumps += 1
-    if not (plan["checks"] or plan["stderr"] or plan["trace"] or plan["dumps"] is not None or plan["status"]):
+    if not (plan["checks"] or plan["stderr"] or plan["trace"] or plan["trace_count"] or plan["dumps"] is not None
+            or plan["status"]):
         raise SystemExit("%s: the script states no expectation" % path)
     return plan
 
@@ -150,18 +160,23 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--script", required=True)
+    parser.add_argument("--out", help="folder of the run's own files (shots); the run's working folder")
     args = parser.parse_args()
     plan = read_script(args.script)
     name = os.path.basename(args.script)
+    exe, script = os.path.abspath(args.exe), os.path.abspath(args.script)
 
     with tempfile.TemporaryDirectory(prefix="ws-script-") as tmp:
         data = os.path.join(tmp, "data")
         trace_path = os.path.join(tmp, "trace.txt")
-        cmd, env = command(args.exe, args.script, plan, data, trace_path)
+        out_dir = os.path.abspath(args.out) if args.out else os.path.join(tmp, "out")
+        os.makedirs(out_dir, exist_ok=True)
+        cmd, env = command(exe, script, plan, data, trace_path)
         if cmd is None:
             print("%s: skipped: no display and no xvfb-run" % name)
             return 77
-        run = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=100)
+        run = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=100,
+                             cwd=out_dir)
         stdout = run.stdout.decode(errors="replace")
         stderr = run.stderr.decode(errors="replace")
         if env.get("WS_MERGED_OUTPUT"):
@@ -195,6 +210,10 @@ def main():
     for text in plan["trace_not"]:
         if text in trace:
             failures.append("trace has '%s'" % text)
+    for op, count, text in plan["trace_count"]:
+        found = sum(1 for line in trace.splitlines() if text in line)
+        if not compare(found, op, count):
+            failures.append("trace has %d lines with '%s', expected %s %d" % (found, text, op, count))
     for number, index, path, op, expected in plan["checks"]:
         if index >= len(dumps):
             failures.append("line %d: dump %d was not printed" % (number, index + 1))
@@ -205,7 +224,7 @@ def main():
             failures.append("line %d: %s %s %s, got %s" % (number, path, op, json.dumps(expected), shown))
 
     checks = len(plan["checks"]) + len(plan["stderr"]) + len(plan["stderr_not"]) + len(plan["trace"]) + \
-        len(plan["trace_not"]) + 1 + (plan["dumps"] is not None)
+        len(plan["trace_not"]) + len(plan["trace_count"]) + 1 + (plan["dumps"] is not None)
     if failures:
         print("%s: FAILED" % name)
         for f in failures:
