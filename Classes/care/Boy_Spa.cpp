@@ -9,7 +9,7 @@
 #include "engine/host/Random.h"
 #include "kit/GameHelper.h"
 #include "kit/SceneKit.h"
-#include "shell/GameGlobals.h"
+#include "shell/DesignSpace.h"
 
 using namespace engine;
 
@@ -93,15 +93,9 @@ std::vector<EyePieceRow> cucumberRows() {
     };
 }
 
-Vec2 at(const Point& p) {
-    const Vec2 s = designScale();
-    return {p.x * s.x, p.y * s.y};
-}
+Vec2 at(const Point& p) { return designPoint(p.x, p.y); }
 
-Rect atRect(const Rect& r) {
-    const Vec2 s = designScale();
-    return {r.origin.x * s.x, r.origin.y * s.y, r.size.width * s.x, r.size.height * s.y};
-}
+Rect atRect(const Rect& r) { return designRect(r); }
 
 std::string numbered(const char* pattern, int n, const char* suffix = ".png") {
     return pattern + std::to_string(n) + suffix;

@@ -9,7 +9,7 @@
 #include "engine/host/Random.h"
 #include "kit/GameHelper.h"
 #include "kit/SceneKit.h"
-#include "shell/GameGlobals.h"
+#include "shell/DesignSpace.h"
 
 using namespace engine;
 
@@ -100,10 +100,7 @@ constexpr int kPanelZ = 10;
 constexpr int kBurstZ = 1010;
 constexpr int kHintZ = 1001;
 
-Vec2 at(const Point& p) {
-    const Vec2 s = designScale();
-    return {p.x * s.x, p.y * s.y};
-}
+Vec2 at(const Point& p) { return designPoint(p.x, p.y); }
 
 Vec2 offset(const Point& p) { return at(p); }
 

@@ -10,7 +10,7 @@
 #include "engine/host/Random.h"
 #include "kit/CareActivity.h"
 #include "kit/GameHelper.h"
-#include "shell/GameGlobals.h"
+#include "shell/DesignSpace.h"
 
 using namespace engine;
 
@@ -21,10 +21,7 @@ constexpr float kPanelBack = 0.34f;
 constexpr float kClockHome = 2.7f;
 constexpr float kClockPanelBack = 3.04f;
 
-Vec2 scaled(const Vec2& p) {
-    const Vec2 s = designScale();
-    return {p.x * s.x, p.y * s.y};
-}
+Vec2 scaled(const Vec2& p) { return designPoint(p); }
 }  // namespace
 
 EyePieces::EyePieces(std::vector<EyePieceRow> rows, EyePieceStyle style)
