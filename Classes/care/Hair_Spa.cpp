@@ -102,7 +102,11 @@ constexpr int kHintZ = 1001;
 
 Vec2 at(const Point& p) { return designPoint(p.x, p.y); }
 
-Vec2 offset(const Point& p) { return at(p); }
+// A ring marker pulsing on a node of the game layer (the helper takes design points).
+void ringOn(GameHelper* hint, const Node* node) {
+    const Vec2 s = designScale();
+    hint->Blink_Hint_2(0.f, node->getPositionX() / s.x, node->getPositionY() / s.y);
+}
 
 std::string numbered(const char* pattern, int n) { return pattern + std::to_string(n) + ".png"; }
 
@@ -260,27 +264,21 @@ void Hair_Spa::onToolPicked(int tool, const ActivityTouch& touch) {
     switch (tool) {
     case 1:
         for (int k = 1; k <= kDirtBits; ++k) {
-            const Vec2 bit = dirtBit(k)->getPosition();
-            const Vec2 s = designScale();
-            hintLayer(k)->Blink_Hint_2(0.f, bit.x / s.x, bit.y / s.y);
+            ringOn(hintLayer(k), dirtBit(k));
             GameHelper::Jelly_Effects(dirtBit(k));
         }
         break;
     case 3:
     case 5:
         startToolSound("Shower.mp3", true);
-        m_showerFx->setPosition(touch.game + offset(kShowerFxOffset));
+        m_showerFx->setPosition(touch.game + at(kShowerFxOffset));
         break;
     case 6: startToolSound("Dryer.mp3", true); break;
     case 7:
     case 8: {
         const int first = tool == 7 ? 1 : kScissorTips + 1;
         const int last = tool == 7 ? kScissorTips : kTips;
-        const Vec2 s = designScale();
-        for (int k = first; k <= last; ++k) {
-            const Vec2 p = tip(k)->getPosition();
-            hintLayer(k)->Blink_Hint_2(0.f, p.x / s.x, p.y / s.y);
-        }
+        for (int k = first; k <= last; ++k) ringOn(hintLayer(k), tip(k));
         break;
     }
     default: break;
@@ -293,8 +291,8 @@ void Hair_Spa::onToolMoved(const ActivityTouch& touch) {
     const int tool = selectedTool();
     if (tool < 1 || tool > kTools) return;
     Sprite* held = inHandTool(tool);
-    held->setPosition(touch.game + offset(kToolOffset));
-    tipProbe()->setPosition(touch.game + offset(kToolTable[tool].probe));
+    held->setPosition(touch.game + at(kToolOffset));
+    tipProbe()->setPosition(touch.game + at(kToolTable[tool].probe));
     switch (tool) {
     case 1: useComb(touch); break;
     case 2: case 4: useShampoo(touch); break;
@@ -385,7 +383,7 @@ void Hair_Spa::useShampoo(const ActivityTouch& /*touch*/) {
 
 void Hair_Spa::useShower(const ActivityTouch& touch) {
     const int tool = selectedTool();
-    m_showerFx->setPosition(touch.game + offset(kShowerFxOffset));
+    m_showerFx->setPosition(touch.game + at(kShowerFxOffset));
     auto& foamSet = pageFoam(tool);
     for (Sprite* b : foamSet) {
         if (b->isVisible() && probeMeets(b)) {
@@ -412,7 +410,7 @@ void Hair_Spa::useDryer(const ActivityTouch& touch) {
     Sprite* wet = m_hair[0];
     Sprite* dry = m_hair[1];
     inHandTool(6)->setRotation(kDryerTilt);
-    m_dryerFx->setPosition(touch.game + offset(kDryerFxOffset));
+    m_dryerFx->setPosition(touch.game + at(kDryerFxOffset));
     if (!probeMeets(wet)) return;
     // One unit per move event: the hair turns dry over 255 moves, the last of which finishes the step.
     if (wet->getOpacity() > 0) {
@@ -488,7 +486,7 @@ void Hair_Spa::useTrimmer(const ActivityTouch& /*touch*/) {
 void Hair_Spa::useSpray(const ActivityTouch& touch) {
     Sprite* dry = m_hair[1];
     Sprite* styled = m_hair[2];
-    m_sprayFx->setPosition(touch.game + offset(kSprayFxOffset));
+    m_sprayFx->setPosition(touch.game + at(kSprayFxOffset));
     if (!probeMeets(styled)) return;
     if (m_character->getNumberOfRunningActions() == 0 && dry->getOpacity() > 0) {
         m_sprayFx->resetSystem();
