@@ -1,5 +1,6 @@
 #include "care/Hair_Spa.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/actions/Actions.h"
@@ -535,6 +536,9 @@ void Hair_Spa::onToolReleased(const ActivityTouch& /*touch*/) {
 
 std::vector<std::pair<std::string, int>> Hair_Spa::progressFields() const {
     auto fields = CareActivity::progressFields();
+    // No step flags here: the tools done tell the progress instead.
+    fields.erase(std::remove_if(fields.begin(), fields.end(), [](const auto& f) { return f.first == "steps_done"; }),
+                 fields.end());
     auto shown = [](const std::array<Sprite*, kFoam>& set) {
         int n = 0;
         for (const Sprite* b : set) n += b->isVisible() ? 1 : 0;
