@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,9 +27,9 @@ double now() {
 void Present(benchmark::State& state) {
     const engine::Size device(static_cast<float>(state.range(0)), static_cast<float>(state.range(1)));
     const auto path = static_cast<Path>(state.range(2));
-    if (SDL_Init(SDL_INIT_VIDEO) != 0 || std::string(SDL_GetCurrentVideoDriver()) != "x11") {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::string(driver) != "x11") {
         state.SkipWithError("needs an X display: run under xvfb-run");
-        SDL_Quit();
         return;
     }
     std::string dir = (std::filesystem::temp_directory_path() / "ws-bench-XXXXXX").string();
@@ -79,7 +80,6 @@ void Present(benchmark::State& state) {
         presenter.reset();
         SDL_DestroyWindow(window);
     }
-    SDL_Quit();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
@@ -97,4 +97,12 @@ BENCHMARK(Present)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 
-BENCHMARK_MAIN();
+// SDL's video starts once for the whole run: a display opened and closed per benchmark can fail to reopen.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) std::fprintf(stderr, "bench_present: no display: %s\n", SDL_GetError());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    SDL_Quit();
+    return 0;
+}

@@ -60,6 +60,7 @@ std::string help() {
            "  tap X Y                              down, one frame, up\n"
            "  drag X1 Y1 X2 Y2 [S]                 down, one move a frame along the line for S s (0.5), up\n"
            "  stroke S X1 Y1 X2 Y2 [X3 Y3 ...]     down, one move a frame through the points for S s, up\n"
+           "  path S X1 Y1 [X2 Y2 ...]             finger 1, already down, moves on through the points for S s\n"
            "  key back | background | foreground   the back key; the app leaves / returns (no input between)\n"
            "  store bool|int|float|string KEY VALUE   a key written from outside the game\n"
            "  ad EVENT [ARG] | host SWITCH VALUE   callbacks and answers of the simulated Java side\n"

@@ -67,6 +67,14 @@ bool seconds(const std::string& word, bool zeroAllowed, double& out, std::string
     return true;
 }
 
+// S X1 Y1 X2 Y2 ...: seconds, then at least `least` points.
+bool timedPoints(const std::vector<std::string>& a, std::size_t least, double& sec, std::vector<Vec2>& p,
+                 std::string& error) {
+    if (a.size() < 1 + 2 * least || a.size() % 2 == 0) return error = "wrong number of arguments", false;
+    if (!seconds(a[0], false, sec, error)) return false;
+    return points(std::vector<std::string>(a.begin() + 1, a.end()), (a.size() - 1) / 2, p, error);
+}
+
 constexpr int kMaxFinger = 10;
 
 bool finger(const std::vector<std::string>& args, std::size_t at, int& out, std::string& error) {
@@ -193,20 +201,16 @@ ScriptRunner::ScriptRunner(Session& session, std::ostream& out) : m_session(sess
         return strokeAlong(s, p, strokeSteps(sec), e);
     });
     define("stroke", [strokeAlong](Session& s, const auto& a, std::string& e) {
-        if (a.size() < 5 || a.size() % 2 == 0) return e = "stroke needs S and two or more points X Y", false;
         double sec = 0;
-        if (!seconds(a[0], false, sec, e)) return false;
         std::vector<Vec2> p;
-        if (!points(std::vector<std::string>(a.begin() + 1, a.end()), (a.size() - 1) / 2, p, e)) return false;
+        if (!timedPoints(a, 2, sec, p, e)) return e = "stroke needs S and two or more points X Y: " + e, false;
         return strokeAlong(s, p, strokeSteps(sec), e);
     });
     // Finger 1, already down, moves on through the points: strokes whose parts take their own time.
     define("path", [this](Session& s, const auto& a, std::string& e) {
-        if (a.size() < 3 || a.size() % 2 == 0) return e = "path needs S and one or more points X Y", false;
         double sec = 0;
-        if (!seconds(a[0], false, sec, e)) return false;
         std::vector<Vec2> p;
-        if (!points(std::vector<std::string>(a.begin() + 1, a.end()), (a.size() - 1) / 2, p, e)) return false;
+        if (!timedPoints(a, 1, sec, p, e)) return e = "path needs S and one or more points X Y: " + e, false;
         if (!canTouch(s, p, e)) return false;
         if (!s.fingerDown(1)) return e = "finger 1 is not down", false;
         p.insert(p.begin(), s.fingerAt(1));

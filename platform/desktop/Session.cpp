@@ -144,8 +144,9 @@ bool Session::openOutputs() {
         if (!open(m_recordFile, m_options.recordFile, "record")) return false;
         const Size& w = m_options.window;
         m_recordFile << "# recorded input; replay with --headless --seed " << m_options.seed << " --epoch "
-                     << m_options.epoch << " --window " << formatNumber(w.width) << "x" << formatNumber(w.height)
-                     << "\n";
+                     << m_options.epoch << " --window " << formatNumber(w.width) << "x" << formatNumber(w.height);
+        if (!m_options.assetsDir.empty()) m_recordFile << " --assets " << m_options.assetsDir;
+        m_recordFile << "\n";
     }
     return true;
 }

@@ -251,7 +251,8 @@ private:
             case SDL_WINDOWEVENT_CLOSE: m_closed = true; break;
             case SDL_WINDOWEVENT_FOCUS_LOST: liftFinger(); break;
             case SDL_WINDOWEVENT_MINIMIZED:
-                liftFinger();
+                // Leaving for the background cancels the finger, as a device does.
+                m_down = false;
                 if (!m_session.inBackground()) m_session.background();
                 break;
             case SDL_WINDOWEVENT_RESTORED:
@@ -294,6 +295,11 @@ double wallSeconds() {
 }
 
 int runHeadlessInstead(const Options& options, const std::string& why) {
+    if (options.scriptFile.empty()) {
+        std::cerr << "wedding-salon: cannot open a window (" << why << "), and without one the game needs a script "
+                     "(--script FILE, see --help)\n";
+        return 2;
+    }
     std::cerr << "wedding-salon: cannot open a window (" << why << "); running headless\n";
     Options headless = options;
     headless.headless = true;
@@ -382,7 +388,7 @@ int runWindowed(const Options& options) {
                 renderSeconds += t1 - t0;
                 presentSeconds += wallSeconds() - t1;
             };
-            hooks.sleep = [](double seconds) { SDL_Delay(static_cast<Uint32>(seconds * 1000.0)); };
+            hooks.sleep = [](double seconds) { SDL_Delay(static_cast<Uint32>(std::ceil(seconds * 1000.0))); };
             loop.run(hooks);
             if (stats) {
                 const double draws = static_cast<double>(std::max(1LL, loop.draws()));
