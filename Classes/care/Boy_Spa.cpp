@@ -41,7 +41,7 @@ constexpr BoyTool kToolTable[Boy_Spa::kTools + 1] = {
     {2, {158, 105}, Work::Brush,    {-30, 100},  HeldIcon::Pressed},  // 6 mask brush: mask 2 on
     {2, {466, 89},  Work::Shower,   {-130, 140}, HeldIcon::Hidden},  // 7 shower: mask 2 and dirt 5 off
     {3, {165, 84},  Work::Hair,     {0, 50},     HeldIcon::Hidden},  // 8 hair tool
-    {3, {463, 88},  Work::Cucumber, {0, 0},      HeldIcon::Stays},  // 9 cucumber slices (picked as pieces, never as a tool)
+    {3, {463, 88},  Work::Cucumber, {0, 0},      HeldIcon::Stays},  // 9 cucumber slices (picked as pieces)
     {4, {108, 132}, Work::Eyes,     {0, 100},    HeldIcon::Hidden},  // 10 eye treatment
     {4, {318, 135}, Work::Dryer,    {0, 0},      HeldIcon::Hidden},  // 11 dryer over hidden counter 1
     {4, {539, 111}, Work::Last,     {0, 0},      HeldIcon::Hidden},  // 12 last tool over hidden counter 2 and dirt 6
@@ -176,7 +176,8 @@ void Boy_Spa::createSpots() {
             spotSprite->setPosition(at(setB ? kSpotsB[i] : kSpotsA[i]));
             spotSprite->setScale(setB ? 0.4f : 0.5f);
             spotSprite->setVisible(false);
-            (setB ? m_spotsB : m_spotsA)[static_cast<std::size_t>(i)] = gameLayer()->addChild(std::move(spotSprite), kSpotZ);
+            auto& set = setB ? m_spotsB : m_spotsA;
+            set[static_cast<std::size_t>(i)] = gameLayer()->addChild(std::move(spotSprite), kSpotZ);
         }
     }
 }

@@ -153,8 +153,10 @@ void Hair_Spa::createHair() {
         m_hair[static_cast<std::size_t>(layer)] = add(numbered("HS_Hair_", layer + 1), kCentre);
         if (layer > 0) m_hair[static_cast<std::size_t>(layer)]->setOpacity(0);
     }
-    for (int k = 1; k <= kDirtBits; ++k) m_dirt[static_cast<std::size_t>(k - 1)] = add(numbered("HS_Hair_Dust_", k), kDirtPoints[k - 1]);
-    for (int k = 1; k <= kTips; ++k) m_tips[static_cast<std::size_t>(k - 1)] = add(numbered("HS_Hair_Cut_", k), kTipPoints[k - 1]);
+    for (int k = 1; k <= kDirtBits; ++k)
+        m_dirt[static_cast<std::size_t>(k - 1)] = add(numbered("HS_Hair_Dust_", k), kDirtPoints[k - 1]);
+    for (int k = 1; k <= kTips; ++k)
+        m_tips[static_cast<std::size_t>(k - 1)] = add(numbered("HS_Hair_Cut_", k), kTipPoints[k - 1]);
 }
 
 void Hair_Spa::createFoam() {

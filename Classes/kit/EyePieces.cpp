@@ -95,12 +95,17 @@ void EyePieces::flyHome(int piece) {
 void EyePieces::returnAfterClock(int piece, std::function<void()> then) {
     Sprite* sprite = held(piece);
     sprite->stopAllActions();
-    sprite->runAction(Sequence::create(DelayTime::create(kClockHome), MoveTo::create(kFlyHome, scaled(row(piece).panel)),
+    sprite->runAction(Sequence::create(DelayTime::create(kClockHome),
+                                       MoveTo::create(kFlyHome, scaled(row(piece).panel)),
                                        MoveTo::create(0.0, CareActivity::scatterPosition())));
     Sprite* home = panel(piece);
     home->stopAllActions();
-    if (then) home->runAction(Sequence::create(DelayTime::create(kClockPanelBack), Show::create(), CallFunc::create(std::move(then))));
-    else home->runAction(Sequence::create(DelayTime::create(kClockPanelBack), Show::create()));
+    if (then) {
+        home->runAction(Sequence::create(DelayTime::create(kClockPanelBack), Show::create(),
+                                         CallFunc::create(std::move(then))));
+    } else {
+        home->runAction(Sequence::create(DelayTime::create(kClockPanelBack), Show::create()));
+    }
     home->setOpacity(150);
     sprite->setTag(kHomeTag);
 }

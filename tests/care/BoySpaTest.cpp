@@ -142,7 +142,8 @@ TEST_F(BoySpaTest, ShowersWorkOnlyInsideTheShowerRectangleAndFinishInTheMoveThat
         EXPECT_EQ(scene->dirt(4)->getOpacity(), expected);
     }
     const Vec2 inside(r.getMidX(), r.getMidY());
-    while (scene->faceMask()->getOpacity() > 1) tipTo(inside + Vec2(static_cast<float>(scene->faceMask()->getOpacity() % 2), 0.f), tip);
+    while (scene->faceMask()->getOpacity() > 1)
+        tipTo(inside + Vec2(static_cast<float>(scene->faceMask()->getOpacity() % 2), 0.f), tip);
     EXPECT_EQ(scene->selectedTool(), 5);
     tipTo(inside, tip);
     EXPECT_EQ(scene->faceMask()->getOpacity(), 0);
@@ -197,7 +198,8 @@ TEST_F(BoySpaTest, TheClockLocksTouchesAndItsOwnPageAdvanceLeadsToPage4) {
         bool touches;
     };
     double now = 0.0;
-    for (const Moment m : {Moment{1.0, 3, false}, Moment{3.05, 3, false}, Moment{3.2, 4, false}, Moment{3.55, 4, true}}) {
+    const Moment moments[] = {{1.0, 3, false}, {3.05, 3, false}, {3.2, 4, false}, {3.55, 4, true}};
+    for (const Moment m : moments) {
         SCOPED_TRACE(m.at);
         session->wait(m.at - now);
         now = m.at;
