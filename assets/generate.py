@@ -447,8 +447,10 @@ def build_one(job):
     entry, out_dir, lame = job
     try:
         return entry["name"], build(entry, out_dir, lame), None
-    except (ManifestError, ValueError, OSError, cairo.Error) as e:
+    except (ManifestError, ValueError, OSError, cairo.Error, vocab.Unknown) as e:
         return entry["name"], None, str(e)
+    except Exception as e:  # a fault in a drawing: name the entry rather than stop the whole run
+        return entry["name"], None, "%s: %s" % (type(e).__name__, e)
 
 
 def main(argv):
