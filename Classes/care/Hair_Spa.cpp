@@ -266,8 +266,9 @@ std::array<Sprite*, Hair_Spa::kFoam>& Hair_Spa::pageFoam(int tool) { return tool
 void Hair_Spa::onToolPicked(int tool, const ActivityTouch& touch) {
     switch (tool) {
     case 1:
+        // Rings only on what is still there: a picked bit or a cut tip keeps no ring for good.
         for (int k = 1; k <= kDirtBits; ++k) {
-            ringOn(hintLayer(k), dirtBit(k));
+            if (!m_bitTaken[static_cast<std::size_t>(k - 1)]) ringOn(hintLayer(k), dirtBit(k));
             GameHelper::Jelly_Effects(dirtBit(k));
         }
         break;
@@ -281,7 +282,8 @@ void Hair_Spa::onToolPicked(int tool, const ActivityTouch& touch) {
     case 8: {
         const int first = tool == 7 ? 1 : kScissorTips + 1;
         const int last = tool == 7 ? kScissorTips : kTips;
-        for (int k = first; k <= last; ++k) ringOn(hintLayer(k), tip(k));
+        for (int k = first; k <= last; ++k)
+            if (tip(k)->getOpacity() == 255) ringOn(hintLayer(k), tip(k));
         break;
     }
     default: break;
@@ -333,6 +335,7 @@ void Hair_Spa::useComb(const ActivityTouch& /*touch*/) {
 
 void Hair_Spa::pickUpDirt(int k) {
     hintLayer(k)->hide_hint();
+    m_bitTaken[static_cast<std::size_t>(k - 1)] = true;
     Sprite* bit = dirtBit(k);
     bit->stopAllActions();
     bit->setPosition(scatterPosition());

@@ -91,6 +91,7 @@ private:
     std::array<engine::Sprite*, kDirtBits> m_plateDirt{};
     std::array<engine::Sprite*, kDirtBits> m_combDirt{};
     std::array<GameHelper*, kDirtBits> m_hints{};
+    std::array<bool, kDirtBits> m_bitTaken{};
 
     int m_carried = 0;
     int m_delivered = 0;

@@ -217,6 +217,14 @@ TEST_F(HairSpaTest, ACutTipNeverCountsAgain) {
         tipTo(Vec2(320.f, 300.f), c.tip);
         tipTo(firstTip, c.tip);
         EXPECT_EQ(scene->progressCounter(), 1);
+        // Picked again, the tool rings only the tips still to cut: a cut one keeps no ring for good.
+        lift();
+        press(icon(c.tool));
+        session->frame();
+        EXPECT_FALSE(scene->hintLayer(c.first)->ringMarker()->isVisible());
+        EXPECT_TRUE(scene->hintLayer(c.first + 1)->ringMarker()->isVisible());
+        tipTo(firstTip, c.tip);
+        EXPECT_EQ(scene->progressCounter(), 1);
         for (int k = c.first + 1; k <= c.last; ++k) tipTo(scene->tip(k)->getPosition(), c.tip);
         EXPECT_EQ(scene->selectedTool(), 0);
         EXPECT_EQ(scene->progressCounter(), 0);
@@ -231,6 +239,7 @@ TEST_F(HairSpaTest, ACutTipNeverCountsAgain) {
         }
         EXPECT_EQ(scene->panelIcon(c.tool)->getOpacity(), 150);
         EXPECT_EQ(scene->panelIcon(c.tool + 1)->getOpacity(), 255);
+        for (int k = c.first; k <= c.last; ++k) EXPECT_FALSE(scene->hintLayer(k)->ringMarker()->isVisible()) << k;
         session->wait(1.5);
         EXPECT_LT(scene->tip(c.first)->getPositionY(), 0.f);
     }
