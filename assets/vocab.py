@@ -182,7 +182,7 @@ def face(p, cx, cy, fw, fh, who="bride", eyes=None, mouth=None, parts="all", ski
         eyes = [(cx - fw * 0.27, cy + fh * 0.1), (cx + fw * 0.27, cy + fh * 0.1)]
     if mouth is None:
         mouth = (cx, cy - fh * 0.24)
-    eye_w = fw * 0.17
+    eye_w = fw * 0.135
     if "hair" in want and who == "bride":
         # Long hair behind the head and shoulders.
         p.smooth([(cx - fw * 0.62, cy - fh * 0.55), (cx - fw * 0.66, cy + fh * 0.2), (cx - fw * 0.4, cy + fh * 0.62),
@@ -204,7 +204,19 @@ def face(p, cx, cy, fw, fh, who="bride", eyes=None, mouth=None, parts="all", ski
     if "cheeks" in want:
         for sx in (-1, 1):
             p.glow(cx + sx * fw * 0.3, cy - fh * 0.1, fw * 0.1, (0xff, 0x9e, 0x9e), 0.35)
-    if "hair" in want:
+    if "wrap" in want:
+        # A towel wrapped round the head, above the forehead.
+        top = cy + fh / 2
+        p.smooth([(cx - fw * 0.55, cy + fh * 0.22), (cx - fw * 0.5, top + fh * 0.05), (cx, top + fh * 0.2),
+                  (cx + fw * 0.5, top + fh * 0.05), (cx + fw * 0.55, cy + fh * 0.22), (cx, cy + fh * 0.44)])
+        p.shade((0xf8, 0xbb, 0xd0), cy + fh * 0.2, top + fh * 0.2, keep=True)
+        p.stroke((0xe9, 0x1e, 0x63), 2.5)
+        for k in (0.3, 0.5):
+            p.c.move_to(cx - fw * 0.45, cy + fh * k)
+            p.c.curve_to(cx - fw * 0.2, cy + fh * (k + 0.12), cx + fw * 0.2, cy + fh * (k + 0.12), cx + fw * 0.45,
+                         cy + fh * k)
+            p.stroke((0xf4, 0x8f, 0xb1), 3)
+    elif "hair" in want:
         # The hair line: a cap over the forehead with a side parting.
         top = cy + fh / 2
         p.smooth([(cx - fw * 0.52, cy + fh * 0.12), (cx - fw * 0.48, cy + fh * 0.42), (cx - fw * 0.2, top + fh * 0.06),
@@ -268,6 +280,8 @@ def face_entry(p, e, rgb, alpha):
     cx, cy, fw, fh = places(p, e)[0]
     who = e.get("who", "bride")
     parts = e.get("parts", "all")
+    if e.get("hair") == "wrap":
+        parts = "wrap,ears,neck,eyes,brows,nose,lips,cheeks"
     if e["art"] == "hairhead":
         parts = "ears,neck,eyes,brows,nose,lips,cheeks"
     eyes = points(e.get("eyes")) or None
@@ -442,8 +456,11 @@ def dirt(p, e, rgb, alpha):
                 p.c.line_to(px + r.uniform(-1.5, 1.5), py + 3)
                 p.stroke(rgb, 1.6, min(1, a * 1.5))
             else:
-                s = r.uniform(bw * 0.03, bw * 0.09)
-                p.glow(px, py, s * 1.6, mix(rgb, (0x3e, 0x27, 0x23), r.random() * 0.5), min(1, a * 1.3))
+                s = r.uniform(bw * 0.025, bw * 0.06)
+                p.glow(px, py, s * 1.6, mix(rgb, (0x5d, 0x40, 0x37), r.random() * 0.4), a)
+                if i % 3 == 0:
+                    p.ellipse(px, py, s * 0.35, s * 0.3)
+                    p.fill(darker(rgb, 0.2), a)
 
 
 @drawer("foam")
