@@ -58,11 +58,11 @@ struct LevelOpens {
 constexpr LevelOpens kOpens[Level_Screen::kLevels] = {
     {"Spa_View",          "Spa_View"},
     {"Padicure",          "Padicure"},
-    {"Hair_Spa",          "Loading_Screen"},
+    {"Hair_Spa",          "Hair_Spa"},
     {"Manicure",          "Manicure"},
     {"Makup_up",          "Makup_up"},
     {"Dressup_View",      "Dressup_View"},
-    {"Boy_Spa",           "Loading_Screen"},
+    {"Boy_Spa",           "Boy_Spa"},
     {"Boy_Dressup_View",  "Boy_Dressup_View"},
     {"Stage_Decoration",  "Stage_Decoration"},
     {"Rizuv_Irezeva_One", "Rizuv_Irezeva_One"},
