@@ -177,7 +177,7 @@ void Hair_Spa::createEffects() {
     panel->setPosition(at({320, 127}));
     gameLayer()->addChild(std::move(panel), kPanelZ);
 
-    auto emitter = [this](const char* file) {
+    auto emitter = [](const char* file) {
         auto fx = ParticleSystem::create(file);
         fx->setPosition(scatterPosition());
         return fx;
