@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Draws the placeholder assets listed in manifest.txt into a folder (see README.md for the format).
 
-Standard library only. A file is rewritten only when its manifest entry, this generator or the sound
-encoder in use changed since it was last written.
+Images are drawn with cairo (python3-cairo) and written through Pillow (python3-pil). A file is rewritten
+only when its manifest entry, the generator or the sound encoder in use changed since it was last written.
 """
 
 import argparse
@@ -17,10 +17,12 @@ import struct
 import subprocess
 import sys
 import tempfile
-import zlib
+from concurrent.futures import ProcessPoolExecutor
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import glyphs  # noqa: E402
+import cairo  # noqa: E402
+import paint  # noqa: E402
+import vocab  # noqa: E402
 
 STAMPS = ".placeholder-stamps.json"
 
@@ -125,227 +127,106 @@ def parse_points(text):
 
 # -------------------------------------------------------------------------------------------------- images
 
-class Canvas:
-    """Straight-alpha RGBA pixels, rows top to bottom; shapes are filled a row span at a time."""
-
-    def __init__(self, w, h):
-        self.w, self.h = w, h
-        self.px = bytearray(w * h * 4)
-
-    def span(self, y, x0, x1, rgba):
-        if y < 0 or y >= self.h:
-            return
-        x0, x1 = max(0, int(round(x0))), min(self.w, int(round(x1)))
-        if x1 <= x0:
-            return
-        base = y * self.w * 4
-        self.px[base + x0 * 4: base + x1 * 4] = bytes(rgba) * (x1 - x0)
-
-    def rect(self, x0, y0, x1, y1, rgba):
-        for y in range(max(0, int(y0)), min(self.h, int(math.ceil(y1)))):
-            self.span(y, x0, x1, rgba)
-
-    def round_rect(self, x0, y0, x1, y1, radius, rgba):
-        radius = max(0.0, min(radius, (x1 - x0) / 2, (y1 - y0) / 2))
-        for y in range(max(0, int(y0)), min(self.h, int(math.ceil(y1)))):
-            cy = y + 0.5
-            d = 0.0
-            if cy < y0 + radius:
-                d = y0 + radius - cy
-            elif cy > y1 - radius:
-                d = cy - (y1 - radius)
-            inset = radius - math.sqrt(max(0.0, radius * radius - d * d)) if d > 0 else 0.0
-            self.span(y, x0 + inset, x1 - inset, rgba)
-
-    def ellipse(self, cx, cy, rx, ry, rgba, inner=0.0):
-        """A filled ellipse, or a ring when `inner` (the hole's share of the radii) is above 0."""
-        if rx <= 0 or ry <= 0:
-            return
-        for y in range(max(0, int(cy - ry)), min(self.h, int(math.ceil(cy + ry)))):
-            t = (y + 0.5 - cy) / ry
-            if abs(t) >= 1:
-                continue
-            half = rx * math.sqrt(1 - t * t)
-            if inner > 0 and abs(t) < inner:
-                hole = rx * inner * math.sqrt(1 - (t / inner) ** 2)
-                self.span(y, cx - half, cx - hole, rgba)
-                self.span(y, cx + hole, cx + half, rgba)
-            else:
-                self.span(y, cx - half, cx + half, rgba)
-
-    def triangle(self, pts, rgba):
-        ys = [p[1] for p in pts]
-        for y in range(max(0, int(min(ys))), min(self.h, int(math.ceil(max(ys))))):
-            cy = y + 0.5
-            xs = []
-            for i in range(3):
-                (ax, ay), (bx, by) = pts[i], pts[(i + 1) % 3]
-                if (ay <= cy < by) or (by <= cy < ay):
-                    xs.append(ax + (cy - ay) * (bx - ax) / (by - ay))
-            if len(xs) >= 2:
-                self.span(y, min(xs), max(xs), rgba)
-
-    def rays(self, rgba, count=12):
-        cx, cy = self.w / 2, self.h / 2
-        r = min(cx, cy)
-        for y in range(self.h):
-            for x in range(self.w):
-                dx, dy = x + 0.5 - cx, y + 0.5 - cy
-                d = math.hypot(dx, dy)
-                if d > r:
-                    continue
-                a = (math.atan2(dy, dx) / (2 * math.pi) * count) % 1.0
-                if a < 0.5:
-                    alpha = int(rgba[3] * (1 - d / r))
-                    i = (y * self.w + x) * 4
-                    self.px[i: i + 4] = bytes((rgba[0], rgba[1], rgba[2], alpha))
-
-    def soft_dot(self, rgb):
-        cx, cy = self.w / 2, self.h / 2
-        r = min(cx, cy)
-        for y in range(self.h):
-            for x in range(self.w):
-                d = math.hypot(x + 0.5 - cx, y + 0.5 - cy) / r
-                if d < 1:
-                    i = (y * self.w + x) * 4
-                    self.px[i: i + 4] = bytes((rgb[0], rgb[1], rgb[2], int(255 * (1 - d) ** 1.5)))
-
-    def text(self, text, cx, cy, max_w, max_h, rgba):
-        """Centred label, wrapped at underscores and spaces, at the largest whole pixel scale that fits."""
-        words = [w for w in re.split(r"[_ ]+", text) if w]
-        if not words or max_w < glyphs.WIDTH or max_h < glyphs.HEIGHT:
-            return
-        best = None
-        for scale in range(8, 0, -1):
-            chars = max(1, int((max_w / scale + 1) // (glyphs.WIDTH + 1)))
-            lines = wrap(words, chars)
-            if not lines:
-                continue
-            height = len(lines) * (glyphs.HEIGHT + 2) * scale - 2 * scale
-            if height <= max_h:
-                best = (scale, lines)
-                break
-        if not best:
-            return
-        scale, lines = best
-        line_h = (glyphs.HEIGHT + 2) * scale
-        top = cy - (len(lines) * line_h - 2 * scale) / 2
-        for n, line in enumerate(lines):
-            width = len(line) * (glyphs.WIDTH + 1) * scale - scale
-            left = cx - width / 2
-            for k, ch in enumerate(line):
-                rows = glyphs.glyph(ch)
-                gx = left + k * (glyphs.WIDTH + 1) * scale
-                gy = top + n * line_h
-                for ry, bits in enumerate(rows):
-                    for rx in range(glyphs.WIDTH):
-                        if bits & (1 << (glyphs.WIDTH - 1 - rx)):
-                            self.rect(int(gx + rx * scale), int(gy + ry * scale),
-                                      int(gx + (rx + 1) * scale), int(gy + (ry + 1) * scale), rgba)
-
-    def png(self):
-        stride = self.w * 4
-        raw = b"".join(b"\x00" + bytes(self.px[y * stride:(y + 1) * stride]) for y in range(self.h))
-
-        def chunk(tag, data):
-            return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
-
-        header = struct.pack(">IIBBBBB", self.w, self.h, 8, 6, 0, 0, 0)
-        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 6))
-                + chunk(b"IEND", b""))
-
-
-def wrap(words, chars):
-    lines, cur = [], ""
-    for w in words:
-        if len(w) > chars:
-            return None
-        if not cur:
-            cur = w
-        elif len(cur) + 1 + len(w) <= chars:
-            cur += " " + w
-        else:
-            lines.append(cur)
-            cur = w
-    if cur:
-        lines.append(cur)
-    return lines
-
-
-def darker(rgb, f=0.7):
-    return tuple(int(c * f) for c in rgb)
-
-
-def ink_for(rgb):
-    lum = 0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2]
-    return (40, 30, 50, 255) if lum > 140 else (255, 255, 255, 255)
-
-
 def stem(name):
     return os.path.splitext(name)[0]
 
 
-def shape(canvas, kind, x0, y0, x1, y1, rgb, alpha, label):
-    """One labelled shape with a darker rim filling the box (x0, y0)-(x1, y1), rows counted from the top."""
+def shape(p, kind, x0, y0, x1, y1, rgb, alpha, label):
+    """One shaded shape with a darker rim filling the box (x0, y0)-(x1, y1), bottom-left origin."""
     w, h = x1 - x0, y1 - y0
-    rim = max(1, int(min(w, h) / 24))
-    outer, inner = darker(rgb) + (alpha,), tuple(rgb) + (alpha,)
+    a = alpha / 255
     cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
+    rim = max(1.5, min(w, h) / 24)
     if kind == "round":
-        radius = min(w, h) / 5
-        canvas.round_rect(x0, y0, x1, y1, radius, outer)
-        canvas.round_rect(x0 + rim, y0 + rim, x1 - rim, y1 - rim, max(0, radius - rim), inner)
-        text_w, text_h = w - 2 * rim - 4, h - 2 * rim - 4
+        p.solid(lambda: p.rrect(x0 + rim / 2, y0 + rim / 2, x1 - rim / 2, y1 - rim / 2, min(w, h) / 5), rgb, a,
+                rim, y0, y1)
+        text_w, text_h = w - 2 * rim - 6, h - 2 * rim - 6
     elif kind == "circle":
-        canvas.ellipse(cx, cy, w / 2, h / 2, outer)
-        canvas.ellipse(cx, cy, w / 2 - rim, h / 2 - rim, inner)
-        text_w, text_h = w * 0.7, h * 0.7
+        p.solid(lambda: p.ellipse(cx, cy, w / 2 - rim / 2, h / 2 - rim / 2), rgb, a, rim, y0, y1)
+        text_w, text_h = w * 0.68, h * 0.6
     elif kind == "ring":
-        canvas.ellipse(cx, cy, w / 2, h / 2, inner, inner=0.7)
-        text_w, text_h = w * 0.6, h * 0.6
+        p.ellipse(cx, cy, w * 0.425, h * 0.425)
+        p.stroke(rgb, min(w, h) * 0.15, a)
+        text_w, text_h = w * 0.55, h * 0.5
     elif kind == "rect":
-        canvas.rect(x0, y0, x1, y1, inner)
+        p.c.rectangle(x0, y0, w, h)
+        p.fill(rgb, a)
         text_w, text_h = w - 4, h - 4
     else:
         raise ManifestError("unknown shape '%s'" % kind)
     if label:
-        canvas.text(label, cx, cy, text_w, text_h, ink_for(rgb))
+        p.text(label, cx, cy, text_w, text_h, paint.ink_for(rgb))
+
+
+def legacy(p, entry, draw, rgb, alpha, label):
+    """The plain shapes of entries that name no drawing of the vocabulary. Returns whether the result is a
+    plain labelled box (a stand-in that says nothing about what the thing is)."""
+    w, h = p.w, p.h
+    if draw == "clear":
+        return False
+    if draw == "fill":
+        p.c.rectangle(0, 0, w, h)
+        p.shade(rgb, 0, h, alpha / 255, t=0.2)
+        if label:
+            p.text(label, w / 2, h / 2, min(w, 560) - 8, min(h, 200), paint.ink_for(rgb))
+        return bool(label)
+    if draw == "rect":
+        shape(p, "rect", 0, 0, w, h, rgb, alpha, label)
+        return bool(label)
+    if draw in ("round", "circle", "ring"):
+        shape(p, draw, 0, 0, w, h, rgb, alpha, label)
+        return True
+    if draw == "rays":
+        cx, cy, r = w / 2, h / 2, min(w, h) / 2
+        for i in range(12):
+            a0 = i * 2 * math.pi / 12
+            p.c.move_to(cx, cy)
+            p.c.arc(cx, cy, r, a0, a0 + math.pi / 12)
+            p.c.close_path()
+        g = cairo.RadialGradient(cx, cy, 0, cx, cy, r)
+        g.add_color_stop_rgba(0, rgb[0] / 255, rgb[1] / 255, rgb[2] / 255, alpha / 255)
+        g.add_color_stop_rgba(1, rgb[0] / 255, rgb[1] / 255, rgb[2] / 255, 0)
+        p.c.set_source(g)
+        p.c.fill()
+        return False
+    if draw == "dot":
+        p.glow(w / 2, h / 2, min(w, h) / 2, rgb)
+        return False
+    if draw == "pointer":
+        shape(p, "round", w * 0.25, 0, w, h * 0.75, rgb, alpha, label)
+        p.poly([(0, h), (w * 0.55, h * 0.8), (w * 0.2, h * 0.45)])
+        p.fill(paint.darker(rgb), alpha / 255)
+        return True
+    if draw == "overlay":
+        bw, bh = parse_size(entry.get("box"), "box")
+        for x, y in parse_points(entry.get("at")):
+            shape(p, entry.get("shape", "round"), x - bw / 2, y - bh / 2, x + bw / 2, y + bh / 2, rgb, alpha, label)
+        return True
+    raise ManifestError("unknown draw '%s'" % draw)
 
 
 def draw_image(entry):
+    """(PNG bytes, facts) of one image entry; the facts say how it was drawn, which labels it carries and,
+    for an in-hand tool, where its working end lies."""
     w, h = parse_size(entry.get("size"))
     draw = entry.get("draw", "round")
     rgb = parse_color(entry.get("color", "#f4a6c8"))
     alpha = int(entry.get("alpha", "255"))
     if not 0 <= alpha <= 255:
         raise ManifestError("alpha must be 0..255")
-    label = entry.get("label", stem(entry["name"]))
-    c = Canvas(w, h)
-    if draw == "clear":
-        pass
-    elif draw == "fill":
-        c.rect(0, 0, w, h, tuple(rgb) + (alpha,))
-        if label:
-            c.text(label, w / 2, h / 2, min(w, 560) - 8, min(h, 200), ink_for(rgb))
-    elif draw in ("round", "circle", "ring", "rect"):
-        shape(c, draw, 0, 0, w, h, rgb, alpha, label)
-    elif draw == "rays":
-        c.rays(tuple(rgb) + (alpha,))
-    elif draw == "dot":
-        c.soft_dot(rgb)
-    elif draw == "pointer":
-        # The pointing tip is the top-left corner.
-        c.triangle([(0, 0), (w * 0.55, h * 0.2), (w * 0.2, h * 0.55)], tuple(darker(rgb)) + (alpha,))
-        shape(c, "round", w * 0.25, h * 0.25, w, h, rgb, alpha, label)
-    elif draw == "overlay":
-        bw, bh = parse_size(entry.get("box"), "box")
-        for x, y in parse_points(entry.get("at")):
-            top = h - y
-            shape(c, entry.get("shape", "round"), x - bw / 2, top - bh / 2, x + bw / 2, top + bh / 2, rgb, alpha,
-                  label)
+    p = paint.Painter(w, h)
+    art = entry.get("art")
+    if art in vocab.DRAWERS:
+        vocab.draw(p, entry, rgb, alpha)
+        drawer = art
     else:
-        raise ManifestError("unknown draw '%s'" % draw)
-    return c.png()
+        # No drawing of the vocabulary (or one this generator does not know): the plain shapes.
+        label = entry.get("label", stem(entry["name"]))
+        drawer = "box" if legacy(p, entry, draw, rgb, alpha, label) else draw
+    facts = {"drawer": drawer, "labels": p.labels}
+    if p.end:
+        facts["end"] = [round(v, 1) for v in p.end]
+    return p.png(), facts
 
 
 # -------------------------------------------------------------------------------------------------- sounds
@@ -522,7 +403,7 @@ def write_atomic(path, data):
 def generator_version():
     h = hashlib.sha1()
     here = os.path.dirname(os.path.abspath(__file__))
-    for part in ("generate.py", "glyphs.py"):
+    for part in ("generate.py", "paint.py", "vocab.py"):
         with open(os.path.join(here, part), "rb") as f:
             h.update(f.read())
     return h.hexdigest()
@@ -542,8 +423,10 @@ def build(entry, out_dir, lame):
     path = os.path.join(out_dir, entry["name"])
     kind = entry["kind"]
     if kind == "image":
-        write_atomic(path, draw_image(entry))
-    elif kind == "sound":
+        data, facts = draw_image(entry)
+        write_atomic(path, data)
+        return facts
+    if kind == "sound":
         make_sound(entry, path, lame)
     elif kind == "particle":
         texture = entry.get("texture")
@@ -556,6 +439,18 @@ def build(entry, out_dir, lame):
             raise ManifestError("font source '%s' not found (install fonts-dejavu-core)" % src)
         with open(src, "rb") as f:
             write_atomic(path, f.read())
+    return {"drawer": kind}
+
+
+def build_one(job):
+    """Worker side of a parallel run: (name, facts or None, error text or None)."""
+    entry, out_dir, lame = job
+    try:
+        return entry["name"], build(entry, out_dir, lame), None
+    except (ManifestError, ValueError, OSError, cairo.Error, vocab.Unknown) as e:
+        return entry["name"], None, str(e)
+    except Exception as e:  # a fault in a drawing: name the entry rather than stop the whole run
+        return entry["name"], None, "%s: %s" % (type(e).__name__, e)
 
 
 def main(argv):
@@ -584,7 +479,8 @@ def main(argv):
     lame = encoder()
     version = generator_version()
     texture_names = {e["name"] for e in entries if e["kind"] == "image"}
-    written = failed = 0
+    failed = 0
+    jobs, lines, sigs = [], {}, {}
     for entry in entries:
         texture = entry.get("texture")
         if entry["kind"] == "particle" and texture and texture not in texture_names:
@@ -594,16 +490,27 @@ def main(argv):
             continue
         sig = signature(entry, version, lame)
         path = os.path.join(args.out, entry["name"])
-        if not args.force and stamps.get(entry["name"]) == sig and os.path.isfile(path):
+        old = stamps.get(entry["name"])
+        if not args.force and isinstance(old, dict) and old.get("sig") == sig and os.path.isfile(path):
             continue
-        try:
-            build(entry, args.out, lame)
-        except (ManifestError, ValueError, OSError) as e:
-            print("generate: %s (line %d): %s" % (entry["name"], entry["line"], e), file=sys.stderr)
-            stamps.pop(entry["name"], None)
+        jobs.append((entry, args.out, lame))
+        lines[entry["name"]] = entry["line"]
+        sigs[entry["name"]] = sig
+    # Drawing and compressing dominate; a few worker processes share them when there is much to do.
+    workers = min(4, os.cpu_count() or 1) if len(jobs) > 40 else 1
+    if workers > 1:
+        with ProcessPoolExecutor(max_workers=workers) as pool:
+            results = list(pool.map(build_one, jobs, chunksize=8))
+    else:
+        results = [build_one(job) for job in jobs]
+    written = 0
+    for name, facts, error in results:
+        if error is not None:
+            print("generate: %s (line %d): %s" % (name, lines[name], error), file=sys.stderr)
+            stamps.pop(name, None)
             failed += 1
             continue
-        stamps[entry["name"]] = sig
+        stamps[name] = dict(facts, sig=sigs[name])
         written += 1
     write_atomic(stamps_path, json.dumps(stamps, indent=0, sort_keys=True).encode())
     print("generate: %d assets, %d written, %d failed, sounds as %s" %

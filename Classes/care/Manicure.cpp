@@ -36,52 +36,54 @@ constexpr Vec2 kIcons[11] = {
 
 constexpr Vec2 kSparklerHomes[1] = {{320, 568}};
 constexpr Vec2 kStripTargets[1][3] = {{{336, 502}, {257, 604}, {392, 295}}};
-// clang-format on
 
 constexpr NailCareValues kManicure{
-    4,
-    "MC_Bg.png",
-    {600, 31000},
-    {60, 31000},
-    nullptr,
-    {0, 0},
-    "MC_Hand.png",
-    "MC_Hand_Dart.png",
-    "MC_Hand_Dart_2.png",
-    Manicure::kNails,
-    kNails,
-    "MC_Cut_Nail_%d.png",
-    "MC_Nail_Dart_1_%d.png",
-    "MC_Nail_Dart_2_%d.png",
-    false,
-    1,
-    kWater,
-    "MC_Green_Mask.png",
-    "MC_Shop_Dart.png",
-    0.6f,
-    0,
-    kSpots,
-    11,
-    "MC_Panel_Tool_%d.png",
-    kIcons,
-    9,
-    9,
-    false,
-    Rect(209.f, 474.f, 275.f, 400.f),
-    Rect(209.f, 293.f, 300.f, 550.f),
-    false,
-    {0, 75},
-    {80, 100},
-    {0, 100},
-    "MC_Panel_ScrollItem_%d_%d.png",
-    "MC_Main_ScrollItem_%d_%d.png",
-    1,
-    kSparklerHomes,
-    kStripTargets,
+    4,                                 // level
+    "MC_Bg.png",                       // background
+    {600, 31000},                      // next page button
+    {60, 31000},                       // previous page button
+    nullptr,                           // tray
+    {0, 0},                            // tray at
+    "MC_Hand.png",                     // body
+    "MC_Hand_Dart.png",                // dirt A (second shower)
+    "MC_Hand_Dart_2.png",              // dirt B (first shower)
+    Manicure::kNails,                  // nails
+    kNails,                            // nail places
+    "MC_Cut_Nail_%d.png",              // tips
+    "MC_Nail_Dart_1_%d.png",           // dirt 1
+    "MC_Nail_Dart_2_%d.png",           // dirt 2
+    false,                             // tips on top
+    1,                                 // waters
+    kWater,                            // water
+    "MC_Green_Mask.png",               // mask
+    "MC_Shop_Dart.png",                // foam
+    0.6f,                              // spot scale
+    0,                                 // spot z
+    kSpots,                            // spots
+    11,                                // icons
+    "MC_Panel_Tool_%d.png",            // icon pattern
+    kIcons,                            // icon places
+    9,                                 // first strip icon
+    9,                                 // hint helpers
+    false,                             // ring hints
+    Rect(209.f, 474.f, 275.f, 400.f),  // scrub sound area
+    Rect(209.f, 293.f, 300.f, 550.f),  // shower area
+    false,                             // finishing stops all sounds
+    {0, 75},                           // clipper at pick-up
+    {80, 100},                         // clipper in hand
+    {0, 100},                          // clipper probe
+    "MC_Panel_ScrollItem_%d_%d.png",   // strip items
+    "MC_Main_ScrollItem_%d_%d.png",    // nail layers
+    1,                                 // flights
+    kSparklerHomes,                    // sparkler homes
+    kStripTargets,                     // strip targets
 };
+// clang-format on
 
 }  // namespace
 
 Manicure::Manicure() : NailCare(kManicure) {}
 
-std::unique_ptr<engine::Scene> Manicure::createScene() { return makeGameScene<Manicure>(); }
+std::unique_ptr<engine::Scene> Manicure::createScene() {
+    return makeGameScene<Manicure>();
+}

@@ -54,13 +54,10 @@ constexpr int kPanelZ = 10;
 constexpr int kPageButtonsZ = 100;
 constexpr int kProbeZ = 100;
 constexpr float kProbeGlobalZ = 101.f;
-constexpr int kBrushZ = -500;
 constexpr int kHelperZ = 1001;
 constexpr float kFxGlobalZ = 99.f;
 constexpr float kSparkleGlobalZ = 2000.f;
 constexpr int kLayerZ = 10;
-
-constexpr int kScrubs[] = {1, 4};
 
 std::string numbered(const char* pattern, int n) {
     char name[96];
@@ -74,7 +71,9 @@ std::string numbered(const char* pattern, int a, int b) {
     return name;
 }
 
-bool isScrub(int tool) { return tool == 1 || tool == 4; }
+bool isScrub(int tool) {
+    return tool == 1 || tool == 4;
+}
 
 void lower(Sprite* sprite, std::uint8_t by) {
     const std::uint8_t o = sprite->getOpacity();
@@ -206,11 +205,15 @@ void NailCare::createPanel() {
         // The strip openers share the last page; an icon between the tools and the openers (the pedicure's
         // ninth) sits on the clipper's page, out of sight.
         int onPage = kPages - 1;
-        if (tool <= kTools) onPage = kToolTable[tool].page;
-        else if (tool < m_values.firstStripIcon) onPage = kToolTable[kTools].page;
+        if (tool <= kTools)
+            onPage = kToolTable[tool].page;
+        else if (tool < m_values.firstStripIcon)
+            onPage = kToolTable[kTools].page;
         HeldIcon held = HeldIcon::Hidden;
-        if (isScrub(tool)) held = HeldIcon::Pressed;
-        else if (tool > kTools) held = HeldIcon::Stays;
+        if (isScrub(tool))
+            held = HeldIcon::Pressed;
+        else if (tool > kTools)
+            held = HeldIcon::Stays;
         Sprite* icon = addPanelIcon(tool, onPage, numbered(m_values.iconPattern, tool),
                                     designPoint(m_values.iconPlaces[tool - 1]), held);
         icon->setOpacity(150);
@@ -252,6 +255,7 @@ void NailCare::createStrips() {
     m_chooser->setOpeners(std::move(openers), std::move(homes));
     for (int k = 0; k < m_values.flights; ++k) {
         std::vector<Vec2> targets;
+        targets.reserve(kStrips);
         for (int s = 0; s < kStrips; ++s) targets.push_back(designPoint(m_values.stripTargets[k][s]));
         m_chooser->addMover(m_movers[static_cast<std::size_t>(k)], targets);
         m_chooser->addSparkler(m_sparklers[static_cast<std::size_t>(k)], targets);
@@ -277,43 +281,47 @@ Vec2 NailCare::toolOffset(int tool) const {
     return tool >= 1 && tool < kTools ? Vec2(0.f, 75.f) : Vec2();
 }
 
-Vec2 NailCare::probeOffset(int tool) const { return tool == 2 || tool == 5 ? kToolTable[tool].probe : Vec2(); }
+Vec2 NailCare::probeOffset(int tool) const {
+    return tool == 2 || tool == 5 ? kToolTable[tool].probe : Vec2();
+}
 
 // --- pages --------------------------------------------------------------------------------------------------
 
 void NailCare::layer_opacity() {
     for (int tool = 1; tool <= kTools; ++tool) setIconState(tool, 150);
     switch (pageIndex()) {
-    case 0:
-        resetTexture();
-        m_mask->setTexture(m_values.foamImage);
-        setIconState(1, 255);
-        break;
-    case 1:
-        for (Sprite* s : m_spots) s->setOpacity(255);
-        resetTexture();
-        m_mask->setTexture(m_values.maskImage);
-        m_mask->setOpacity(255);
-        setIconState(4, 255);
-        break;
-    case 2:
-        clearRevealCanvas();
-        m_mask->setOpacity(0);
-        setIconState(7, 255);
-        break;
-    case 3:
-        clearRevealCanvas();
-        m_mask->setOpacity(0);
-        for (int s = 0; s < kStrips; ++s) setIconState(m_values.firstStripIcon + s, 255);
-        break;
-    default:
-        break;
+        case 0:
+            resetTexture();
+            m_mask->setTexture(m_values.foamImage);
+            setIconState(1, 255);
+            break;
+        case 1:
+            for (Sprite* s : m_spots) s->setOpacity(255);
+            resetTexture();
+            m_mask->setTexture(m_values.maskImage);
+            m_mask->setOpacity(255);
+            setIconState(4, 255);
+            break;
+        case 2:
+            clearRevealCanvas();
+            m_mask->setOpacity(0);
+            setIconState(7, 255);
+            break;
+        case 3:
+            clearRevealCanvas();
+            m_mask->setOpacity(0);
+            for (int s = 0; s < kStrips; ++s) setIconState(m_values.firstStripIcon + s, 255);
+            break;
+        default:
+            break;
     }
 }
 
 // --- picking up ---------------------------------------------------------------------------------------------
 
-bool NailCare::pickPiece(const ActivityTouch& touch) { return m_chooser->touchBegan(touch.world, touch.scene); }
+bool NailCare::pickPiece(const ActivityTouch& touch) {
+    return m_chooser->touchBegan(touch.world, touch.scene);
+}
 
 bool NailCare::isPickable(int tool) const {
     const Sprite* icon = panelIcon(tool);
@@ -340,13 +348,19 @@ void NailCare::pointAtNails(int tool) {
     for (int k = 0; k < m_values.nails; ++k) {
         const NailPlace& place = m_values.nailPlaces[k];
         Vec2 where;
-        if (tool == 6 && m_dirt1[static_cast<std::size_t>(k)]->getOpacity() != 0) where = place.dirt1;
-        else if (tool == 7 && m_dirt2[static_cast<std::size_t>(k)]->getOpacity() != 0) where = place.dirt2;
-        else if (tool == 8 && m_tips[static_cast<std::size_t>(k)]->getOpacity() == 255) where = place.tip;
-        else continue;
+        if (tool == 6 && m_dirt1[static_cast<std::size_t>(k)]->getOpacity() != 0)
+            where = place.dirt1;
+        else if (tool == 7 && m_dirt2[static_cast<std::size_t>(k)]->getOpacity() != 0)
+            where = place.dirt2;
+        else if (tool == 8 && m_tips[static_cast<std::size_t>(k)]->getOpacity() == 255)
+            where = place.tip;
+        else
+            continue;
         GameHelper* hint = m_hints[static_cast<std::size_t>(k)];
-        if (m_values.ringHints) hint->Blink_Hint_2(0.f, where.x, where.y);
-        else hint->Blink_Hint(0.f, where.x, where.y, 0.f);
+        if (m_values.ringHints)
+            hint->Blink_Hint_2(0.f, where.x, where.y);
+        else
+            hint->Blink_Hint(0.f, where.x, where.y, 0.f);
     }
 }
 
@@ -354,20 +368,40 @@ void NailCare::pointAtNails(int tool) {
 
 void NailCare::onToolMoved(const ActivityTouch& touch) {
     switch (selectedTool()) {
-    case 1: case 4: useScrub(touch); break;
-    case 2: case 5: useShower(touch); break;
-    case 3: useWipe(touch); break;
-    case 6: case 7: useNailDirt(touch); break;
-    case 8: useClipper(touch); break;
-    default: break;
+        case 1:
+        case 4:
+            useScrub(touch);
+            break;
+        case 2:
+        case 5:
+            useShower(touch);
+            break;
+        case 3:
+            useWipe(touch);
+            break;
+        case 6:
+        case 7:
+            useNailDirt(touch);
+            break;
+        case 8:
+            useClipper(touch);
+            break;
+        default:
+            break;
     }
 }
 
-void NailCare::cheer() { m_voice->Appri_Sound(); }
+void NailCare::cheer() {
+    m_voice->Appri_Sound();
+}
 
-void NailCare::burst(const Vec2& point) { m_hints.front()->parti_main(point, 0.f); }
+void NailCare::burst(const Vec2& point) {
+    m_hints.front()->parti_main(point, 0.f);
+}
 
-void NailCare::nextPage() { advancePage(0.35f, kPageLock); }
+void NailCare::nextPage() {
+    advancePage(0.35f, kPageLock);
+}
 
 void NailCare::useScrub(const ActivityTouch& touch) {
     const int tool = selectedTool();
@@ -488,8 +522,9 @@ void NailCare::useClipper(const ActivityTouch& touch) {
         lockTouches(kClipLock);
         t->stopAllActions();
         const Vec2 fallTo(t->getPositionX(), -100.f);
-        t->runAction(Sequence::create(Spawn::create(RotateBy::create(kTipFall, -720.f), MoveTo::create(kTipFall, fallTo)),
-                                      MoveTo::create(0.0, scatterPosition())));
+        t->runAction(
+            Sequence::create(Spawn::create(RotateBy::create(kTipFall, -720.f), MoveTo::create(kTipFall, fallTo)),
+                             MoveTo::create(0.0, scatterPosition())));
     }
     for (const Sprite* t : m_tips)
         if (t->getOpacity() != 254) return;

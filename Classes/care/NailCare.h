@@ -26,7 +26,7 @@ struct NailCareValues {
     int level;  ///< the entry of `Is_Level_Complated` the scene sets
     const char* background;
     engine::Vec2 nextButton, previousButton;  ///< page buttons, both out of sight
-    const char* tray;                          ///< a prop under the body, or nullptr
+    const char* tray;                         ///< a prop under the body, or nullptr
     engine::Vec2 trayAt;
     const char* body;
     const char* dirtA;  ///< washed off by the second shower
@@ -54,11 +54,11 @@ struct NailCareValues {
     engine::Rect showerArea;
     bool finishingStopsAllSounds;  ///< the scrubs and showers stop every effect when they finish
     engine::Vec2 clipperPick, clipperHand, clipperProbe;
-    const char* itemPattern;   ///< strip items, (strip, position)
-    const char* layerPattern;  ///< nail layers, (strip, position)
-    int flights;               ///< move and sparkle emitters per tap
-    const engine::Vec2* sparklerHomes;                   ///< one per flight
-    const engine::Vec2 (*stripTargets)[3];               ///< [flight][strip]
+    const char* itemPattern;                ///< strip items, (strip, position)
+    const char* layerPattern;               ///< nail layers, (strip, position)
+    int flights;                            ///< move and sparkle emitters per tap
+    const engine::Vec2* sparklerHomes;      ///< one per flight
+    const engine::Vec2 (*stripTargets)[3];  ///< [flight][strip]
 };
 
 /// The nail care activities: a scrub, a shower and a wipe, a second scrub and shower, two tools that fade the

@@ -46,52 +46,54 @@ constexpr Vec2 kStripTargets[2][3] = {
     {{266, 512}, {243, 571}, {218, 900}},
     {{386, 513}, {405, 561}, {441, 900}},
 };
-// clang-format on
 
 constexpr NailCareValues kPedicure{
-    2,
-    "PD_Bg.png",
-    {60000, 210},
-    {40000, 210},
-    "PD_Water_Tray.png",
-    {320, -350},
-    "PD_Leg_Main.png",
-    "PD_Leg_Dart_1.png",
-    "PD_Leg_Dart_2.png",
-    Padicure::kNails,
-    kToes,
-    "PD_Cut_Nail_%d.png",
-    "PD_Nail_Dart_1_%d.png",
-    "PD_Nail_Dart_2_%d.png",
-    true,
-    2,
-    kWater,
-    "PD_Green_Mask.png",
-    "PD_Shop_Dart.png",
-    0.55f,
-    200,
-    kSpots,
-    12,
-    "PD_Panel_Tool_%d.png",
-    kIcons,
-    10,
-    13,
-    true,
-    Rect(166.f, 491.f, 300.f, 400.f),
-    Rect(166.f, 491.f, 300.f, 400.f),
-    true,
-    {80, 100},
-    {90, 100},
-    {10, 100},
-    "PD_Panel_ScrollItem_%d_%d.png",
-    "PD_Main_ScrollItem_%d_%d.png",
-    2,
-    kSparklerHomes,
-    kStripTargets,
+    2,                                 // level
+    "PD_Bg.png",                       // background
+    {60000, 210},                      // next page button
+    {40000, 210},                      // previous page button
+    "PD_Water_Tray.png",               // tray
+    {320, -350},                       // tray at
+    "PD_Leg_Main.png",                 // body
+    "PD_Leg_Dart_1.png",               // dirt A (second shower)
+    "PD_Leg_Dart_2.png",               // dirt B (first shower)
+    Padicure::kNails,                  // nails
+    kToes,                             // nail places
+    "PD_Cut_Nail_%d.png",              // tips
+    "PD_Nail_Dart_1_%d.png",           // dirt 1
+    "PD_Nail_Dart_2_%d.png",           // dirt 2
+    true,                              // tips on top
+    2,                                 // waters
+    kWater,                            // water
+    "PD_Green_Mask.png",               // mask
+    "PD_Shop_Dart.png",                // foam
+    0.55f,                             // spot scale
+    200,                               // spot z
+    kSpots,                            // spots
+    12,                                // icons
+    "PD_Panel_Tool_%d.png",            // icon pattern
+    kIcons,                            // icon places
+    10,                                // first strip icon
+    13,                                // hint helpers
+    true,                              // ring hints
+    Rect(166.f, 491.f, 300.f, 400.f),  // scrub sound area
+    Rect(166.f, 491.f, 300.f, 400.f),  // shower area
+    true,                              // finishing stops all sounds
+    {80, 100},                         // clipper at pick-up
+    {90, 100},                         // clipper in hand
+    {10, 100},                         // clipper probe
+    "PD_Panel_ScrollItem_%d_%d.png",   // strip items
+    "PD_Main_ScrollItem_%d_%d.png",    // nail layers
+    2,                                 // flights
+    kSparklerHomes,                    // sparkler homes
+    kStripTargets,                     // strip targets
 };
+// clang-format on
 
 }  // namespace
 
 Padicure::Padicure() : NailCare(kPedicure) {}
 
-std::unique_ptr<engine::Scene> Padicure::createScene() { return makeGameScene<Padicure>(); }
+std::unique_ptr<engine::Scene> Padicure::createScene() {
+    return makeGameScene<Padicure>();
+}

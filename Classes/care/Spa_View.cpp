@@ -65,26 +65,17 @@ constexpr Point kPimplePoints[Spa_View::kPimples] = {
     {261, 760}, {326, 693}, {392, 762}, {241, 605}, {273, 527}, {382, 614}, {397, 536},
 };
 
-struct SpaPiece {
-    const char* panelImage;
-    int page;
-    Point panel;     // in its page; also where a dropped piece flies home in the game layer
-    int tool;        // selected tool while held
-    int clockVariant;
-};
-
-constexpr SpaPiece kPieceTable[Spa_View::kPieces] = {
-    {"Spa_Panel_Cucumber.png", 3, {68, 101}, 21, 1},
-    {"Spa_Panel_Cucumber.png", 3, {143, 101}, 22, 1},
-    {"Spa_Panel_Eye_Left.png", 4, {169, 100}, 23, 2},
-    {"Spa_Panel_Eye_Right.png", 4, {234, 100}, 24, 2},
-};
-
-constexpr Point kCucumberLeft{245, 676};
-constexpr Point kCucumberRight{401, 676};
-constexpr Point kPadLeft{246, 651};
-constexpr Point kPadRight{395, 651};
-constexpr float kTargetSquare = 40.f;
+// The cucumber slices try the left eye, then the right; each eye pad only its own eye.
+std::vector<EyePieceRow> pieceRows() {
+    return {
+        {"Spa_Panel_Cucumber.png", 3, {68, 101}, 21, true, {245, 676}, true, {401, 676}},
+        {"Spa_Panel_Cucumber.png", 3, {143, 101}, 22, true, {245, 676}, true, {401, 676}},
+        {"Spa_Panel_Eye_Left.png", 4, {169, 100}, 23, true, {246, 651}, false, {}},
+        {"Spa_Panel_Eye_Right.png", 4, {234, 100}, 24, false, {}, true, {395, 651}},
+    };
+}
+// Pieces are held at the touch and land with a random sparkle sound.
+const EyePieceStyle kPieceStyle{{0.f, 0.f}, ""};
 
 constexpr Point kCentre{320, 568};
 constexpr Point kBurstPoint{324, 631};
@@ -103,8 +94,6 @@ constexpr int kSpotZ = 100;
 constexpr int kBubbleZ = 20;
 constexpr int kDropZ = 20;
 constexpr int kProbeZ = 100;
-constexpr int kPlacedTag = 10;
-constexpr int kHomeTag = 100;
 
 std::string toolImage(const char* pattern, int tool) {
     char name[64];
@@ -117,7 +106,7 @@ bool isBrush(int tool) { return tool == 1 || tool == 4 || tool == 7; }
 
 }  // namespace
 
-Spa_View::Spa_View() : CareActivity(1, kTools) {}
+Spa_View::Spa_View() : CareActivity(1, kTools), m_eyePieces(pieceRows(), kPieceStyle) {}
 
 std::unique_ptr<Scene> Spa_View::createScene() { return makeGameScene<Spa_View>(); }
 
@@ -212,22 +201,17 @@ void Spa_View::createPanel() {
         icon->setOpacity(tool <= 3 ? 255 : 254);
         addInHandTool(tool, toolImage("Spa_Use_Tool_%d.png", tool));
     }
-    for (int k = 0; k < kPieces; ++k) {
-        const SpaPiece& piece = kPieceTable[k];
-        auto sprite = Sprite::create(piece.panelImage);
-        sprite->setPosition(designPoint(piece.panel));
-        m_pieces[static_cast<std::size_t>(k)] = page(piece.page)->addChild(std::move(sprite));
-    }
     auto extra = [this](const char* file) {
         auto sprite = Sprite::create(file);
         sprite->setPosition(kParkPosition);
         sprite->setGlobalZOrder(kToolGlobalZ);
         return gameLayer()->addChild(std::move(sprite));
     };
-    m_heldPieces[0] = inHandTool(10);
-    m_heldPieces[1] = extra("Spa_Use_Tool_10.png");
-    m_heldPieces[2] = inHandTool(13);
-    m_heldPieces[3] = extra("Spa_Use_Tool_13_1.png");
+    std::vector<Layer*> pages;
+    for (int k = 0; page(k); ++k) pages.push_back(page(k));
+    Sprite* secondSlice = extra("Spa_Use_Tool_10.png");
+    Sprite* rightPad = extra("Spa_Use_Tool_13_1.png");
+    m_eyePieces.create(pages, {inHandTool(10), secondSlice, inHandTool(13), rightPad}, m_placeFx);
 }
 
 Vec2 Spa_View::toolOffset(int tool) const {
@@ -242,11 +226,7 @@ Vec2 Spa_View::probeOffset(int tool) const {
 
 void Spa_View::layer_opacity() {
     for (int tool = 1; tool <= kTools; ++tool) setIconState(tool, 150);
-    for (Sprite* piece : m_pieces) piece->setOpacity(150);
-    for (Sprite* held : m_heldPieces) {
-        held->setTag(kHomeTag);
-        held->setPosition(scatterPosition());
-    }
+    m_eyePieces.dimAll(150);
     switch (pageIndex()) {
     case 0:
         resetProgress();
@@ -277,20 +257,14 @@ void Spa_View::layer_opacity() {
     case 3:
         clearRevealCanvas();
         m_mask->setOpacity(0);
-        for (int k = 0; k < 2; ++k) {
-            m_pieces[static_cast<std::size_t>(k)]->setOpacity(255);
-            m_pieces[static_cast<std::size_t>(k)]->setVisible(true);
-        }
+        m_eyePieces.offer(0, 1);
         setIconState(10, 254);
-        m_slotLeft = m_slotRight = 0;
+        m_eyePieces.clearSlots();
         break;
     case 4:
-        for (int k = 2; k < 4; ++k) {
-            m_pieces[static_cast<std::size_t>(k)]->setOpacity(255);
-            m_pieces[static_cast<std::size_t>(k)]->setVisible(true);
-        }
+        m_eyePieces.offer(2, 3);
         setIconState(13, 254);
-        m_slotLeft = m_slotRight = 0;
+        m_eyePieces.clearSlots();
         break;
     default:
         break;
@@ -329,17 +303,10 @@ void Spa_View::prepareDrops() {
 // --- picking up ---------------------------------------------------------------------------------------------
 
 bool Spa_View::pickPiece(const ActivityTouch& touch) {
-    for (int k = 0; k < kPieces; ++k) {
-        Sprite* piece = m_pieces[static_cast<std::size_t>(k)];
-        const Vec2 inPage = page(kPieceTable[k].page)->convertToNodeSpace(touch.world);
-        if (piece->getOpacity() != 255 || !piece->getBoundingBox().containsPoint(inPage)) continue;
-        GameHelper::Tap_sound();
-        selectTool(kPieceTable[k].tool);
-        m_heldPieces[static_cast<std::size_t>(k)]->setPosition(touch.game);
-        piece->setVisible(false);
-        return true;
-    }
-    return false;
+    const int piece = m_eyePieces.pick(touch.world, touch.game);
+    if (piece < 0) return false;
+    selectTool(m_eyePieces.row(piece).tool);
+    return true;
 }
 
 void Spa_View::onToolPicked(int tool, const ActivityTouch& touch) {
@@ -548,74 +515,30 @@ void Spa_View::useSteamer(const ActivityTouch& touch) {
 
 // --- pieces -------------------------------------------------------------------------------------------------
 
-bool Spa_View::placePiece(int piece, const Vec2& target, std::uint8_t& slot) {
-    Sprite* held = m_heldPieces[static_cast<std::size_t>(piece)];
-    const Vec2 side = designPoint(kTargetSquare, kTargetSquare);
-    const Rect square(target.x - side.x * 0.5f, target.y - side.y * 0.5f, side.x, side.y);
-    if (!held->getBoundingBox().intersectsRect(square) || held->getTag() == kPlacedTag || slot) return false;
-    held->stopAllActions();
-    held->setPosition(target);
-    m_placeFx->setPosition(target);
-    m_placeFx->resetSystem();
-    SoundPlayer::getInstance()->playEffect("Sparkle_" + std::to_string(randomInt(1, 4)) + ".mp3");
-    held->setTag(kPlacedTag);
-    m_pieces[static_cast<std::size_t>(piece)]->setOpacity(254);
-    selectTool(0);
-    slot = 1;
-    return true;
-}
-
 void Spa_View::movePiece(const ActivityTouch& touch) {
-    const int piece = selectedTool() - 21;
-    m_heldPieces[static_cast<std::size_t>(piece)]->setPosition(touch.game + designPoint(0.f, 75.f));
-    if (piece < 2) {
-        if (!placePiece(piece, designPoint(kCucumberLeft), m_slotLeft)) placePiece(piece, designPoint(kCucumberRight), m_slotRight);
-    } else if (piece == 2) {
-        placePiece(piece, designPoint(kPadLeft), m_slotLeft);
-    } else {
-        placePiece(piece, designPoint(kPadRight), m_slotRight);
-    }
-    if (m_slotLeft && m_slotRight) {
-        m_clockVariant = kPieceTable[piece].clockVariant;
+    const int piece = m_eyePieces.pieceOfTool(selectedTool());
+    if (piece < 0) return;
+    if (m_eyePieces.move(piece, touch.game)) selectTool(0);
+    if (m_eyePieces.bothTaken()) {
+        m_clockVariant = piece < 2 ? 1 : 2;
         Create_Clock();
     }
 }
 
 void Spa_View::releasePiece(int piece) {
-    Sprite* held = m_heldPieces[static_cast<std::size_t>(piece)];
-    held->stopAllActions();
-    held->runAction(Sequence::create(MoveTo::create(0.35, designPoint(kPieceTable[piece].panel)),
-                                     MoveTo::create(0.0, scatterPosition())));
+    m_eyePieces.flyHome(piece);
     set_touch_off(0.35f);
     selectTool(0);
-    Sprite* panelPieceSprite = m_pieces[static_cast<std::size_t>(piece)];
-    panelPieceSprite->stopAllActions();
-    panelPieceSprite->runAction(Sequence::create(DelayTime::create(0.34), Show::create()));
 }
 
 void Spa_View::onClockFollowUp() {
     const int first = m_clockVariant == 1 ? 0 : 2;
     const int nextTool = m_clockVariant == 1 ? 11 : 14;
-    for (int k = first; k < first + 2; ++k) {
-        Sprite* held = m_heldPieces[static_cast<std::size_t>(k)];
-        held->stopAllActions();
-        held->runAction(Sequence::create(DelayTime::create(2.7), MoveTo::create(0.35, designPoint(kPieceTable[k].panel)),
-                                         MoveTo::create(0.0, scatterPosition())));
-    }
-    for (int k = first; k < first + 2; ++k) {
-        Sprite* piece = m_pieces[static_cast<std::size_t>(k)];
-        piece->stopAllActions();
-        if (k == first) {
-            piece->runAction(Sequence::create(DelayTime::create(3.04), Show::create()));
-        } else {
-            piece->runAction(Sequence::create(DelayTime::create(3.04), Show::create(), CallFunc::create([this, nextTool] {
-                                                  setIconState(nextTool, 255);
-                                                  maybeCheer();
-                                              })));
-        }
-        piece->setOpacity(150);
-        m_heldPieces[static_cast<std::size_t>(k)]->setTag(kHomeTag);
-    }
+    m_eyePieces.returnAfterClock(first);
+    m_eyePieces.returnAfterClock(first + 1, [this, nextTool] {
+        setIconState(nextTool, 255);
+        maybeCheer();
+    });
     if (m_clockVariant == 1) {
         markStepDone(10);
     } else {
@@ -626,7 +549,7 @@ void Spa_View::onClockFollowUp() {
     m_clockVariant = 0;
     set_touch_off(3.1f);
     scheduleOnce([this](float dt) { Check_View(dt); }, 3.1f, "Check_View");
-    m_slotLeft = m_slotRight = 0;
+    m_eyePieces.clearSlots();
 }
 
 // --- releasing ----------------------------------------------------------------------------------------------
@@ -675,8 +598,8 @@ std::vector<std::pair<std::string, int>> Spa_View::progressFields() const {
                                  {"steam_target", m_steamTarget->getOpacity()},
                                  {"coat", m_coat},
                                  {"drops_flag", m_dropsOn},
-                                 {"slot_left", m_slotLeft},
-                                 {"slot_right", m_slotRight},
+                                 {"slot_left", m_eyePieces.slotTaken(true) ? 1 : 0},
+                                 {"slot_right", m_eyePieces.slotTaken(false) ? 1 : 0},
                                  {"clock", clockShowing() ? 1 : 0},
                                  {"done_button", doneButton()->isVisible() ? 1 : 0}});
     return fields;

@@ -6,6 +6,7 @@
 
 #include "engine/core/Scene.h"
 #include "kit/CareActivity.h"
+#include "kit/EyePieces.h"
 
 /// The facial spa (level 1): fourteen tools on five pages clean and treat the bride's face: foam, shower and
 /// towel; two masks painted on, washed off and dried; cucumber slices and eye pads timed by the clock; a
@@ -37,14 +38,14 @@ public:
     [[nodiscard]] engine::Sprite* eyebrow(bool left) const { return left ? m_browLeft : m_browRight; }
     [[nodiscard]] engine::Sprite* eyeBag(bool left) const { return left ? m_bagLeft : m_bagRight; }
     /// Panel piece k (0, 1 the cucumbers, 2, 3 the left and right eye pads) and its in-hand sprite.
-    [[nodiscard]] engine::Sprite* panelPiece(int k) const { return m_pieces[static_cast<std::size_t>(k)]; }
-    [[nodiscard]] engine::Sprite* heldPiece(int k) const { return m_heldPieces[static_cast<std::size_t>(k)]; }
+    [[nodiscard]] engine::Sprite* panelPiece(int k) const { return m_eyePieces.panel(k); }
+    [[nodiscard]] engine::Sprite* heldPiece(int k) const { return m_eyePieces.held(k); }
     [[nodiscard]] GameHelper* hintLayer(bool left) const { return left ? m_hintLeft : m_hintRight; }
     [[nodiscard]] engine::ParticleSystem* showerEmitter() const { return m_showerFx; }
     [[nodiscard]] engine::ParticleSystem* steamerEmitter() const { return m_steamerFx; }
     [[nodiscard]] bool coated() const { return m_coat != 0; }
     [[nodiscard]] bool dropsOn() const { return m_dropsOn != 0; }
-    [[nodiscard]] bool slotTaken(bool left) const { return (left ? m_slotLeft : m_slotRight) != 0; }
+    [[nodiscard]] bool slotTaken(bool left) const { return m_eyePieces.slotTaken(left); }
 
 protected:
     bool pickPiece(const ActivityTouch& touch) override;
@@ -74,7 +75,6 @@ private:
     bool pluckEyebrow(engine::Sprite* brow, GameHelper* hint, engine::Sprite* other);
     void useSteamer(const ActivityTouch& touch);
     void movePiece(const ActivityTouch& touch);
-    bool placePiece(int piece, const engine::Vec2& target, std::uint8_t& slot);
     void releasePiece(int piece);
 
     engine::Sprite* m_character = nullptr;
@@ -89,8 +89,7 @@ private:
     std::array<engine::Sprite*, kSpots> m_spots{};
     std::array<engine::Sprite*, kBubbles> m_bubbles{};
     std::array<engine::Sprite*, kDrops> m_drops{};
-    std::array<engine::Sprite*, kPieces> m_pieces{};
-    std::array<engine::Sprite*, kPieces> m_heldPieces{};
+    EyePieces m_eyePieces;
     GameHelper* m_hintLeft = nullptr;
     GameHelper* m_hintRight = nullptr;
     engine::ParticleSystem* m_showerFx = nullptr;
@@ -100,7 +99,5 @@ private:
 
     std::uint8_t m_coat = 0;
     std::uint8_t m_dropsOn = 0;
-    std::uint8_t m_slotLeft = 0;
-    std::uint8_t m_slotRight = 0;
     int m_clockVariant = 0;
 };

@@ -343,6 +343,8 @@ bool CareActivity::strokeTo(const Vec2& to, const Vec2& brushOffset) {
 
 void CareActivity::endStroke() { m_strokePrevious = kParkPosition; }
 
+void CareActivity::setCaptureList(std::vector<Node*> captureList) { m_captureList = std::move(captureList); }
+
 void CareActivity::clearRevealCanvas() {
     if (m_canvas) m_canvas->clear(0.f, 0.f, 0.f, 0.f);
 }

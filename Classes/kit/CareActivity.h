@@ -144,6 +144,8 @@ public:
     void endStroke();
     /// Clears the reveal canvas to transparent: the whole mask below shows.
     void clearRevealCanvas();
+    /// What the next capture draws into the reveal canvas, in order (a scene whose capture grows a layer).
+    void setCaptureList(std::vector<engine::Node*> captureList);
 
     // --- what the frame shows -----------------------------------------------------------------------------
     /// The progress the scene shows, as name and value pairs (for dumps and tests).

@@ -10,7 +10,7 @@
 #include "engine/host/Log.h"
 #include "engine/host/Random.h"
 #include "engine/ui/ScrollView.h"
-#include "kit/CareActivity.h"
+#include "kit/SceneKit.h"
 #include "kit/GameHelper.h"
 
 using namespace engine;
@@ -69,13 +69,12 @@ Sprite* StripChooser::build(Node* parent, const Vec2& at, const Vec2& anchor, in
 void StripChooser::buildStrip(int number) {
     auto view = ScrollView::create(kViewSize, ScrollView::Direction::Horizontal);
     view->setScale(m_values.stripScale);
-    view->setBounceable(false);
     ScrollView* strip = m_panel->addChild(std::move(view));
     std::vector<Sprite*> items;
     float x = kFirstX;
     for (int k = 0; k <= m_values.items; ++k) {
-        auto sprite = Sprite::create(k == 0 ? std::string(m_values.removeImage)
-                                            : itemImage(m_values.itemPattern, number, k));
+        auto sprite =
+            Sprite::create(k == 0 ? std::string(m_values.removeImage) : itemImage(m_values.itemPattern, number, k));
         const float width = sprite->getContentSize().width;
         sprite->setPosition(x + width * 0.5f, kItemY);
         items.push_back(strip->addChild(std::move(sprite)));
@@ -155,7 +154,7 @@ bool StripChooser::touchEnded(const Vec2& world, const Vec2& scene) {
                                          ScaleTo::create(m_values.pulseSeconds, 1.f)));
         m_selected = k;
         SoundPlayer::getInstance()->playEffect("Tap_Sound.mp3");
-        if (k > 0) {
+        if (k > 0 && !m_movers.empty()) {
             const Vec2 from = m_hooks.flightPoint(world);
             for (const Flight& mover : m_movers) fly(mover, from);
         }
@@ -176,14 +175,16 @@ void StripChooser::fly(const Flight& flight, const Vec2& from) const {
     emitter->setPosition(from);
     emitter->resetSystem();
     const Vec2 to = flight.targets[static_cast<std::size_t>(m_current)];
-    emitter->runAction(Sequence::create(Spawn::create(MoveTo::create(kFlightSeconds, to),
-                                                      ScaleTo::create(kFlightSeconds, 0.5f)),
-                                        MoveTo::create(0.0, CareActivity::scatterPosition())));
+    emitter->runAction(
+        Sequence::create(Spawn::create(MoveTo::create(kFlightSeconds, to), ScaleTo::create(kFlightSeconds, 0.5f)),
+                         MoveTo::create(0.0, scatterPosition())));
 }
 
 // --- applying -----------------------------------------------------------------------------------------------
 
-void StripChooser::markUsed() { m_used[static_cast<std::size_t>(m_current)] = true; }
+void StripChooser::markUsed() {
+    m_used[static_cast<std::size_t>(m_current)] = true;
+}
 
 bool StripChooser::allUsed() const {
     for (bool u : m_used)
@@ -205,11 +206,13 @@ void StripChooser::sparkle() {
 }
 
 ScrollView* StripChooser::strip(int index) const {
-    return index < 0 || index >= static_cast<int>(m_strips.size()) ? nullptr : m_strips[static_cast<std::size_t>(index)];
+    return index < 0 || index >= static_cast<int>(m_strips.size()) ? nullptr
+                                                                   : m_strips[static_cast<std::size_t>(index)];
 }
 
 Sprite* StripChooser::item(int index, int position) const {
     if (index < 0 || index >= static_cast<int>(m_items.size())) return nullptr;
     const std::vector<Sprite*>& items = m_items[static_cast<std::size_t>(index)];
-    return position < 0 || position >= static_cast<int>(items.size()) ? nullptr : items[static_cast<std::size_t>(position)];
+    return position < 0 || position >= static_cast<int>(items.size()) ? nullptr
+                                                                      : items[static_cast<std::size_t>(position)];
 }

@@ -15,20 +15,20 @@ class Sprite;
 
 /// What differs between the scenes that choose items from plain horizontal strips.
 struct StripChooserValues {
-    const char* panelImage;    ///< the invisible holder of the close button and the strips
-    const char* closeImage;    ///< the close button at the holder's top edge
-    const char* removeImage;   ///< position 0 of every strip: restores the bare picture
-    const char* itemPattern;   ///< "%d_%d" with (strip number from 1, position from 1)
+    const char* panelImage;   ///< the invisible holder of the close button and the strips
+    const char* closeImage;   ///< the close button at the holder's top edge
+    const char* removeImage;  ///< position 0 of every strip: restores the bare picture
+    const char* itemPattern;  ///< "%d_%d" with (strip number from 1, position from 1)
     int strips;
-    int items;                 ///< positions after the remove button
+    int items;  ///< positions after the remove button
     float stripScale;
-    engine::Vec2 openAt;       ///< where the chosen strip rises to, in the holder's space
-    float openerDrop;          ///< how far the openers sink while a strip is up
-    float pulseSeconds;        ///< each half of the tapped item's press pulse
-    float applyDelay;          ///< from the tap to the scene's `item_move` (0: at once)
-    float tapLock;             ///< touch lock after an item tap
+    engine::Vec2 openAt;  ///< where the chosen strip rises to, in the holder's space
+    float openerDrop;     ///< how far the openers sink while a strip is up
+    float pulseSeconds;   ///< each half of the tapped item's press pulse
+    float applyDelay;     ///< from the tap to the scene's `item_move` (0: at once)
+    float tapLock;        ///< touch lock after an item tap
     bool pulseCloseButton;
-    bool glideFirstStrip;      ///< strip 1 scrolls in from its far end once built
+    bool glideFirstStrip;  ///< strip 1 scrolls in from its far end once built
 };
 
 /// Item strips shown one at a time in an invisible panel: openers (icons or category buttons) sink and one strip

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "care/Boy_Spa.h"
+#include "care/Hair_Spa.h"
 #include "care/Manicure.h"
 #include "care/Padicure.h"
 #include "care/Spa_View.h"
@@ -29,16 +31,16 @@ using namespace engine;
 
 namespace {
 
-// The activity each level opens. A row without a factory leads to the loading screen until its scene lands.
+// The activity each level opens. A row without a factory would lead to the loading screen with a trace line.
 constexpr LevelScene kLevelScenes[Level_Screen::kLevels] = {
     // clang-format off
     {1,  "Spa_View",          &Spa_View::createScene},
     {2,  "Padicure",          &Padicure::createScene},
-    {3,  "Hair_Spa",          nullptr},
+    {3,  "Hair_Spa",          &Hair_Spa::createScene},
     {4,  "Manicure",          &Manicure::createScene},
     {5,  "Makup_up",          &Makup_up::createScene},
     {6,  "Dressup_View",      &Dressup_View::createScene},
-    {7,  "Boy_Spa",           nullptr},
+    {7,  "Boy_Spa",           &Boy_Spa::createScene},
     {8,  "Boy_Dressup_View",  &Boy_Dressup_View::createScene},
     {9,  "Stage_Decoration",  &Stage_Decoration::createScene},
     {10, "Rizuv_Irezeva_One", &Rizuv_Irezeva_One::createScene},

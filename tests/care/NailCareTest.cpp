@@ -309,6 +309,23 @@ TEST_P(NailCareTest, TheLevelIsFinishedWhenAnItemWasChosenInEachOfTheThreeStrips
     EXPECT_EQ(traceCount("sound play Sparkle_8.mp3"), 1u);
 }
 
+TEST_P(NailCareTest, AnIconIsPickedOnlyWhenShownAt255) {
+    open();
+    struct Case {
+        bool visible;
+        std::uint8_t opacity;
+        int picked;
+    };
+    for (const Case c : {Case{false, 255, 0}, Case{true, 254, 0}, Case{true, 255, 1}}) {
+        SCOPED_TRACE(static_cast<int>(c.opacity));
+        nails->panelIcon(1)->setVisible(c.visible);
+        nails->panelIcon(1)->setOpacity(c.opacity);
+        press(icon(1));
+        EXPECT_EQ(nails->selectedTool(), c.picked);
+        lift();
+    }
+}
+
 // --- rough play ---------------------------------------------------------------------------------------------
 
 TEST_P(NailCareTest, ASecondFingerNeitherPicksNorWorksAndACancelledFingerPutsTheToolDown) {
@@ -384,7 +401,8 @@ TEST_P(PadicureTest, TheWipeWorksOnTheFirstWaterWhenTheProbeMeetsBoth) {
     lift();
 }
 
-INSTANTIATE_TEST_SUITE_P(Pedicure, PadicureTest, ::testing::Values(care_tests::NailScene{"Padicure", &Padicure::createScene}),
+INSTANTIATE_TEST_SUITE_P(Pedicure, PadicureTest,
+                         ::testing::Values(care_tests::NailScene{"Padicure", &Padicure::createScene}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -71,11 +71,6 @@ protected:
         session->touchDown(at);
     }
     void lift() { session->touchUp(m_finger); }
-    /// One phase of another finger than the one the session plays (which is finger 0), as a device sends it.
-    static void finger(engine::TouchPhase phase, int id, const engine::Vec2& at) {
-        engine::Director* d = engine::Director::getInstance();
-        d->getEventDispatcher()->dispatchTouch(d->getRunningScene(), phase, id, at);
-    }
 
     /// Picks `tool` from its icon and moves its tip (the touch plus `tipOffset`) over game-layer points.
     void work(int tool, const std::vector<engine::Vec2>& tipPoints, const engine::Vec2& tipOffset = {}) {

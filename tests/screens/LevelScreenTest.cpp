@@ -48,11 +48,6 @@ protected:
         return centreOf(screen->levelButton(level));
     }
     [[nodiscard]] std::size_t taps() const { return traceCount("sound play Tap_Sound.mp3"); }
-    /// One phase of a finger by its number, as a device sends it.
-    static void finger(TouchPhase phase, int id, const Vec2& at) {
-        Director* d = Director::getInstance();
-        d->getEventDispatcher()->dispatchTouch(d->getRunningScene(), phase, id, at);
-    }
 };
 
 struct LevelOpens {
@@ -63,11 +58,11 @@ struct LevelOpens {
 constexpr LevelOpens kOpens[Level_Screen::kLevels] = {
     {"Spa_View",          "Spa_View"},
     {"Padicure",          "Padicure"},
-    {"Hair_Spa",          "Loading_Screen"},
+    {"Hair_Spa",          "Hair_Spa"},
     {"Manicure",          "Manicure"},
     {"Makup_up",          "Makup_up"},
     {"Dressup_View",      "Dressup_View"},
-    {"Boy_Spa",           "Loading_Screen"},
+    {"Boy_Spa",           "Boy_Spa"},
     {"Boy_Dressup_View",  "Boy_Dressup_View"},
     {"Stage_Decoration",  "Stage_Decoration"},
     {"Rizuv_Irezeva_One", "Rizuv_Irezeva_One"},

@@ -3,12 +3,12 @@
 
 import os
 import plistlib
-import struct
 import subprocess
 import sys
 import tempfile
 import unittest
-import zlib
+
+from PIL import Image
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 sys.path.insert(0, ASSETS)
@@ -16,25 +16,12 @@ import generate  # noqa: E402
 
 
 def read_png(path):
-    """(width, height, rows of RGBA bytes) of a PNG written with filter 0."""
-    with open(path, "rb") as f:
-        data = f.read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n"
-    pos, idat, header = 8, b"", None
-    while pos < len(data):
-        length, tag = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        crc = struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])[0]
-        assert crc == zlib.crc32(tag + body) & 0xFFFFFFFF, tag
-        if tag == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif tag == b"IDAT":
-            idat += body
-        pos += 12 + length
-    w, h = header[0], header[1]
-    raw = zlib.decompress(idat)
-    assert len(raw) == h * (1 + 4 * w)
-    return w, h, [raw[y * (1 + 4 * w) + 1:(y + 1) * (1 + 4 * w)] for y in range(h)]
+    """(width, height, rows of straight RGBA bytes, top row first)."""
+    with Image.open(path) as image:
+        rgba = image.convert("RGBA")
+        w, h = rgba.size
+        data = rgba.tobytes()
+    return w, h, [data[y * 4 * w:(y + 1) * 4 * w] for y in range(h)]
 
 
 class GeneratorTest(unittest.TestCase):
@@ -66,7 +53,10 @@ class GeneratorTest(unittest.TestCase):
         w, h, rows = read_png(os.path.join(self.out, "o.png"))
         self.assertEqual((w, h), (100, 200))
         # (30, 50) from the bottom-left is row 150 from the top.
-        self.assertEqual(rows[150][30 * 4:30 * 4 + 4], bytes((255, 0, 0, 255)))
+        r, g, b, a = rows[150][30 * 4:30 * 4 + 4]
+        self.assertEqual(a, 255)
+        self.assertGreater(r, 200)
+        self.assertLess(max(g, b), 40)
         self.assertEqual(rows[10][10 * 4 + 3], 0)
         self.assertEqual(rows[150][80 * 4 + 3], 0)
 
@@ -76,7 +66,7 @@ class GeneratorTest(unittest.TestCase):
             'particle p.plist texture=dot.png color=#ff8000 count=30 duration=0.5 blend=normal\n'
             'sound "two words.mp3" tone=440 length=0.1\n'
             'sound s.wav notes=440,0,660 length=0.2\n'
-            'font f.ttf from=%s\n' % os.path.join(ASSETS, "glyphs.py"))
+            'font f.ttf from=%s\n' % os.path.join(ASSETS, "paint.py"))
         self.assertEqual(r.returncode, 0, r.stderr)
         with open(os.path.join(self.out, "p.plist"), "rb") as f:
             p = plistlib.load(f)

@@ -331,6 +331,29 @@ TEST_F(FlowerTest, ATouchAtTheSpawnPointPicksOnlyTheFlowerCalledUp) {
     for (int k = 2; k <= 10; ++k) EXPECT_EQ(three->flower(k)->getScale(), 0.f) << k;
 }
 
+TEST_F(FlowerTest, ASecondFingerIsIgnoredAndACancelLetsTheFlowerGoWithinReach) {
+    const Vec2 start = centre(three->flower(1));
+    session->touchDown(start);
+    session->frame();
+    ASSERT_EQ(three->draggedFlower(), 1);
+    // A second finger lands on the first slot and lifts: the held flower stays with the first finger.
+    session->touchDown(world(three, slot(1)), 2);
+    session->touchMove(world(three, slot(1)) + Vec2(5.f, 5.f), 2);
+    session->touchUp(world(three, slot(1)), 2);
+    session->frame();
+    EXPECT_EQ(three->draggedFlower(), 1);
+    EXPECT_EQ(three->placedCount(), 0);
+    // The system takes the first touch away from every slot: the flower is let go there, still reachable.
+    const Vec2 aside = world(three, Vec2(600.f, 250.f));
+    session->touchMove(aside);
+    session->touchCancel(aside);
+    session->frame();
+    EXPECT_EQ(three->draggedFlower(), 0);
+    EXPECT_EQ(three->flower(1)->getOpacity(), 255);
+    carry(1, slot(2));
+    EXPECT_EQ(three->catchArea(2)->getOpacity(), 254);
+}
+
 // --- scenes Four and Five ------------------------------------------------------------------------------------
 
 TEST_F(StoryTest, RingReleasedShortOfTheFingerGoesHomeAndCanBeTakenAgain) {
@@ -379,6 +402,28 @@ TEST_F(StoryTest, RingPlacedDuringTheMoveAndSceneFiveDoneTapMarksTheLevel) {
     EXPECT_EQ(Is_Level_Complated[10], 1);
     session->wait(1.3);
     EXPECT_EQ(runningSceneName(), "Loading_Screen");
+}
+
+TEST_F(StoryTest, ACancelledRingGoesHomeAndASecondFingerCannotTakeIt) {
+    auto* four = open<Rizuv_Irezeva_Four>(2.0f);
+    const Vec2 home = four->pillowRing()->getPosition();
+    session->touchDown(Vec2(320.f, 1000.f));
+    session->frame();
+    // The first finger rests elsewhere: a second one on the ring is ignored.
+    session->touchDown(centre(four->pillowRing()), 2);
+    session->frame();
+    EXPECT_EQ(four->dragState(), 0);
+    session->touchUp(centre(four->pillowRing()), 2);
+    session->touchUp(Vec2(320.f, 1000.f));
+    session->frame();
+    session->touchDown(centre(four->pillowRing()));
+    session->frame();
+    ASSERT_EQ(four->dragState(), RingScene::kHeld);
+    session->touchCancel(centre(four->pillowRing()));
+    session->frame();
+    EXPECT_EQ(four->dragState(), 0);
+    session->wait(0.4);
+    EXPECT_EQ(four->pillowRing()->getPosition(), home);
 }
 
 TEST_F(StoryTest, LeavingSceneFiveByBackLeavesTheLevelUnmarked) {

@@ -140,6 +140,42 @@ TEST_P(ItemPanelTest, TapsThatChooseNothing) {
     EXPECT_EQ(panel->currentCategory(), 0);
 }
 
+TEST_P(ItemPanelTest, OnlyTheFirstFingerTapsAndACancelledTouchChoosesNothing) {
+    panel = open();
+    const Vec2 first = centre(panel->item(0, 1));
+    const Vec2 other = centre(panel->item(0, 3));
+    session->touchDown(first);
+    session->touchDown(other, 2);
+    session->frame();
+    session->touchUp(other, 2);
+    session->frame();
+    EXPECT_EQ(panel->selectedItem(), 0);
+    session->touchUp(first);
+    EXPECT_EQ(panel->selectedItem(), 1);
+    session->wait(0.6);
+    session->touchDown(other);
+    session->frame();
+    session->touchCancel(other);
+    session->wait(0.6);
+    EXPECT_EQ(panel->selectedItem(), 1);
+}
+
+TEST_P(ItemPanelTest, ATouchThatBeganInTheIntroLockIsNoTapWhenItEnds) {
+    boot();
+    session->wait(0.5);
+    Director::getInstance()->replaceScene(GetParam().factory());
+    session->frame();
+    panel = running();
+    session->wait(1.9);
+    const Vec2 at = centre(panel->item(0, 1));
+    session->touchDown(at);
+    session->wait(0.2);
+    session->touchUp(at);
+    session->wait(0.6);
+    EXPECT_EQ(panel->selectedItem(), 0);
+    EXPECT_FALSE(logged("Touch=1"));
+}
+
 TEST_P(ItemPanelTest, TheRemoveButtonBaresTheLayerWithoutSparklesAndCountsAsAVisit) {
     panel = open();
     choose(3);

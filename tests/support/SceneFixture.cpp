@@ -77,4 +77,9 @@ double SceneFixture::now() { return engine::Director::getInstance()->getTime(); 
 
 std::string builtExecutable(const std::string& relative) { return std::string(WS_BINARY_DIR) + "/" + relative; }
 
+void SceneFixture::finger(engine::TouchPhase phase, int id, const engine::Vec2& at) {
+    engine::Director* director = engine::Director::getInstance();
+    director->getEventDispatcher()->dispatchTouch(director->getRunningScene(), phase, id, at);
+}
+
 }  // namespace testing_support

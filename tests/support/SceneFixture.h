@@ -8,6 +8,7 @@
 
 #include "Session.h"
 #include "engine/core/Node.h"
+#include "engine/input/EventDispatcher.h"
 
 namespace testing_support {
 
@@ -41,6 +42,9 @@ protected:
     [[nodiscard]] bool logged(const std::string& text) const;
     [[nodiscard]] std::size_t traceCount(const std::string& text) const;
     [[nodiscard]] std::string runningSceneName() const;
+    /// One phase of a finger by its touch id, straight to the dispatcher as a device sends it (the session's
+    /// own fingers go through its commands).
+    static void finger(engine::TouchPhase phase, int id, const engine::Vec2& at);
     /// The director's clock.
     [[nodiscard]] static double now();
 

@@ -1,0 +1,181 @@
+#!/usr/bin/env python3
+"""Checks of the drawn placeholder set: every image comes from the drawing vocabulary (no plain labelled
+boxes), labels are words rather than file names, and every in-hand tool works where its picture shows its
+working end."""
+
+import json
+import math
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from PIL import Image
+
+ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
+sys.path.insert(0, ASSETS)
+import generate  # noqa: E402
+
+
+def run(manifest_text, out):
+    manifest = os.path.join(out, "manifest.txt")
+    with open(manifest, "w", encoding="utf-8") as f:
+        f.write(manifest_text)
+    r = subprocess.run([sys.executable, os.path.join(ASSETS, "generate.py"), "--manifest", manifest, "--out", out],
+                       capture_output=True, text=True)
+    if r.returncode != 0:
+        raise AssertionError(r.stderr)
+    with open(os.path.join(out, generate.STAMPS), encoding="utf-8") as f:
+        return json.load(f)
+
+
+def file_name_label(name, label):
+    """Why a label reads like a file name rather than words, or None."""
+    stem_words = [w for w in re.split(r"[_\s]+", os.path.splitext(name)[0].lower()) if w]
+    words = [w for w in label.lower().split() if w]
+    if not words:
+        return None
+    if words == stem_words or (len(words) >= 2 and stem_words[-len(words):] == words):
+        return "the file name"
+    for w in words:
+        if re.search(r"[a-z]\d|\d[a-z]|[._/]", w):
+            return "the word '%s'" % w
+    if len(words) >= 3 and all(w in stem_words for w in words):
+        return "words of the file name"
+    if sum(w.isdigit() for w in words) >= 2:
+        return "numbered like a file"
+    return None
+
+
+def probe_points(entry):
+    """Where an in-hand tool works, in its picture's pixels from the bottom-left corner.
+
+    The scene puts the picture's centre at touch + hold and turns it clockwise by `turn`, and works at
+    touch + probe (several hold/probe pairs where it moves the probe between offsets)."""
+    w, h = generate.parse_size(entry["size"])
+    holds = generate.parse_points(entry.get("hold", "0,0"))
+    probes = generate.parse_points(entry["probe"])
+    if len(holds) == 1:
+        holds = holds * len(probes)
+    a = math.radians(float(entry.get("turn", "0")))
+    out = []
+    for (hx, hy), (px, py) in zip(holds, probes):
+        dx, dy = px - hx, py - hy
+        # Undo the clockwise turn to reach the picture's own axes.
+        out.append((w / 2 + dx * math.cos(a) - dy * math.sin(a), h / 2 + dx * math.sin(a) + dy * math.cos(a)))
+    return out
+
+
+def working_end_fault(path, entry, facts):
+    """Why the tool's probe does not fall on its drawn working end, or None."""
+    end = facts.get("end")
+    if not end:
+        return "no working end recorded"
+    with Image.open(path) as image:
+        rgba = image.convert("RGBA")
+    w, h = rgba.size
+    for x, y in probe_points(entry):
+        if not (0 <= x < w and 0 <= y < h):
+            return "probe (%.0f, %.0f) lies outside the %dx%d picture" % (x, y, w, h)
+        if not (end[0] <= x <= end[2] and end[1] <= y <= end[3]):
+            return "probe (%.0f, %.0f) lies outside the working end %s" % (x, y, end)
+        # The pixels under the probe (and a few around it) are drawn, not see-through.
+        around = [rgba.getpixel((min(w - 1, max(0, int(x) + dx)), min(h - 1, max(0, h - 1 - int(y) + dy))))[3]
+                  for dx in (-2, 0, 2) for dy in (-2, 0, 2)]
+        if sum(around) / len(around) < 128:
+            return "the picture is see-through under the probe (%.0f, %.0f)" % (x, y)
+    return None
+
+
+class RealSetTest(unittest.TestCase):
+    """The whole manifest, drawn once."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        with open(os.path.join(ASSETS, "manifest.txt"), encoding="utf-8") as f:
+            text = f.read()
+        cls.stamps = run(text, cls.tmp.name)
+        cls.entries = [e for e in generate.parse_manifest(os.path.join(cls.tmp.name, "manifest.txt"))
+                       if e["kind"] == "image"]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def test_no_image_falls_back_to_a_plain_labelled_box(self):
+        boxes = [e["name"] for e in self.entries if self.stamps[e["name"]]["drawer"] == "box"]
+        self.assertEqual(boxes, [], "add an art= drawing for these entries")
+
+    def test_labels_are_words_not_file_names(self):
+        faults = []
+        for e in self.entries:
+            for label in self.stamps[e["name"]]["labels"]:
+                why = file_name_label(e["name"], label)
+                if why:
+                    faults.append("%s: '%s' is %s" % (e["name"], label, why))
+        self.assertEqual(faults, [])
+
+    def test_every_tool_works_at_its_drawn_working_end(self):
+        tools = [e for e in self.entries if "probe" in e]
+        self.assertGreater(len(tools), 40)
+        faults = []
+        for e in tools:
+            why = working_end_fault(os.path.join(self.tmp.name, e["name"]), e, self.stamps[e["name"]])
+            if why:
+                faults.append("%s: %s" % (e["name"], why))
+        self.assertEqual(faults, [])
+
+
+class ChecksTest(unittest.TestCase):
+    """The checks above catch the faults they are for."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def test_a_plain_shape_or_an_unknown_drawing_is_recorded_as_a_box(self):
+        stamps = run("image a.png size=60x40 label=HELLO\n"
+                     "image b.png size=60x40 art=nothing_we_draw\n"
+                     "image c.png size=60x40 art=button icon=play\n"
+                     "image d.png size=60x40 draw=clear\n", self.tmp.name)
+        self.assertEqual([stamps[n + ".png"]["drawer"] for n in "abcd"], ["box", "box", "button", "clear"])
+
+    def test_file_name_labels_are_caught_and_words_pass(self):
+        cases = [
+            ("Botam_dressup_item_4.png", "BOTAM DRESSUP ITEM 4", True),
+            ("Spa_Panel_Tool_1.png", "SPA PANEL TOOL 1", True),
+            ("MS_More_3.png", "MORE 3", True),
+            ("Dressup_View_panel_1_15.png", "ITEM 1 15", True),
+            ("x.png", "LOOK2", True),
+            ("level_case_3.png", "LEVEL 3", False),
+            ("Spa_Panel_Tool_1.png", "FOAM", False),
+            ("CM_Popup.png", "WATCH A VIDEO TO UNLOCK?", False),
+        ]
+        for name, label, bad in cases:
+            with self.subTest(label=label):
+                self.assertEqual(file_name_label(name, label) is not None, bad)
+
+    def test_a_tool_working_off_its_picture_is_caught(self):
+        # A shower picture too small for its offsets works 130 units left of its centre: off the picture. The
+        # same offsets with room for the head pass.
+        text = ("image small.png size=120x120 art=tool tool=shower hold=0,75 probe=-130,140\n"
+                "image big.png size=320x220 art=tool tool=shower hold=0,75 probe=-130,140\n"
+                "image turned.png size=240x240 art=tool tool=dryer hold=0,75 probe=-50,75 turn=-25\n")
+        stamps = run(text, self.tmp.name)
+        entries = {e["name"]: e for e in generate.parse_manifest(os.path.join(self.tmp.name, "manifest.txt"))}
+        fault = working_end_fault(os.path.join(self.tmp.name, "small.png"), entries["small.png"], stamps["small.png"])
+        self.assertIn("outside", fault)
+        for name in ("big.png", "turned.png"):
+            self.assertIsNone(working_end_fault(os.path.join(self.tmp.name, name), entries[name], stamps[name]), name)
+        # A working end recorded away from the probe is caught too.
+        moved = dict(stamps["big.png"], end=[200, 0, 320, 60])
+        self.assertIn("working end", working_end_fault(os.path.join(self.tmp.name, "big.png"), entries["big.png"], moved))
+
+
+if __name__ == "__main__":
+    unittest.main()
