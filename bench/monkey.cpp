@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     options.dataDir = folder;
+    options.piecesDir = std::string(WS_SOURCE_DIR) + "/tests/scripts/levels";
     const desktop::MonkeyReport report = desktop::runMonkey(options);
     std::cout << desktop::formatReport(report, options);
     std::error_code ignored;

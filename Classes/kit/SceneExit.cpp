@@ -24,11 +24,16 @@ bool SceneExit::begin(Way way) {
 }
 
 void SceneExit::go(std::unique_ptr<Scene> next) {
+    m_gone = true;
     stopLoops();
     Director::getInstance()->replaceScene(std::move(next));
 }
 
 void SceneExit::keepLoop(unsigned id) {
+    if (id != 0 && m_gone) {
+        SoundPlayer::getInstance()->stopEffect(id);
+        return;
+    }
     if (id != 0 && std::find(m_loops.begin(), m_loops.end(), id) == m_loops.end()) m_loops.push_back(id);
 }
 

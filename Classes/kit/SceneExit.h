@@ -37,7 +37,8 @@ public:
 
     /// Replaces the running scene by `next`; the scene's looping effects stop.
     void go(std::unique_ptr<engine::Scene> next);
-    /// Keeps a looping effect the scene started, so that it stops when the scene leaves.
+    /// Keeps a looping effect the scene started, so that it stops when the scene leaves. Once the scene has
+    /// gone (its replacement waits for the next frame, and a touch may still reach it) the effect stops at once.
     void keepLoop(unsigned id);
     /// Stops the kept looping effects that still sound.
     void stopLoops();
@@ -45,5 +46,6 @@ public:
 private:
     std::optional<Way> m_way;
     std::uint64_t m_frame = 0;
+    bool m_gone = false;
     std::vector<unsigned> m_loops;
 };

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <set>
@@ -178,6 +180,7 @@ public:
         : m_options(options), m_report(report), m_rng(options.seed), m_watch(options.limits) {}
 
     void run() {
+        loadPieces();
         launch();
         while (m_report.events < m_options.events && ok()) {
             act();
@@ -215,11 +218,23 @@ private:
         o.dataDir = m_options.dataDir;
         o.window = m_options.window;
         o.quietLog = true;
+        o.traceFile = m_options.traceFile;
         o.seed = m_options.seed + static_cast<std::uint32_t>(m_report.launches);
         o.seedGiven = true;
         ++m_report.launches;
         m_session = std::make_unique<Session>(o);
         m_runner = std::make_unique<ScriptRunner>(*m_session, m_sink);
+        // The frames of scripted lines pass the watch like the monkey's own; their moves count as events.
+        m_runner->setFrameSpan([this](int n, const std::function<void(int)>& after) {
+            for (int i = 1; i <= n && ok() && !m_session->quitRequested; ++i) {
+                frame();
+                if (after) {
+                    after(i);
+                    ++m_report.events;
+                    ++m_report.pieceEvents;
+                }
+            }
+        });
         m_watch.relaunch();
         m_gameTime = 0.0;
         m_recent.clear();
@@ -254,6 +269,7 @@ private:
         m_gameTime += Session::kFrame;
         m_report.gameSeconds += Session::kFrame;
         m_frame = m_watch.look(m_gameTime, m_session->inBackground());
+        if (m_frame.sceneName == "Level_Screen") m_levelScreenSettling = true;
         const std::string fault = m_watch.observe(m_frame);
         if (!fault.empty()) fail(fault);
     }
@@ -417,7 +433,49 @@ private:
         frames(between(1, 40));
     }
 
+    // The lines of each level piece that play (no dumps or shots), by level.
+    void loadPieces() {
+        if (m_options.piecesDir.empty()) return;
+        for (int level = 1; level <= 10; ++level) {
+            std::ifstream in(m_options.piecesDir + "/level" + std::to_string(level) + ".part");
+            std::vector<std::string> lines;
+            std::string line;
+            while (in && readScriptLine(in, line) == LineRead::Line) {
+                const std::string command = line.substr(0, line.find_first_of(" #"));
+                if (!command.empty() && command != "dump" && command != "shot") lines.push_back(line);
+            }
+            if (!lines.empty()) m_pieces.push_back(std::move(lines));
+        }
+    }
+
+    // The start of a level piece, from one line to all of them.
+    void playPiece() {
+        const auto& lines = m_pieces[static_cast<std::size_t>(between(0, static_cast<int>(m_pieces.size()) - 1))];
+        const int count = between(1, static_cast<int>(lines.size()));
+        m_recent.push_back("# the first " + std::to_string(count) + " lines of a level piece");
+        frames(120);
+        for (int i = 0; i < count && ok(); ++i) {
+            if (m_session->host().exitRequested || m_session->quitRequested) return;
+            const std::string& line = lines[static_cast<std::size_t>(i)];
+            std::string error;
+            m_recent.push_back(line);
+            if (m_recent.size() > 30) m_recent.pop_front();
+            ++m_report.events;
+            ++m_report.pieceEvents;
+            // A piece assumes the settled level screen it was written for; where it cannot go on, it stops.
+            if (!m_runner->runLine(line, error)) break;
+        }
+        for (int finger = 1; finger <= kFingers && ok(); ++finger)
+            if (m_session->fingerDown(finger)) input("up " + point(m_session->fingerAt(finger)) + fingerWord(finger));
+    }
+
     void act() {
+        if (m_levelScreenSettling && !m_pieces.empty() && chance(0.3)) {
+            m_levelScreenSettling = false;
+            playPiece();
+            return;
+        }
+        m_levelScreenSettling = false;
         // Looking for the way out of a scene that has run too long: mostly the back key, with taps between.
         const bool escaping = m_watch.escaping();
         const int back = escaping ? 600 : 4;
@@ -451,6 +509,8 @@ private:
     std::unique_ptr<Session> m_session;
     std::unique_ptr<ScriptRunner> m_runner;
     std::deque<std::string> m_recent;
+    std::vector<std::vector<std::string>> m_pieces;
+    bool m_levelScreenSettling = false;  ///< a level screen came up since the last action
     std::vector<Rect> m_targets;
     std::uint64_t m_targetsFrame = ~std::uint64_t{0};
     double m_gameTime = 0.0;
@@ -474,7 +534,8 @@ std::string formatReport(const MonkeyReport& r, const MonkeyOptions& o) {
     out.setf(std::ios::fixed);
     out.precision(0);
     const double wall = std::max(r.wallSeconds, 1e-9);
-    out << "monkey: seed " << o.seed << ": " << r.events << " events, " << r.frames << " frames (";
+    out << "monkey: seed " << o.seed << ": " << r.events << " events (" << r.pieceEvents << " from level pieces), "
+        << r.frames << " frames (";
     out.precision(1);
     out << r.gameSeconds << " s of game time) in " << r.wallSeconds << " s: ";
     out.precision(0);

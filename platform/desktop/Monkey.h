@@ -78,11 +78,17 @@ struct MonkeyOptions {
     std::uint32_t seed = 1;
     std::string dataDir;  ///< the store's folder, kept across the game's relaunches (required)
     engine::Size window{640.f, 1136.f};
+    /// A folder of level pieces (levelN.part: scripts that play level N from the settled level screen). On a
+    /// level screen just settled the monkey now and then plays the start of one, of any length, and goes on at
+    /// random from there: so it gets deep into every level. Empty: none.
+    std::string piecesDir;
+    std::string traceFile;  ///< the engine trace of each launch (each launch starts the file anew); empty: none
     MonkeyLimits limits;
 };
 
 struct MonkeyReport {
     std::uint64_t events = 0;  ///< inputs delivered: touch phases, keys, app switches, host callbacks
+    std::uint64_t pieceEvents = 0;  ///< of which from the starts of level pieces
     std::uint64_t frames = 0;
     double gameSeconds = 0.0;
     double wallSeconds = 0.0;

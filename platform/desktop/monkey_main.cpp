@@ -39,7 +39,8 @@ void onSignal(int signal) {
 }
 
 const char* const kUsage =
-    "usage: wedding-salon-monkey [--events N] [--seed N] [--data DIR] [--window WxH]\n"
+    "usage: wedding-salon-monkey [--events N] [--seed N] [--data DIR] [--window WxH] [--pieces DIR|none]\n"
+    "                           [--trace FILE]\n"
     "\n"
     "Plays Wedding Salon headless with seeded random input: touches mostly on what the running scene shows,\n"
     "two and three fingers, drags, flicks, holds, cancels, the back key, the app leaving and returning, the\n"
@@ -50,6 +51,11 @@ const char* const kUsage =
     "  --seed N      seed of the run (default 1): the same seed repeats the same run\n"
     "  --data DIR    folder of the store (default: a new temporary folder, removed after a run without faults)\n"
     "  --window WxH  the device's screen in pixels (default 640x1136)\n"
+    "  --pieces DIR  the level pieces (levelN.part) whose starts the monkey plays now and then on a level\n"
+    "                screen just settled, to get deep into each level (default: the source tree's\n"
+    "                tests/scripts/levels; none: only random input)\n"
+    "  --trace FILE  the engine trace of the launch running, as wedding-salon writes it (each launch starts\n"
+    "                the file anew)\n"
     "\n"
     "Exit status 0 when nothing went wrong; 1 on a fault: input off for more than 10 s of game time, a scene\n"
     "left running 5 minutes of game time that the back key cannot leave, a looping sound playing on after its\n"
@@ -70,6 +76,7 @@ bool parseSize(const std::string& v, engine::Size& out) {
 
 int main(int argc, char** argv) {
     desktop::MonkeyOptions options;
+    std::string pieces = WS_LEVEL_PIECES;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -84,6 +91,10 @@ int main(int argc, char** argv) {
         } else if (arg == "--data" && hasValue) {
             options.dataDir = argv[i + 1];
         } else if (arg == "--window" && hasValue && parseSize(argv[i + 1], options.window)) {
+        } else if (arg == "--trace" && hasValue) {
+            options.traceFile = argv[i + 1];
+        } else if (arg == "--pieces" && hasValue) {
+            pieces = argv[i + 1];
         } else {
             std::cerr << "wedding-salon-monkey: bad option '" << arg << (hasValue ? " " + std::string(argv[i + 1]) : "")
                       << "'\n" << kUsage;
@@ -91,6 +102,7 @@ int main(int argc, char** argv) {
         }
         ++i;
     }
+    if (pieces != "none") options.piecesDir = pieces;
     bool ownFolder = false;
     if (options.dataDir.empty()) {
         std::string pattern = (std::filesystem::temp_directory_path() / "ws-monkey-XXXXXX").string();

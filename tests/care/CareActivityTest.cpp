@@ -285,4 +285,25 @@ TEST_F(CareActivityTest, LeavingStopsTheLoopsTheSceneStartedAndLetsOneShotsPlayO
     }
 }
 
+// The panel's level button leaves 0.5 s after its tap, and the scene is replaced at the next frame: a tool
+// picked up in between, after the scene has stopped its loops, must not start a loop that no scene stops.
+TEST_F(CareActivityTest, ALoopStartedAfterTheSceneHasGoneStopsAtOnce) {
+    openSpa();
+    SettingPanel* panel = spa->settingsPanel();
+    finger(TouchPhase::Began, 1, centre(panel->gearButton()));
+    finger(TouchPhase::Ended, 1, centre(panel->gearButton()));
+    session->wait(0.6);
+    finger(TouchPhase::Began, 1, centre(panel->levelButton()));
+    finger(TouchPhase::Ended, 1, centre(panel->levelButton()));
+    for (int i = 0; i < 60 && Director::getInstance()->getPendingScene() == nullptr; ++i) session->frame();
+    ASSERT_NE(Director::getInstance()->getPendingScene(), nullptr);
+    press(icon(2));
+    EXPECT_TRUE(traced("sound play Shower.mp3 loop=1"));
+    EXPECT_TRUE(SoundPlayer::getInstance()->loopingEffects().empty());
+    session->wait(0.5);
+    ASSERT_EQ(runningSceneName(), "Loading_Screen");
+    EXPECT_TRUE(SoundPlayer::getInstance()->loopingEffects().empty());
+    lift();
+}
+
 }  // namespace

@@ -141,21 +141,24 @@ TEST(MonkeyWatchTest, StoreReopenCheckFindsLostKeysAndCorruptFiles) {
 }
 
 // A seed repeats its run exactly, and a short run already goes from the splash screen through the menus into
-// several levels without a fault.
+// several levels without a fault, partly through the starts of level pieces.
 TEST(MonkeyTest, ASeedRepeatsItsRunAndReachesLevels) {
     std::vector<desktop::MonkeyReport> reports;
     for (int i = 0; i < 2; ++i) {
         TempDir data;
         desktop::MonkeyOptions o;
-        o.events = 6000;
+        o.events = 15000;
         o.seed = 3;
         o.dataDir = data.path();
+        o.piecesDir = WS_LEVEL_PIECES;
         reports.push_back(desktop::runMonkey(o));
         EXPECT_EQ(reports.back().fault, "") << desktop::formatReport(reports.back(), o);
     }
     EXPECT_EQ(reports[0].events, reports[1].events);
     EXPECT_EQ(reports[0].frames, reports[1].frames);
     EXPECT_EQ(reports[0].scenes, reports[1].scenes);
+    EXPECT_EQ(reports[0].pieceEvents, reports[1].pieceEvents);
+    EXPECT_GT(reports[0].pieceEvents, 0u);
     const auto& scenes = reports[0].scenes;
     for (const char* menu : {"SplashScreen", "Main_Screen", "Loading_Screen", "Level_Screen"})
         EXPECT_EQ(scenes.count(menu), 1u) << menu;
