@@ -154,7 +154,7 @@ std::string point(const char* verb, const Vec2& p) {
 }
 void sendTouch(TouchPhase phase, const Vec2& p) {
     Director* d = Director::getInstance();
-    d->getEventDispatcher()->dispatchTouch(d->getRunningScene(), phase, 0, p);
+    EventDispatcher::getInstance()->dispatchTouch(d->getRunningScene(), phase, 0, p);
 }
 }  // namespace
 
@@ -196,8 +196,8 @@ void Session::drag(const Vec2& from, const Vec2& to, double seconds) {
 void Session::keyBack() {
     record("key back");
     Director* d = Director::getInstance();
-    d->getEventDispatcher()->dispatchKey(d->getRunningScene(), KeyCode::Back, true);
-    d->getEventDispatcher()->dispatchKey(d->getRunningScene(), KeyCode::Back, false);
+    EventDispatcher::getInstance()->dispatchKey(d->getRunningScene(), KeyCode::Back, true);
+    EventDispatcher::getInstance()->dispatchKey(d->getRunningScene(), KeyCode::Back, false);
 }
 
 void Session::background() {
@@ -358,7 +358,7 @@ std::string Session::dump() {
     j.endArray();
     j.endObject();
 
-    j.key("input").beginObject().key("dispatcher").value(d->getEventDispatcher()->isEnabled()).endObject();
+    j.key("input").beginObject().key("dispatcher").value(EventDispatcher::getInstance()->isEnabled()).endObject();
     j.key("store_in_memory").value(UserDefault::getInstance()->isInMemory());
     writeNodes(j);
     j.endObject();

@@ -97,12 +97,12 @@ TEST_F(DirectorTest, FadeRunsBothScenesAndSwitchesTheDispatcherOff) {
     d->replaceScene(TransitionFade::create(0.5f, std::move(incoming)));
     frames(1);
     EXPECT_EQ(running(), "TransitionFade");
-    EXPECT_FALSE(d->getEventDispatcher()->isEnabled());
+    EXPECT_FALSE(EventDispatcher::getInstance()->isEnabled());
     frames(28);
     EXPECT_EQ(running(), "TransitionFade");
     frames(1);  // 30 frames: 0.5 s after the fade started
     EXPECT_EQ(running(), "Second_Screen");
-    EXPECT_TRUE(d->getEventDispatcher()->isEnabled());
+    EXPECT_TRUE(EventDispatcher::getInstance()->isEnabled());
     EXPECT_EQ(outTicks, 30);
     EXPECT_EQ(inTicks, 30);
     ASSERT_GE(traces.size(), 3u);
@@ -134,7 +134,7 @@ TEST_F(DirectorTest, ARequestDuringAFadeTakesOverAndRestoresInput) {
     d->replaceScene(sceneWith<Third_Screen>());
     frames(1);
     EXPECT_EQ(running(), "Third_Screen");
-    EXPECT_TRUE(d->getEventDispatcher()->isEnabled());
+    EXPECT_TRUE(EventDispatcher::getInstance()->isEnabled());
 }
 
 TEST_F(DirectorTest, WorkPostedFromAnotherThreadRunsAtTheNextFrame) {

@@ -18,7 +18,7 @@ protected:
         auto s = Scene::create();
         scene = s.get();
         Director::getInstance()->runWithScene(std::move(s));
-        dispatcher = Director::getInstance()->getEventDispatcher();
+        dispatcher = EventDispatcher::getInstance();
     }
     void TearDown() override { Director::reset(); }
 

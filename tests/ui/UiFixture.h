@@ -56,7 +56,7 @@ protected:
     }
 
     void touch(engine::TouchPhase phase, float x, float y, int id = 0) {
-        engine::Director::getInstance()->getEventDispatcher()->dispatchTouch(scene, phase, id, engine::Vec2(x, y));
+        engine::EventDispatcher::getInstance()->dispatchTouch(scene, phase, id, engine::Vec2(x, y));
     }
     void tap(float x, float y) {
         touch(engine::TouchPhase::Began, x, y);

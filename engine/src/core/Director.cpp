@@ -2,9 +2,10 @@
 
 #include <mutex>
 
+#include "engine/core/EventListener.h"
 #include "engine/core/TransitionFade.h"
+#include "engine/host/Clock.h"
 #include "engine/host/Log.h"
-#include "engine/input/EventDispatcher.h"
 
 namespace engine {
 
@@ -26,10 +27,13 @@ bool attachedTo(const Node* node, const Node* root) {
 }
 }  // namespace
 
-Director::Director() : m_dispatcher(std::make_unique<EventDispatcher>()), m_queue(std::make_unique<Queue>()) {}
+Director::Director() : m_queue(std::make_unique<Queue>()) {}
 
 Director* Director::getInstance() {
-    if (!g_director) g_director = new Director();
+    if (!g_director) {
+        g_director = new Director();
+        setEngineTimeSource([] { return g_director->m_time; });
+    }
     return g_director;
 }
 
@@ -42,13 +46,16 @@ void Director::reset() {
     d->m_retiredListeners.clear();
     d->m_view.reset();
     d->m_replaceHook = nullptr;
-    d->m_dispatcher = std::make_unique<EventDispatcher>();
+    d->m_inputEnabled = true;
     d->m_time = 0;
     d->m_frames = 0;
     d->m_animating = true;
     d->m_interval = 1.0 / 60.0;
-    std::lock_guard<std::mutex> lock(d->m_queue->mutex);
-    d->m_queue->work.clear();
+    {
+        std::lock_guard<std::mutex> lock(d->m_queue->mutex);
+        d->m_queue->work.clear();
+    }
+    for (const auto& hook : d->m_resetHooks) hook();
 }
 
 void Director::setView(std::unique_ptr<View> view) { m_view = std::move(view); }
@@ -103,7 +110,7 @@ void Director::applyPending() {
     if (auto* fade = dynamic_cast<TransitionFade*>(incoming.get())) {
         fade->begin(std::move(m_running));
         m_running = std::move(incoming);
-        m_dispatcher->setEnabled(false);
+        setInputEnabled(false);
         const Scene* target = fade->getIncoming();
         trace("transition fade",
               formatSeconds(fade->getDuration()) + " " + (target ? target->sceneName() : std::string("Scene")));
@@ -111,7 +118,7 @@ void Director::applyPending() {
     }
     retire(std::move(m_running));
     m_running = std::move(incoming);
-    if (leavingFade) m_dispatcher->setEnabled(true);
+    if (leavingFade) setInputEnabled(true);
     trace("scene", m_running->sceneName());
 }
 
@@ -148,7 +155,7 @@ void Director::step(double dt) {
                     if (m_replaceHook) m_replaceHook(fade, next.get());
                     retire(std::move(m_running));
                     m_running = std::move(next);
-                    m_dispatcher->setEnabled(true);
+                    setInputEnabled(true);
                     trace("scene", m_running->sceneName());
                 }
             }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Director.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 
@@ -52,6 +53,19 @@ bool stillLive(const Entry& e, const Scene* scene) {
 
 }  // namespace
 
+EventDispatcher* EventDispatcher::getInstance() {
+    static EventDispatcher* instance = [] {
+        auto* d = new EventDispatcher();
+        Director::getInstance()->addResetHook([d] { d->clearTouches(); });
+        return d;
+    }();
+    return instance;
+}
+
+void EventDispatcher::setEnabled(bool on) { Director::getInstance()->setInputEnabled(on); }
+
+bool EventDispatcher::isEnabled() const { return Director::getInstance()->isInputEnabled(); }
+
 void EventDispatcher::dispatchTouch(Scene* scene, TouchPhase phase, int id, const Vec2& world) {
     auto it = std::find_if(m_touches.begin(), m_touches.end(), [id](const auto& t) { return t->getID() == id; });
     if (phase == TouchPhase::Began) {
@@ -68,7 +82,7 @@ void EventDispatcher::dispatchTouch(Scene* scene, TouchPhase phase, int id, cons
         finished = std::move(*it);
         m_touches.erase(it);
     }
-    if (!m_enabled || !scene) return;
+    if (!isEnabled() || !scene) return;
 
     const std::vector<Touch*> touches{touch};
     Event event;
@@ -108,7 +122,7 @@ void EventDispatcher::dispatchTouch(Scene* scene, TouchPhase phase, int id, cons
 }
 
 void EventDispatcher::dispatchKey(Scene* scene, KeyCode key, bool pressed) {
-    if (!m_enabled || !scene) return;
+    if (!isEnabled() || !scene) return;
     Event event;
     for (const Entry& e : collect(scene)) {
         if (event.isStopped()) break;
