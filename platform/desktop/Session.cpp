@@ -40,17 +40,7 @@ constexpr std::int64_t kVirtualEpoch = 1767225600;
 void writeSize(Json& j, const Size& s) { j.beginArray().value(s.width).value(s.height).endArray(); }
 }  // namespace
 
-std::string defaultDataDir() {
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        base = std::string(home) + "/.local/share";
-    } else {
-        base = "/tmp";
-    }
-    return base + "/wedding-salon";
-}
+std::string defaultDataDir() { return userDataFolder("wedding-salon"); }
 
 namespace {
 // The progress of the care activity in the running scene (or in the scene a fade leads to); null when none.

@@ -90,7 +90,7 @@ private:
     engine::Vec2 m_lastTouch;
 };
 
-/// The user's data directory for the store ($XDG_DATA_HOME/wedding-salon or ~/.local/share/wedding-salon).
+/// The user's data directory for the store: engine::userDataFolder of "wedding-salon".
 std::string defaultDataDir();
 
 }  // namespace desktop

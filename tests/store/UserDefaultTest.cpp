@@ -235,20 +235,13 @@ TEST_F(StoreTest, DataFolderSwitchClosesAndReopensElsewhere) {
     fs::remove_all(fs::path(other).parent_path().parent_path(), ec);
 }
 
-TEST_F(StoreTest, DefaultFolderFollowsXdgDataHome) {
-    const char* saved = std::getenv("XDG_DATA_HOME");
-    const std::string savedValue = saved != nullptr ? saved : "";
-    ::setenv("XDG_DATA_HOME", m_folder.c_str(), 1);
+TEST_F(StoreTest, NoFolderGivesAnInMemoryStore) {
     UserDefault::setDataFolder({});
-    EXPECT_EQ(UserDefault::getDataFolder(), m_folder + "/wedding-salon");
+    EXPECT_EQ(UserDefault::getDataFolder(), "");
     store()->setBoolForKey("x", true);
-    EXPECT_FALSE(store()->isInMemory());
-    EXPECT_TRUE(fs::exists(m_folder + "/wedding-salon/settings.db"));
+    EXPECT_TRUE(store()->isInMemory());
+    EXPECT_TRUE(store()->getBoolForKey("x"));
     UserDefault::destroyInstance();
-    if (saved != nullptr)
-        ::setenv("XDG_DATA_HOME", savedValue.c_str(), 1);
-    else
-        ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(StoreTest, NestedBatchReadsItsOwnWritesAndUnbalancedEndIsHarmless) {

@@ -1,22 +1,8 @@
 #include "support/SceneFixture.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
-
 #include "engine/core/Director.h"
 
 namespace testing_support {
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ws-test-XXXXXX").string();
-    if (char* made = ::mkdtemp(pattern.data())) m_path = made;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
-}
 
 void SceneFixture::boot(float width, float height, std::uint32_t seed) {
     m_width = width;

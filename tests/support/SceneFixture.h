@@ -8,21 +8,9 @@
 
 #include "Session.h"
 #include "engine/core/Node.h"
+#include "support/TempDir.h"
 
 namespace testing_support {
-
-/// A fresh temporary folder, removed with everything in it when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    [[nodiscard]] const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 /// Boots the headless game on a temporary data folder and drives it as a player would.
 class SceneFixture : public ::testing::Test {

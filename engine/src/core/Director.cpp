@@ -60,7 +60,7 @@ void Director::reset() {
 
 void Director::setView(std::unique_ptr<View> view) { m_view = std::move(view); }
 
-Size Director::getVisibleSize() const { return m_view ? m_view->getVisibleSize() : Size(640.f, 1136.f); }
+Size Director::getVisibleSize() const { return m_view ? m_view->getVisibleSize() : Size(); }
 
 void Director::runWithScene(std::unique_ptr<Scene> scene) {
     if (!scene) return;

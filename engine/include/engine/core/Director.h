@@ -26,6 +26,7 @@ public:
 
     void setView(std::unique_ptr<View> view);
     [[nodiscard]] View* getView() const { return m_view.get(); }
+    /// The visible area in design units; zero while there is no view.
     [[nodiscard]] Size getVisibleSize() const;
     [[nodiscard]] Vec2 getVisibleOrigin() const { return Vec2::ZERO; }
     [[nodiscard]] Size getWinSize() const { return getVisibleSize(); }

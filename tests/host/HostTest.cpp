@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -8,6 +11,7 @@
 #include "engine/host/HostBridge.h"
 #include "engine/host/Log.h"
 #include "engine/host/Random.h"
+#include "support/TempDir.h"
 
 using namespace engine;
 
@@ -38,6 +42,29 @@ TEST(FileUtilsTest, RefusesNamesThatLeaveTheAssetFolders) {
     for (const char* bad : {"../etc/passwd", "a/../../x", "/etc/hostname", "", "a\\b"})
         EXPECT_TRUE(FileUtils::getInstance()->fullPathForFilename(bad).empty()) << bad;
     FileUtils::getInstance()->setSearchPaths({});
+}
+
+TEST(FileUtilsTest, UserDataFolderIgnoresARelativeXdgDataHome) {
+    using testing_support::ScopedEnv;
+    const passwd* pw = ::getpwuid(::getuid());
+    const std::string userHome = pw != nullptr ? pw->pw_dir : "";
+    struct Case {
+        std::optional<std::string> xdg, home;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"/srv/data", "/home/kid", "/srv/data/app"},
+        {"rel", "/home/kid", "/home/kid/.local/share/app"},
+        {"./data", "/home/kid", "/home/kid/.local/share/app"},
+        {"", "/home/kid", "/home/kid/.local/share/app"},
+        {std::nullopt, "/home/kid", "/home/kid/.local/share/app"},
+        {"rel", std::nullopt, userHome.empty() ? "" : userHome + "/.local/share/app"},
+    };
+    for (const Case& c : cases) {
+        const ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
+        const ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(userDataFolder("app"), c.folder) << c.xdg.value_or("(unset)") << " " << c.home.value_or("(unset)");
+    }
 }
 
 TEST(HostBridgeTest, MissingMethodsAreSkippedAndTraced) {
