@@ -67,11 +67,24 @@ TEST(FileUtilsTest, UserDataFolderIgnoresARelativeXdgDataHome) {
     }
 }
 
+namespace {
+// A host with one method, internetConnected of app/Main, that records the links it opens.
+class OneMethodHost : public HostBridge {
+public:
+    std::optional<HostValue> callStatic(const std::string& classPath, const std::string& method,
+                                        const std::string& signature, const std::vector<HostValue>&) override {
+        if (classPath == "app/Main" && method == "internetConnected" && signature == "()Z") return HostValue(true);
+        return std::nullopt;
+    }
+    void openURL(const std::string& url) override { opened.push_back(url); }
+    std::vector<std::string> opened;
+};
+}  // namespace
+
 TEST(HostBridgeTest, MissingMethodsAreSkippedAndTraced) {
     std::vector<std::string> traces;
     setTraceSink([&traces](const std::string& l) { traces.push_back(l); });
-    auto host = std::make_shared<TableHost>();
-    host->define("app/Main", "internetConnected", "()Z", [](const auto&) { return HostValue(true); });
+    auto host = std::make_shared<OneMethodHost>();
     setHostBridge(host);
     EXPECT_TRUE(callStaticBool("app/Main", "internetConnected", "()Z"));
     EXPECT_FALSE(callStaticBool("app/Main", "isReady", "()Z"));
