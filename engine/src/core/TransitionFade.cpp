@@ -5,7 +5,7 @@
 namespace engine {
 
 TransitionFade::TransitionFade(float duration, std::unique_ptr<Scene> incoming, const Color3B& color)
-    : m_duration(std::max(0.f, duration)), m_colorValue(color) {
+    : m_duration(std::max(0.f, duration)) {
     if (incoming) {
         incoming->setVisible(false);
         m_in = addChild(std::move(incoming), 1);

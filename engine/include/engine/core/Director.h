@@ -91,7 +91,6 @@ private:
     bool m_stepping = false;
     struct Queue;
     std::unique_ptr<Queue> m_queue;
-    friend class TransitionFade;
 };
 
 }  // namespace engine

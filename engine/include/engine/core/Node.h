@@ -265,7 +265,6 @@ private:
         return key;
     }
     void sortChildren() const;
-    void markTreeChanged();
     void purgeStoppedActions();
 
     Node* m_parent = nullptr;
