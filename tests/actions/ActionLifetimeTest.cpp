@@ -174,9 +174,11 @@ TEST_F(ActionLifetime, CloneIsAFreshCopyOfTheSameKind) {
     originals.push_back(ProgressTo::create(0.3, 100));
     for (const auto& original : originals) {
         const auto copy = original->clone();
-        SCOPED_TRACE(typeid(*original).name());
+        const Action& originalAction = *original;
+        SCOPED_TRACE(typeid(originalAction).name());
         ASSERT_TRUE(copy);
-        EXPECT_EQ(typeid(*copy), typeid(*original));
+        const Action& copyAction = *copy;
+        EXPECT_EQ(typeid(copyAction), typeid(originalAction));
         EXPECT_EQ(copy->getDuration(), original->getDuration());
         EXPECT_FALSE(copy->isDone());
         EXPECT_EQ(copy->getTarget(), nullptr);

@@ -19,7 +19,7 @@ class CareActivityTest : public SpaFixture {};
 
 std::vector<std::uint32_t> pixelsOf(const RenderTexture* canvas) {
     const Image& image = canvas->getImage();
-    return {image.data(), image.data() + image.width() * image.height()};
+    return {image.data(), image.data() + static_cast<std::ptrdiff_t>(image.width()) * image.height()};
 }
 
 TEST_F(CareActivityTest, IntroLockIgnoresTouchesAndTheSceneBackKeyForTheFirstSecond) {

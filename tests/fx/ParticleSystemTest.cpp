@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -103,7 +104,7 @@ protected:
         std::ofstream(dir.path() + "/" + name, std::ios::binary) << text;
     }
     static void run(ParticleSystem& p, double seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 60.0 + 0.5); ++i) p.update(1.f / 60.f);
+        for (int i = 0; i < static_cast<int>(std::lround(seconds * 60.0)); ++i) p.update(1.f / 60.f);
     }
 
     testing_support::TempDir dir;
@@ -249,7 +250,7 @@ TEST_F(ParticleSystemTest, CountGrowsWithTimeAndStopsAfterStopSystem) {
 
 TEST_F(ParticleSystemTest, RunsOnTheFrameScheduleAndRepeatsWithTheSeed) {
     write("fire.plist", plist(baseKeys()));
-    auto capture = [this]() {
+    auto capture = []() {
         Director::reset();
         seedRandom(42);
         auto scene = Scene::create();

@@ -15,7 +15,10 @@ namespace storetest {
 namespace {
 
 bool sameBits(float a, float b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    std::uint32_t x = 0, y = 0;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
 }
 
 const std::vector<float> kFloats = {0.15f,
@@ -303,7 +306,7 @@ TEST_F(StoreTest, BadStoreFileIsMovedAsideAndAFreshStoreStarts) {
         {"database with a scrambled page",
          [&](const std::string& scratch) {
              std::string db = realDatabaseBytes(scratch);
-             db.replace(4096 * 2, 4096, garbage.substr(0, 4096));
+             db.replace(std::size_t{4096} * 2, 4096, garbage.substr(0, 4096));
              return db;
          }},
     };
