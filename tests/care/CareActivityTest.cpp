@@ -120,7 +120,7 @@ TEST_F(CareActivityTest, ClockBlocksEveryTouchIncludingTheDoneButton) {
     spa->Create_Clock();
     EXPECT_EQ(spa->clockGroup()->getTag(), CareActivity::kClockTag);
     EXPECT_TRUE(traced("sound play Time_clock.mp3 loop=1"));
-    session->tap(centre(spa->doneButton()));
+    session->tap(centreOf(spa->doneButton()));
     session->wait(1.2);
     EXPECT_FALSE(traced("transition fade 0.5 Loading_Screen"));
     // The group shrinks away after 2.1 s and the ticking stops with it.
@@ -140,7 +140,7 @@ TEST_F(CareActivityTest, DoneButtonTouchedTwiceLeavesOnce) {
     spa->Check_View();
     EXPECT_EQ(traceCount("sound play Sparkle_8.mp3"), 1u);
 
-    const Vec2 done = centre(spa->doneButton());
+    const Vec2 done = centreOf(spa->doneButton());
     session->tap(done);
     session->wait(0.3);
     session->tap(done);

@@ -106,7 +106,7 @@ TEST_F(SpaViewTest, CucumberOnTheTakenLeftTargetGoesToTheRightOneAndTheClockLock
     const Vec2 left = spa->gameLayer()->convertToWorldSpace(Vec2(245.f, 676.f));
     const Vec2 right = spa->gameLayer()->convertToWorldSpace(Vec2(401.f, 676.f));
 
-    press(centre(spa->panelPiece(0)));
+    press(centreOf(spa->panelPiece(0)));
     EXPECT_EQ(spa->selectedTool(), 21);
     EXPECT_FALSE(spa->panelPiece(0)->isVisible());
     jumpTo(left - Vec2(0.f, 75.f));
@@ -117,7 +117,7 @@ TEST_F(SpaViewTest, CucumberOnTheTakenLeftTargetGoesToTheRightOneAndTheClockLock
 
     // Half-way between the targets the slice meets both: the left one is taken, so the right one is tried in
     // the same move.
-    press(centre(spa->panelPiece(1)));
+    press(centreOf(spa->panelPiece(1)));
     EXPECT_EQ(spa->selectedTool(), 22);
     jumpTo((left + right) * 0.5f - Vec2(0.f, 75.f));
     EXPECT_EQ(spa->heldPiece(1)->getPosition(), Vec2(401.f, 676.f));
@@ -147,7 +147,7 @@ TEST_F(SpaViewTest, ADroppedCucumberFliesHome) {
     spa->m_pageIndex = 2;
     spa->advancePage();
     session->wait(0.8);
-    press(centre(spa->panelPiece(0)));
+    press(centreOf(spa->panelPiece(0)));
     jumpTo(world(Vec2(320.f, 300.f)));
     lift();
     EXPECT_EQ(spa->selectedTool(), 0);

@@ -9,12 +9,13 @@
 #include "engine/core/TransitionFade.h"
 #include "engine/host/Log.h"
 #include "engine/input/EventDispatcher.h"
+#include "support/EngineFixture.h"
 
 using namespace engine;
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
+using testing_support::kFrame;
 
 // A game layer that says when it goes away.
 struct Probe : Layer {

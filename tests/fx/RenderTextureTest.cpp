@@ -8,7 +8,7 @@
 #include "engine/host/FileUtils.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextureCache.h"
-#include "support/SceneFixture.h"
+#include "support/TempDir.h"
 
 using namespace engine;
 

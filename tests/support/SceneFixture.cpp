@@ -1,8 +1,23 @@
 #include "support/SceneFixture.h"
 
+#include <cstdlib>
+
 #include "engine/core/Director.h"
 
 namespace testing_support {
+
+double SceneFixture::traceTime(const std::string& text, double from) const {
+    for (const auto& line : session->traceLines()) {
+        const double t = std::strtod(line.c_str(), nullptr);
+        if (t > from && line.find(text) != std::string::npos) return t;
+    }
+    return -1.0;
+}
+
+engine::Vec2 SceneFixture::centreOf(const engine::Node* node) {
+    const engine::Rect box = node->getWorldBoundingBox();
+    return {box.getMidX(), box.getMidY()};
+}
 
 void SceneFixture::boot(float width, float height, std::uint32_t seed) {
     m_width = width;

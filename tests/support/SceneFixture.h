@@ -29,6 +29,10 @@ protected:
     [[nodiscard]] bool logged(const std::string& text) const;
     [[nodiscard]] std::size_t traceCount(const std::string& text) const;
     [[nodiscard]] std::string runningSceneName() const;
+    /// Time of the first trace line holding the text after `from` (negative when there is none).
+    [[nodiscard]] double traceTime(const std::string& text, double from = -1.0) const;
+    /// The centre of a node's world bounding box: where a finger taps it.
+    [[nodiscard]] static engine::Vec2 centreOf(const engine::Node* node);
     /// The director's clock.
     [[nodiscard]] static double now();
 
