@@ -207,11 +207,11 @@ def face(p, cx, cy, fw, fh, who="bride", eyes=None, mouth=None, parts="all", ski
     if "wrap" in want:
         # A towel wrapped round the head, above the forehead.
         top = cy + fh / 2
-        p.smooth([(cx - fw * 0.55, cy + fh * 0.22), (cx - fw * 0.5, top + fh * 0.05), (cx, top + fh * 0.2),
-                  (cx + fw * 0.5, top + fh * 0.05), (cx + fw * 0.55, cy + fh * 0.22), (cx, cy + fh * 0.44)])
-        p.shade((0xf8, 0xbb, 0xd0), cy + fh * 0.2, top + fh * 0.2, keep=True)
+        p.smooth([(cx - fw * 0.56, cy + fh * 0.38), (cx - fw * 0.5, top + fh * 0.12), (cx, top + fh * 0.26),
+                  (cx + fw * 0.5, top + fh * 0.12), (cx + fw * 0.56, cy + fh * 0.38), (cx, cy + fh * 0.5)])
+        p.shade((0xf8, 0xbb, 0xd0), cy + fh * 0.36, top + fh * 0.26, keep=True)
         p.stroke((0xe9, 0x1e, 0x63), 2.5)
-        for k in (0.3, 0.5):
+        for k in (0.5, 0.64):
             p.c.move_to(cx - fw * 0.45, cy + fh * k)
             p.c.curve_to(cx - fw * 0.2, cy + fh * (k + 0.12), cx + fw * 0.2, cy + fh * (k + 0.12), cx + fw * 0.45,
                          cy + fh * k)
@@ -1207,7 +1207,7 @@ def gloves(p, x, y, w, h, col, v):
     p.fill(lighter(col, 0.5))
 
 
-@item("crown", "hat")
+@item("crown")
 def crown(p, x, y, w, h, col, v):
     shape = vshape(v, 3)
     base = y - h / 2
@@ -1225,6 +1225,23 @@ def crown(p, x, y, w, h, col, v):
     for i in range(3):
         p.ellipse(x + (i - 1) * w * 0.28, base + h * 0.22, w * 0.06, w * 0.06)
         p.fill(variant_color((v or 1) + 7 + i))
+
+
+@item("hat")
+def hat(p, x, y, w, h, col, v):
+    shape = vshape(v, 3)
+    base = y - h / 2
+    brim = w * (0.5 if shape != 2 else 0.42)
+    p.ellipse(x, base + h * 0.08, brim, h * 0.12)
+    p.shade(col, base, base + h * 0.2, keep=True)
+    p.stroke(lighter(col, 0.3) if sum(col) < 200 else darker(col, 0.3), 1.5)
+    top = y + h * (0.9 if shape == 0 else 0.45)
+    crown_w = w * (0.3 if shape == 0 else 0.34)
+    p.rrect(x - crown_w, base + h * 0.08, x + crown_w, top, 6 if shape else 3)
+    p.shade(col, base, top, keep=True)
+    p.stroke(lighter(col, 0.3) if sum(col) < 200 else darker(col, 0.3), 1.5)
+    p.c.rectangle(x - crown_w, base + h * 0.14, crown_w * 2, h * 0.14)
+    p.fill(variant_color((v or 1) + 1))
 
 
 @item("hair")
@@ -1692,7 +1709,15 @@ def item_kind(e):
     return kind
 
 
+SUITS = [(0x26, 0x32, 0x38), (0x37, 0x47, 0x4f), (0x1a, 0x23, 0x7e), (0xfa, 0xfa, 0xfa), (0x5d, 0x40, 0x37),
+         (0x78, 0x90, 0x9c), (0x0d, 0x47, 0xa1), (0x21, 0x21, 0x21), (0xbc, 0xaa, 0xa4), (0x4a, 0x14, 0x8c),
+         (0x1b, 0x5e, 0x20), (0x88, 0x0e, 0x4f), (0xd7, 0xcc, 0xc8), (0x45, 0x5a, 0x64), (0xe6, 0x51, 0x00)]
+GROOM_KINDS = ("top", "bottom", "groomshoes", "hat")
+
+
 def item_color(kind, v, base):
+    if kind in GROOM_KINDS and v:
+        return SUITS[(v - 1) % len(SUITS)]
     col = variant_color(v, base)
     if kind in DARK_KINDS and v:
         col = mix(col, (0x21, 0x21, 0x21), 0.55)
@@ -1714,6 +1739,9 @@ def wear(p, e, rgb, alpha):
             top = y + bh / 2
             bottom = 280 if vshape(v, 5) != 3 else y - bh / 2
             ITEMS[kind](p, x, (top + bottom) / 2, bw, top - bottom, col, v)
+        elif kind in ("crown", "hat"):
+            # Worn on top of the head: the spot is where the band sits.
+            ITEMS[kind](p, x, y + bh * 0.35, bw, bh, col, v)
         elif kind == "bottom":
             top = y + bh / 2
             ITEMS[kind](p, x, (top + 262) / 2, bw, top - 262, col, v)
