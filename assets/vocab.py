@@ -662,6 +662,15 @@ def shower(p, e, g, k, u, spread, room):
             if math.hypot(x - k[0], y - k[1]) < r * 0.62:
                 p.ellipse(x, y, r * 0.05, r * 0.05)
                 p.fill((0x01, 0x57, 0x9b))
+    # Water falling from the spray face.
+    for i in range(5):
+        x = k[0] + (i - 2) * r * 0.3
+        y0 = k[1] - r * 0.85
+        y1 = max(2, y0 - r * (0.6 + 0.25 * (i % 2)))
+        if y0 > y1 + 4:
+            p.c.move_to(x, y0)
+            p.c.line_to(x - r * 0.1, y1)
+            p.stroke((0x29, 0xb6, 0xf6), max(2, r * 0.08), 0.8)
     disc_end(p, k, r)
 
 
