@@ -1164,6 +1164,10 @@ def suit_top(p, x, y, w, h, col, v):
     for i in range(2 + vshape(v, 2)):
         p.ellipse(x, bottom + h * (0.12 + 0.1 * i), 4, 4)
         p.fill(GOLD if vshape(v, 3) == 0 else (0x21, 0x21, 0x21))
+    # A pocket square in a colour of its own.
+    p.poly([(x + w * 0.22, top - h * 0.42), (x + w * 0.38, top - h * 0.42), (x + w * 0.34, top - h * 0.3),
+            (x + w * 0.3, top - h * 0.36), (x + w * 0.26, top - h * 0.28)])
+    p.fill(variant_color(v + 3))
 
 
 @item("bottom")
@@ -1175,7 +1179,11 @@ def trousers(p, x, y, w, h, col, v):
         p.shade(col, bottom, top, keep=True)
         p.stroke(darker(col, 0.3), 2)
     p.rrect(x - w * 0.48, top - h * 0.06, x + w * 0.48, top, 3)
-    p.fill(darker(col, 0.3))
+    p.fill(variant_color(v + 3))
+    for sgn in (-1, 1):
+        p.c.move_to(x + sgn * w * 0.45, top - h * 0.08)
+        p.c.line_to(x + sgn * w * 0.42, bottom + 4)
+        p.stroke(lighter(col, 0.35) if sum(col) < 300 else darker(col, 0.3), 3)
 
 
 @item("shoes", "groomshoes")
@@ -1256,7 +1264,8 @@ def hat(p, x, y, w, h, col, v):
 @item("hair")
 def hairstyle(p, x, y, w, h, col, v):
     """A hairstyle over the top of a head whose crown fills the box; locks fall beside the face."""
-    shape = vshape(v, 5)
+    # Variants eight apart share a colour, so their shapes are set apart.
+    shape = ((v or 1) - 1 + ((v or 1) - 1) // 8) % 5
     top = y + h / 2
     p.smooth([(x - w * 0.42, y - h * 0.35), (x - w * 0.45, y + h * 0.2), (x - w * 0.2, top), (x + w * 0.2, top),
               (x + w * 0.45, y + h * 0.2), (x + w * 0.42, y - h * 0.35), (x + w * 0.25, y - h * 0.05),
@@ -1308,17 +1317,17 @@ def necklace(p, x, y, w, h, col, v):
     n = 11
     for i in range(n):
         a = math.pi * (1.05 + 0.9 * i / (n - 1))
-        p.ellipse(x + math.cos(a) * w * 0.45, y + h * 0.4 + math.sin(a) * h * 0.75, max(2, w * 0.035), max(2, w * 0.035))
-        p.fill(col if vshape(v, 2) == 0 else GOLD, keep=True)
+        p.ellipse(x + math.cos(a) * w * 0.45, y + h * 0.4 + math.sin(a) * h * 0.75, max(2, w * 0.045), max(2, w * 0.045))
+        p.fill(col if i % 2 == 0 or vshape(v, 2) == 0 else GOLD, keep=True)
         p.stroke(darker(col, 0.3), 1)
     shape = vshape(v, 3)
     py = y - h * 0.38
     if shape == 0:
-        p.heart(x, py, w * 0.08)
+        p.heart(x, py, w * 0.12)
     elif shape == 1:
-        p.star(x, py, w * 0.1)
+        p.star(x, py, w * 0.14)
     else:
-        p.ellipse(x, py, w * 0.07, w * 0.09)
+        p.ellipse(x, py, w * 0.1, w * 0.12)
     p.shade(variant_color((v or 1) + 3), py - w * 0.1, py + w * 0.1, keep=True)
     p.stroke(darker(col, 0.4), 1.2)
 
@@ -1506,7 +1515,7 @@ def lights(p, x, y, w, h, col, v):
     p.c.move_to(x - w / 2, top)
     p.c.curve_to(x - w * 0.2, top - h * 0.5, x + w * 0.2, top - h * 0.5, x + w / 2, top)
     p.stroke((0x6d, 0x4c, 0x41), 2)
-    shape = vshape(v, 3)
+    shape = ((v or 1) - 1 + ((v or 1) - 1) // 12) % 3
     for i in range(7):
         t = i / 6
         bx = x - w / 2 + w * t
@@ -1718,9 +1727,9 @@ def item_kind(e):
     return kind
 
 
-SUITS = [(0x26, 0x32, 0x38), (0x37, 0x47, 0x4f), (0x1a, 0x23, 0x7e), (0xfa, 0xfa, 0xfa), (0x5d, 0x40, 0x37),
-         (0x78, 0x90, 0x9c), (0x0d, 0x47, 0xa1), (0x21, 0x21, 0x21), (0xbc, 0xaa, 0xa4), (0x4a, 0x14, 0x8c),
-         (0x1b, 0x5e, 0x20), (0x88, 0x0e, 0x4f), (0xd7, 0xcc, 0xc8), (0x45, 0x5a, 0x64), (0xe6, 0x51, 0x00)]
+SUITS = [(0x26, 0x32, 0x38), (0xfa, 0xfa, 0xfa), (0x1a, 0x23, 0x7e), (0xbc, 0xaa, 0xa4), (0x88, 0x0e, 0x4f),
+         (0x78, 0x90, 0x9c), (0x5d, 0x40, 0x37), (0x19, 0x76, 0xd2), (0x1b, 0x5e, 0x20), (0xe0, 0xc0, 0x90),
+         (0x4a, 0x14, 0x8c), (0x0f, 0x0f, 0x0f), (0x9e, 0x9d, 0x24), (0x00, 0x83, 0x8f), (0xbf, 0x36, 0x0c)]
 GROOM_KINDS = ("top", "bottom", "groomshoes", "hat")
 
 
@@ -1729,11 +1738,15 @@ def item_color(kind, v, base):
         return SUITS[(v - 1) % len(SUITS)]
     col = variant_color(v, base)
     if kind in DARK_KINDS and v:
-        col = mix(col, (0x21, 0x21, 0x21), 0.55)
+        col = mix(col, (0x21, 0x21, 0x21), 0.25)
     if kind == "hair" and v:
         hair_colours = [(0x6d, 0x4c, 0x41), (0xff, 0xd5, 0x4f), (0x3e, 0x27, 0x23), (0xd8, 0x43, 0x15),
                         (0x8d, 0x6e, 0x63), (0xf4, 0x8f, 0xb1), (0x21, 0x21, 0x21), (0xbc, 0xaa, 0xa4)]
-        col = hair_colours[(v - 1) // 5 * 3 % 8 if v > 5 else (v - 1) % 8]
+        col = hair_colours[(v - 1) % len(hair_colours)]
+    if kind in ("lights", "bracelet", "anklet") and v:
+        # Glowing and beaded things need strong colours: the pale ones of the palette are left out.
+        strong = [c for c in paint.PALETTE if sum(c) < 600]
+        col = strong[(v - 1) % len(strong)]
     return col
 
 
@@ -1778,6 +1791,16 @@ def thumb_item(p, kind, v, col, x, y, w, h):
         return
     if kind in ("eyeliner", "lashes", "brows", "eyeshadow", "lips", "blush"):
         ITEMS[kind](p, x, y, w * 0.8, h * 0.4, col, v)
+        return
+    if kind in ("bracelet", "anklet"):
+        # A bangle seen from the front: a ring of beads.
+        n = 12
+        for i in range(n):
+            a = 2 * math.pi * i / n
+            bx, by = x + math.cos(a) * w * 0.32, y + math.sin(a) * h * 0.22
+            p.ellipse(bx, by, w * 0.07, w * 0.07)
+            p.shade(col if i % 2 == 0 else GOLD, by - w * 0.07, by + w * 0.07, keep=True)
+            p.stroke(darker(col, 0.4), 1)
         return
     if kind == "hair":
         p.ellipse(x, y - h * 0.1, w * 0.25, h * 0.3)
@@ -2102,13 +2125,18 @@ def hair_layer(p, e, rgb, alpha):
 
 @drawer("hairtip")
 def hairtip(p, e, rgb, alpha):
+    """A cut lock of hair: its length, curl and shade change with the variant."""
     w, h = p.w, p.h
-    v = number(e, "variant")
+    v = number(e, "variant", 1)
+    length = (1.0, 0.7, 0.45)[(v - 1) // 3 % 3]
+    curl = ((v - 1) % 3 - 1) * w * 0.3
+    col = mix(rgb, (0xff, 0xe0, 0xb2), ((v - 1) % 3) * 0.25)
     for i in range(5):
         x = w * (0.2 + i * 0.15)
         p.c.move_to(x, h)
-        p.c.curve_to(x + (v % 3 - 1) * 6, h * 0.6, x - 4, h * 0.3, x + (i - 2) * 3, 4)
-        p.stroke(rgb, 4)
+        p.c.curve_to(x + curl, h * (1 - length * 0.4), x - curl, h * (1 - length * 0.7), x + (i - 2) * 3,
+                     h * (1 - length) + 4)
+        p.stroke(col, 4)
 
 
 @drawer("groomhair")

@@ -12,7 +12,7 @@ import sys
 import tempfile
 import unittest
 
-from PIL import Image
+from PIL import Image, ImageChops
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 sys.path.insert(0, ASSETS)
@@ -129,6 +129,47 @@ class RealSetTest(unittest.TestCase):
         self.assertEqual(faults, [])
 
 
+    def test_variants_of_one_category_differ_visibly(self):
+        # One manifest line with variant={1..15} is one category; any two of its pictures differ in colour or
+        # shape somewhere in the area where the category draws.
+        groups = {}
+        for e in self.entries:
+            if e.get("variant", "").isdigit():
+                groups.setdefault(e["line"], []).append(e["name"])
+        self.assertGreater(len(groups), 30)
+        alike = []
+        for names in groups.values():
+            cells = reduced([os.path.join(self.tmp.name, n) for n in names])
+            for i in range(len(names)):
+                for j in range(i + 1, len(names)):
+                    if difference(cells[i], cells[j]) < VISIBLE:
+                        alike.append((names[i], names[j]))
+        self.assertEqual(alike, [])
+
+
+# Two pictures differ visibly when some part of them (a cell of a 12 x 12 grid over the drawn area) changes
+# by this much on average in one channel.
+VISIBLE = 24
+
+
+def reduced(paths):
+    """The pictures cut to the area where any of them is drawn, averaged down to 12 x 12 cells."""
+    images = []
+    for path in paths:
+        with Image.open(path) as image:
+            images.append(image.convert("RGBA"))
+    boxes = [b for b in (im.getchannel("A").getbbox() for im in images) if b]
+    if not boxes:
+        return [im.resize((12, 12)) for im in images]
+    box = (min(b[0] for b in boxes), min(b[1] for b in boxes), max(b[2] for b in boxes), max(b[3] for b in boxes))
+    return [im.crop(box).resize((12, 12), Image.BOX) for im in images]
+
+
+def difference(a, b):
+    """The largest change (0..255) of one channel in one cell between two reduced pictures."""
+    return max(max(hi for _, hi in ImageChops.difference(a, b).getextrema()), 0)
+
+
 class ChecksTest(unittest.TestCase):
     """The checks above catch the faults they are for."""
 
@@ -159,6 +200,14 @@ class ChecksTest(unittest.TestCase):
         for name, label, bad in cases:
             with self.subTest(label=label):
                 self.assertEqual(file_name_label(name, label) is not None, bad)
+
+    def test_variants_that_ignore_their_number_are_caught(self):
+        run("image a_{1..2}.png size=110x120 art=item item=shoes variant={1..2}\n"
+            "image b_{1..2}.png size=110x120 art=item item=shoes variant=3\n", self.tmp.name)
+        a = reduced([os.path.join(self.tmp.name, n) for n in ("a_1.png", "a_2.png")])
+        b = reduced([os.path.join(self.tmp.name, n) for n in ("b_1.png", "b_2.png")])
+        self.assertGreaterEqual(difference(*a), VISIBLE)
+        self.assertLess(difference(*b), VISIBLE)
 
     def test_a_tool_working_off_its_picture_is_caught(self):
         # A shower picture too small for its offsets works 130 units left of its centre: off the picture. The
