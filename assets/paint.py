@@ -65,6 +65,7 @@ class Painter:
         self.c.set_line_join(cairo.LINE_JOIN_ROUND)
         self.c.set_line_cap(cairo.LINE_CAP_ROUND)
         self.labels = []       # texts drawn, for the checks
+        self.label_boxes = []  # where each text lies (x0, y0, x1, y1), bottom-left origin
         self.end = None        # a tool's working end (x0, y0, x1, y1), bottom-left origin
 
     # ------------------------------------------------------------------------------------------ paths
@@ -162,8 +163,7 @@ class Painter:
         """Build a path with `path()`, shade it and give it a darker rim."""
         path()
         if y0 is None:
-            x0, y0, x1, y1 = self.c.fill_extents()
-            y0, y1 = -y1 + self.h, -y0 + self.h  # extents come in device space (y down)
+            x0, y0, x1, y1 = self.c.fill_extents()  # in user space, so y already points up
         self.shade(rgb, y0, y1, a, keep=True)
         if rim is None:
             rim = max(1.5, min(self.w, self.h) / 60)
@@ -212,10 +212,12 @@ class Painter:
             c.move_to(0, 0)
             c.text_path(line)
             c.restore()
+        x0, y0, x1, y1 = c.fill_extents()  # user space: y points up
         if outline:
             self.stroke(outline, max(2.0, fs / 8), keep=True)
         self.fill(rgb)
         self.labels.append(" ".join(lines))
+        self.label_boxes.append((x0, y0, x1, y1))
 
     def _wrap(self, words, max_w):
         lines, cur = [], ""

@@ -129,6 +129,15 @@ class RealSetTest(unittest.TestCase):
         self.assertEqual(faults, [])
 
 
+    def test_level_tile_words_stay_clear_of_the_finished_badge(self):
+        tiles = [e for e in self.entries if "badge" in e]
+        self.assertEqual(len(tiles), 10)
+        for e in tiles:
+            (bx, by), = generate.parse_points(e["badge"])
+            boxes = self.stamps[e["name"]]["label_boxes"]
+            self.assertEqual(len(boxes), 1, e["name"])
+            self.assertIsNone(overlap_with_circle(boxes[0], bx, by, BADGE_RADIUS), e["name"])
+
     def test_variants_of_one_category_differ_visibly(self):
         # One manifest line with variant={1..15} is one category; any two of its pictures differ in colour or
         # shape somewhere in the area where the category draws.
@@ -145,6 +154,17 @@ class RealSetTest(unittest.TestCase):
                     if difference(cells[i], cells[j]) < VISIBLE:
                         alike.append((names[i], names[j]))
         self.assertEqual(alike, [])
+
+
+# The finished badge: an 80 x 80 picture shown at scale 0.75.
+BADGE_RADIUS = 40 * 0.75
+
+
+def overlap_with_circle(box, cx, cy, r):
+    """How far a circle reaches into a box (None when it does not)."""
+    nx, ny = min(max(cx, box[0]), box[2]), min(max(cy, box[1]), box[3])
+    d = math.hypot(nx - cx, ny - cy)
+    return None if d >= r else r - d
 
 
 # Two pictures differ visibly when some part of them (a cell of a 12 x 12 grid over the drawn area) changes
@@ -208,6 +228,13 @@ class ChecksTest(unittest.TestCase):
         b = reduced([os.path.join(self.tmp.name, n) for n in ("b_1.png", "b_2.png")])
         self.assertGreaterEqual(difference(*a), VISIBLE)
         self.assertLess(difference(*b), VISIBLE)
+
+    def test_a_tile_label_under_the_badge_is_caught(self):
+        # The old tiles wrote LEVEL n across their middle, where the finished badge lands.
+        stamps = run("image old.png size=170x150 label=LEVEL_1\n"
+                     "image new.png size=170x150 art=leveltile level=1 label=LEVEL_1\n", self.tmp.name)
+        self.assertIsNotNone(overlap_with_circle(stamps["old.png"]["label_boxes"][0], 85, 75, BADGE_RADIUS))
+        self.assertIsNone(overlap_with_circle(stamps["new.png"]["label_boxes"][0], 85, 75, BADGE_RADIUS))
 
     def test_a_tool_working_off_its_picture_is_caught(self):
         # A shower picture too small for its offsets works 130 units left of its centre: off the picture. The
