@@ -412,8 +412,8 @@ def drop(p, e, rgb, alpha):
 def face_blob(p, x, y, w, h, holes=True):
     """A face-shaped area with holes for the eyes and the mouth (even-odd fill)."""
     p.c.set_fill_rule(1)  # cairo.FILL_RULE_EVEN_ODD
-    p.smooth([(x, y + h / 2), (x + w * 0.43, y + h * 0.36), (x + w / 2, y), (x + w * 0.38, y - h * 0.34), (x, y - h / 2),
-              (x - w * 0.38, y - h * 0.34), (x - w / 2, y), (x - w * 0.43, y + h * 0.36)])
+    p.smooth([(x, y + h / 2), (x + w * 0.43, y + h * 0.36), (x + w / 2, y), (x + w * 0.38, y - h * 0.34),
+              (x, y - h / 2), (x - w * 0.38, y - h * 0.34), (x - w / 2, y), (x - w * 0.43, y + h * 0.36)])
     if holes:
         for sx in (-1, 1):
             p.ellipse(x + sx * w * 0.29, y + h * 0.11, w * 0.11, h * 0.06)
@@ -1126,8 +1126,8 @@ def dress(p, x, y, w, h, col, v):
         outline = [(x - w * 0.2, top), (x - w * 0.2, waist), (x - hem, bottom), (x + hem, bottom), (x + w * 0.2, waist),
                    (x + w * 0.2, top)]
     else:
-        outline = [(x - w * 0.2, top), (x - w * 0.18, waist), (x - hem, bottom), (x + hem, bottom), (x + w * 0.18, waist),
-                   (x + w * 0.2, top)]
+        outline = [(x - w * 0.2, top), (x - w * 0.18, waist), (x - hem, bottom), (x + hem, bottom),
+                   (x + w * 0.18, waist), (x + w * 0.2, top)]
     p.poly(outline)
     p.shade(col, bottom, top, keep=True, t=0.3)
     p.stroke(darker(col, 0.3), max(1.5, w / 80))
@@ -1159,7 +1159,8 @@ def suit_top(p, x, y, w, h, col, v):
     p.poly([(x - w * 0.14, top), (x, bottom + h * 0.35), (x + w * 0.14, top)])
     p.fill((255, 255, 255))
     for sgn in (-1, 1):
-        p.poly([(x + sgn * w * 0.14, top), (x + sgn * w * 0.02, bottom + h * 0.35), (x + sgn * w * 0.25, top - h * 0.35)])
+        p.poly([(x + sgn * w * 0.14, top), (x + sgn * w * 0.02, bottom + h * 0.35),
+                (x + sgn * w * 0.25, top - h * 0.35)])
         p.fill(darker(col, 0.2))
     for i in range(2 + vshape(v, 2)):
         p.ellipse(x, bottom + h * (0.12 + 0.1 * i), 4, 4)
@@ -1190,8 +1191,8 @@ def trousers(p, x, y, w, h, col, v):
 def shoes(p, x, y, w, h, col, v):
     for sgn in (-1, 1):
         sx = x + sgn * w * 0.25
-        p.smooth([(sx - w * 0.22, y - h * 0.3), (sx - w * 0.2, y + h * 0.2), (sx, y + h * 0.35), (sx + w * 0.22, y + h * 0.1),
-                  (sx + w * 0.22, y - h * 0.3)])
+        p.smooth([(sx - w * 0.22, y - h * 0.3), (sx - w * 0.2, y + h * 0.2), (sx, y + h * 0.35),
+                  (sx + w * 0.22, y + h * 0.1), (sx + w * 0.22, y - h * 0.3)])
         p.shade(col, y - h / 2, y + h / 2, keep=True)
         p.stroke(darker(col, 0.35), 2)
         if vshape(v, 2) == 0:
@@ -1317,7 +1318,8 @@ def necklace(p, x, y, w, h, col, v):
     n = 11
     for i in range(n):
         a = math.pi * (1.05 + 0.9 * i / (n - 1))
-        p.ellipse(x + math.cos(a) * w * 0.45, y + h * 0.4 + math.sin(a) * h * 0.75, max(2, w * 0.045), max(2, w * 0.045))
+        bead = max(2, w * 0.045)
+        p.ellipse(x + math.cos(a) * w * 0.45, y + h * 0.4 + math.sin(a) * h * 0.75, bead, bead)
         p.fill(col if i % 2 == 0 or vshape(v, 2) == 0 else GOLD, keep=True)
         p.stroke(darker(col, 0.3), 1)
     shape = vshape(v, 3)
@@ -2047,8 +2049,9 @@ def feet(p, e, rgb, alpha):
         fx = sum(t[0] for t in group) / len(group)
         top = y + bh / 2
         limb(p, (fx, p.h + 20), (fx, top - 80), bw * 0.22, rgb)
-        p.smooth([(fx - bw * 0.18, top - 60), (fx - bw * 0.2, y - bh * 0.05), (fx - bw * 0.15, min(t[1] for t in group) + 10),
-                  (fx + bw * 0.15, min(t[1] for t in group) + 10), (fx + bw * 0.2, y - bh * 0.05), (fx + bw * 0.18, top - 60)])
+        toe_line = min(t[1] for t in group) + 10
+        p.smooth([(fx - bw * 0.18, top - 60), (fx - bw * 0.2, y - bh * 0.05), (fx - bw * 0.15, toe_line),
+                  (fx + bw * 0.15, toe_line), (fx + bw * 0.2, y - bh * 0.05), (fx + bw * 0.18, top - 60)])
         p.shade(rgb, y - bh / 2, top, keep=True)
         p.stroke(darker(rgb, 0.2), 2)
         for tx, ty in group:
@@ -2088,8 +2091,9 @@ def hair_layer(p, e, rgb, alpha):
     state = e.get("state", "dry")
     face_c, face_w, face_h = (x, 640), 240, 300
     p.c.set_fill_rule(1)
-    p.smooth([(x - bw * 0.45, y - bh * 0.5), (x - bw * 0.5, y + bh * 0.1), (x - bw * 0.3, y + bh * 0.45), (x, y + bh * 0.5),
-              (x + bw * 0.3, y + bh * 0.45), (x + bw * 0.5, y + bh * 0.1), (x + bw * 0.45, y - bh * 0.5)])
+    p.smooth([(x - bw * 0.45, y - bh * 0.5), (x - bw * 0.5, y + bh * 0.1), (x - bw * 0.3, y + bh * 0.45),
+              (x, y + bh * 0.5), (x + bw * 0.3, y + bh * 0.45), (x + bw * 0.5, y + bh * 0.1),
+              (x + bw * 0.45, y - bh * 0.5)])
     p.ellipse(face_c[0], face_c[1] - 10, face_w * 0.47, face_h * 0.45)
     p.shade(rgb, y - bh / 2, y + bh / 2, keep=True)
     p.stroke(darker(rgb, 0.3), 3)

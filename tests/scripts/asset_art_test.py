@@ -250,7 +250,8 @@ class ChecksTest(unittest.TestCase):
             self.assertIsNone(working_end_fault(os.path.join(self.tmp.name, name), entries[name], stamps[name]), name)
         # A working end recorded away from the probe is caught too.
         moved = dict(stamps["big.png"], end=[200, 0, 320, 60])
-        self.assertIn("working end", working_end_fault(os.path.join(self.tmp.name, "big.png"), entries["big.png"], moved))
+        fault = working_end_fault(os.path.join(self.tmp.name, "big.png"), entries["big.png"], moved)
+        self.assertIn("working end", fault)
 
 
 if __name__ == "__main__":
