@@ -223,7 +223,8 @@ def draw_image(entry):
         # No drawing of the vocabulary (or one this generator does not know): the plain shapes.
         label = entry.get("label", stem(entry["name"]))
         drawer = "box" if legacy(p, entry, draw, rgb, alpha, label) else draw
-    facts = {"drawer": drawer, "labels": p.labels}
+    facts = {"drawer": drawer, "labels": p.labels,
+             "label_boxes": [[round(v, 1) for v in box] for box in p.label_boxes]}
     if p.end:
         facts["end"] = [round(v, 1) for v in p.end]
     return p.png(), facts

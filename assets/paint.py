@@ -12,10 +12,10 @@ FONT = "DejaVu Sans"
 
 # Sixteen colours far enough apart that neighbouring variants of one category never look alike.
 PALETTE = [
-    (0xf0, 0x62, 0x92), (0xe5, 0x39, 0x35), (0xff, 0x98, 0x00), (0xfd, 0xd8, 0x35),
-    (0x7c, 0xb3, 0x42), (0x2e, 0x7d, 0x32), (0x00, 0x96, 0x88), (0x29, 0xb6, 0xf6),
-    (0x1e, 0x88, 0xe5), (0x3f, 0x51, 0xb5), (0x8e, 0x24, 0xaa), (0xd8, 0x1b, 0x60),
-    (0x8d, 0x6e, 0x63), (0xff, 0xf8, 0xe1), (0xb0, 0xbe, 0xc5), (0x42, 0x42, 0x42),
+    (0xf0, 0x62, 0x92), (0xd3, 0x2f, 0x2f), (0xff, 0x98, 0x00), (0xff, 0xeb, 0x3b),
+    (0x9c, 0xcc, 0x65), (0x2e, 0x7d, 0x32), (0x00, 0x96, 0x88), (0x4f, 0xc3, 0xf7),
+    (0x19, 0x76, 0xd2), (0x1a, 0x23, 0x7e), (0x8e, 0x24, 0xaa), (0xce, 0x93, 0xd8),
+    (0x79, 0x55, 0x48), (0xff, 0xf8, 0xe1), (0x9e, 0xa7, 0xad), (0x37, 0x37, 0x37),
 ]
 
 
@@ -65,6 +65,7 @@ class Painter:
         self.c.set_line_join(cairo.LINE_JOIN_ROUND)
         self.c.set_line_cap(cairo.LINE_CAP_ROUND)
         self.labels = []       # texts drawn, for the checks
+        self.label_boxes = []  # where each text lies (x0, y0, x1, y1), bottom-left origin
         self.end = None        # a tool's working end (x0, y0, x1, y1), bottom-left origin
 
     # ------------------------------------------------------------------------------------------ paths
@@ -162,8 +163,7 @@ class Painter:
         """Build a path with `path()`, shade it and give it a darker rim."""
         path()
         if y0 is None:
-            x0, y0, x1, y1 = self.c.fill_extents()
-            y0, y1 = -y1 + self.h, -y0 + self.h  # extents come in device space (y down)
+            x0, y0, x1, y1 = self.c.fill_extents()  # in user space, so y already points up
         self.shade(rgb, y0, y1, a, keep=True)
         if rim is None:
             rim = max(1.5, min(self.w, self.h) / 60)
@@ -212,10 +212,12 @@ class Painter:
             c.move_to(0, 0)
             c.text_path(line)
             c.restore()
+        x0, y0, x1, y1 = c.fill_extents()  # user space: y points up
         if outline:
             self.stroke(outline, max(2.0, fs / 8), keep=True)
         self.fill(rgb)
         self.labels.append(" ".join(lines))
+        self.label_boxes.append((x0, y0, x1, y1))
 
     def _wrap(self, words, max_w):
         lines, cur = [], ""

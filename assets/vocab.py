@@ -207,11 +207,11 @@ def face(p, cx, cy, fw, fh, who="bride", eyes=None, mouth=None, parts="all", ski
     if "wrap" in want:
         # A towel wrapped round the head, above the forehead.
         top = cy + fh / 2
-        p.smooth([(cx - fw * 0.55, cy + fh * 0.22), (cx - fw * 0.5, top + fh * 0.05), (cx, top + fh * 0.2),
-                  (cx + fw * 0.5, top + fh * 0.05), (cx + fw * 0.55, cy + fh * 0.22), (cx, cy + fh * 0.44)])
-        p.shade((0xf8, 0xbb, 0xd0), cy + fh * 0.2, top + fh * 0.2, keep=True)
+        p.smooth([(cx - fw * 0.56, cy + fh * 0.38), (cx - fw * 0.5, top + fh * 0.12), (cx, top + fh * 0.26),
+                  (cx + fw * 0.5, top + fh * 0.12), (cx + fw * 0.56, cy + fh * 0.38), (cx, cy + fh * 0.5)])
+        p.shade((0xf8, 0xbb, 0xd0), cy + fh * 0.36, top + fh * 0.26, keep=True)
         p.stroke((0xe9, 0x1e, 0x63), 2.5)
-        for k in (0.3, 0.5):
+        for k in (0.5, 0.64):
             p.c.move_to(cx - fw * 0.45, cy + fh * k)
             p.c.curve_to(cx - fw * 0.2, cy + fh * (k + 0.12), cx + fw * 0.2, cy + fh * (k + 0.12), cx + fw * 0.45,
                          cy + fh * k)
@@ -412,8 +412,8 @@ def drop(p, e, rgb, alpha):
 def face_blob(p, x, y, w, h, holes=True):
     """A face-shaped area with holes for the eyes and the mouth (even-odd fill)."""
     p.c.set_fill_rule(1)  # cairo.FILL_RULE_EVEN_ODD
-    p.smooth([(x, y + h / 2), (x + w * 0.43, y + h * 0.36), (x + w / 2, y), (x + w * 0.38, y - h * 0.34), (x, y - h / 2),
-              (x - w * 0.38, y - h * 0.34), (x - w / 2, y), (x - w * 0.43, y + h * 0.36)])
+    p.smooth([(x, y + h / 2), (x + w * 0.43, y + h * 0.36), (x + w / 2, y), (x + w * 0.38, y - h * 0.34),
+              (x, y - h / 2), (x - w * 0.38, y - h * 0.34), (x - w / 2, y), (x - w * 0.43, y + h * 0.36)])
     if holes:
         for sx in (-1, 1):
             p.ellipse(x + sx * w * 0.29, y + h * 0.11, w * 0.11, h * 0.06)
@@ -662,6 +662,15 @@ def shower(p, e, g, k, u, spread, room):
             if math.hypot(x - k[0], y - k[1]) < r * 0.62:
                 p.ellipse(x, y, r * 0.05, r * 0.05)
                 p.fill((0x01, 0x57, 0x9b))
+    # Water falling from the spray face.
+    for i in range(5):
+        x = k[0] + (i - 2) * r * 0.3
+        y0 = k[1] - r * 0.85
+        y1 = max(2, y0 - r * (0.6 + 0.25 * (i % 2)))
+        if y0 > y1 + 4:
+            p.c.move_to(x, y0)
+            p.c.line_to(x - r * 0.1, y1)
+            p.stroke((0x29, 0xb6, 0xf6), max(2, r * 0.08), 0.8)
     disc_end(p, k, r)
 
 
@@ -1117,8 +1126,8 @@ def dress(p, x, y, w, h, col, v):
         outline = [(x - w * 0.2, top), (x - w * 0.2, waist), (x - hem, bottom), (x + hem, bottom), (x + w * 0.2, waist),
                    (x + w * 0.2, top)]
     else:
-        outline = [(x - w * 0.2, top), (x - w * 0.18, waist), (x - hem, bottom), (x + hem, bottom), (x + w * 0.18, waist),
-                   (x + w * 0.2, top)]
+        outline = [(x - w * 0.2, top), (x - w * 0.18, waist), (x - hem, bottom), (x + hem, bottom),
+                   (x + w * 0.18, waist), (x + w * 0.2, top)]
     p.poly(outline)
     p.shade(col, bottom, top, keep=True, t=0.3)
     p.stroke(darker(col, 0.3), max(1.5, w / 80))
@@ -1150,11 +1159,16 @@ def suit_top(p, x, y, w, h, col, v):
     p.poly([(x - w * 0.14, top), (x, bottom + h * 0.35), (x + w * 0.14, top)])
     p.fill((255, 255, 255))
     for sgn in (-1, 1):
-        p.poly([(x + sgn * w * 0.14, top), (x + sgn * w * 0.02, bottom + h * 0.35), (x + sgn * w * 0.25, top - h * 0.35)])
+        p.poly([(x + sgn * w * 0.14, top), (x + sgn * w * 0.02, bottom + h * 0.35),
+                (x + sgn * w * 0.25, top - h * 0.35)])
         p.fill(darker(col, 0.2))
     for i in range(2 + vshape(v, 2)):
         p.ellipse(x, bottom + h * (0.12 + 0.1 * i), 4, 4)
         p.fill(GOLD if vshape(v, 3) == 0 else (0x21, 0x21, 0x21))
+    # A pocket square in a colour of its own.
+    p.poly([(x + w * 0.22, top - h * 0.42), (x + w * 0.38, top - h * 0.42), (x + w * 0.34, top - h * 0.3),
+            (x + w * 0.3, top - h * 0.36), (x + w * 0.26, top - h * 0.28)])
+    p.fill(variant_color(v + 3))
 
 
 @item("bottom")
@@ -1166,15 +1180,19 @@ def trousers(p, x, y, w, h, col, v):
         p.shade(col, bottom, top, keep=True)
         p.stroke(darker(col, 0.3), 2)
     p.rrect(x - w * 0.48, top - h * 0.06, x + w * 0.48, top, 3)
-    p.fill(darker(col, 0.3))
+    p.fill(variant_color(v + 3))
+    for sgn in (-1, 1):
+        p.c.move_to(x + sgn * w * 0.45, top - h * 0.08)
+        p.c.line_to(x + sgn * w * 0.42, bottom + 4)
+        p.stroke(lighter(col, 0.35) if sum(col) < 300 else darker(col, 0.3), 3)
 
 
 @item("shoes", "groomshoes")
 def shoes(p, x, y, w, h, col, v):
     for sgn in (-1, 1):
         sx = x + sgn * w * 0.25
-        p.smooth([(sx - w * 0.22, y - h * 0.3), (sx - w * 0.2, y + h * 0.2), (sx, y + h * 0.35), (sx + w * 0.22, y + h * 0.1),
-                  (sx + w * 0.22, y - h * 0.3)])
+        p.smooth([(sx - w * 0.22, y - h * 0.3), (sx - w * 0.2, y + h * 0.2), (sx, y + h * 0.35),
+                  (sx + w * 0.22, y + h * 0.1), (sx + w * 0.22, y - h * 0.3)])
         p.shade(col, y - h / 2, y + h / 2, keep=True)
         p.stroke(darker(col, 0.35), 2)
         if vshape(v, 2) == 0:
@@ -1207,7 +1225,7 @@ def gloves(p, x, y, w, h, col, v):
     p.fill(lighter(col, 0.5))
 
 
-@item("crown", "hat")
+@item("crown")
 def crown(p, x, y, w, h, col, v):
     shape = vshape(v, 3)
     base = y - h / 2
@@ -1227,10 +1245,28 @@ def crown(p, x, y, w, h, col, v):
         p.fill(variant_color((v or 1) + 7 + i))
 
 
+@item("hat")
+def hat(p, x, y, w, h, col, v):
+    shape = vshape(v, 3)
+    base = y - h / 2
+    brim = w * (0.5 if shape != 2 else 0.42)
+    p.ellipse(x, base + h * 0.08, brim, h * 0.12)
+    p.shade(col, base, base + h * 0.2, keep=True)
+    p.stroke(lighter(col, 0.3) if sum(col) < 200 else darker(col, 0.3), 1.5)
+    top = y + h * (0.9 if shape == 0 else 0.45)
+    crown_w = w * (0.3 if shape == 0 else 0.34)
+    p.rrect(x - crown_w, base + h * 0.08, x + crown_w, top, 6 if shape else 3)
+    p.shade(col, base, top, keep=True)
+    p.stroke(lighter(col, 0.3) if sum(col) < 200 else darker(col, 0.3), 1.5)
+    p.c.rectangle(x - crown_w, base + h * 0.14, crown_w * 2, h * 0.14)
+    p.fill(variant_color((v or 1) + 1))
+
+
 @item("hair")
 def hairstyle(p, x, y, w, h, col, v):
     """A hairstyle over the top of a head whose crown fills the box; locks fall beside the face."""
-    shape = vshape(v, 5)
+    # Variants eight apart share a colour, so their shapes are set apart.
+    shape = ((v or 1) - 1 + ((v or 1) - 1) // 8) % 5
     top = y + h / 2
     p.smooth([(x - w * 0.42, y - h * 0.35), (x - w * 0.45, y + h * 0.2), (x - w * 0.2, top), (x + w * 0.2, top),
               (x + w * 0.45, y + h * 0.2), (x + w * 0.42, y - h * 0.35), (x + w * 0.25, y - h * 0.05),
@@ -1282,17 +1318,18 @@ def necklace(p, x, y, w, h, col, v):
     n = 11
     for i in range(n):
         a = math.pi * (1.05 + 0.9 * i / (n - 1))
-        p.ellipse(x + math.cos(a) * w * 0.45, y + h * 0.4 + math.sin(a) * h * 0.75, max(2, w * 0.035), max(2, w * 0.035))
-        p.fill(col if vshape(v, 2) == 0 else GOLD, keep=True)
+        bead = max(2, w * 0.045)
+        p.ellipse(x + math.cos(a) * w * 0.45, y + h * 0.4 + math.sin(a) * h * 0.75, bead, bead)
+        p.fill(col if i % 2 == 0 or vshape(v, 2) == 0 else GOLD, keep=True)
         p.stroke(darker(col, 0.3), 1)
     shape = vshape(v, 3)
     py = y - h * 0.38
     if shape == 0:
-        p.heart(x, py, w * 0.08)
+        p.heart(x, py, w * 0.12)
     elif shape == 1:
-        p.star(x, py, w * 0.1)
+        p.star(x, py, w * 0.14)
     else:
-        p.ellipse(x, py, w * 0.07, w * 0.09)
+        p.ellipse(x, py, w * 0.1, w * 0.12)
     p.shade(variant_color((v or 1) + 3), py - w * 0.1, py + w * 0.1, keep=True)
     p.stroke(darker(col, 0.4), 1.2)
 
@@ -1480,7 +1517,7 @@ def lights(p, x, y, w, h, col, v):
     p.c.move_to(x - w / 2, top)
     p.c.curve_to(x - w * 0.2, top - h * 0.5, x + w * 0.2, top - h * 0.5, x + w / 2, top)
     p.stroke((0x6d, 0x4c, 0x41), 2)
-    shape = vshape(v, 3)
+    shape = ((v or 1) - 1 + ((v or 1) - 1) // 12) % 3
     for i in range(7):
         t = i / 6
         bx = x - w / 2 + w * t
@@ -1692,14 +1729,26 @@ def item_kind(e):
     return kind
 
 
+SUITS = [(0x26, 0x32, 0x38), (0xfa, 0xfa, 0xfa), (0x1a, 0x23, 0x7e), (0xbc, 0xaa, 0xa4), (0x88, 0x0e, 0x4f),
+         (0x78, 0x90, 0x9c), (0x5d, 0x40, 0x37), (0x19, 0x76, 0xd2), (0x1b, 0x5e, 0x20), (0xe0, 0xc0, 0x90),
+         (0x4a, 0x14, 0x8c), (0x0f, 0x0f, 0x0f), (0x9e, 0x9d, 0x24), (0x00, 0x83, 0x8f), (0xbf, 0x36, 0x0c)]
+GROOM_KINDS = ("top", "bottom", "groomshoes", "hat")
+
+
 def item_color(kind, v, base):
+    if kind in GROOM_KINDS and v:
+        return SUITS[(v - 1) % len(SUITS)]
     col = variant_color(v, base)
     if kind in DARK_KINDS and v:
-        col = mix(col, (0x21, 0x21, 0x21), 0.55)
+        col = mix(col, (0x21, 0x21, 0x21), 0.25)
     if kind == "hair" and v:
         hair_colours = [(0x6d, 0x4c, 0x41), (0xff, 0xd5, 0x4f), (0x3e, 0x27, 0x23), (0xd8, 0x43, 0x15),
                         (0x8d, 0x6e, 0x63), (0xf4, 0x8f, 0xb1), (0x21, 0x21, 0x21), (0xbc, 0xaa, 0xa4)]
-        col = hair_colours[(v - 1) // 5 * 3 % 8 if v > 5 else (v - 1) % 8]
+        col = hair_colours[(v - 1) % len(hair_colours)]
+    if kind in ("lights", "bracelet", "anklet") and v:
+        # Glowing and beaded things need strong colours: the pale ones of the palette are left out.
+        strong = [c for c in paint.PALETTE if sum(c) < 600]
+        col = strong[(v - 1) % len(strong)]
     return col
 
 
@@ -1714,6 +1763,9 @@ def wear(p, e, rgb, alpha):
             top = y + bh / 2
             bottom = 280 if vshape(v, 5) != 3 else y - bh / 2
             ITEMS[kind](p, x, (top + bottom) / 2, bw, top - bottom, col, v)
+        elif kind in ("crown", "hat"):
+            # Worn on top of the head: the spot is where the band sits.
+            ITEMS[kind](p, x, y + bh * 0.35, bw, bh, col, v)
         elif kind == "bottom":
             top = y + bh / 2
             ITEMS[kind](p, x, (top + 262) / 2, bw, top - 262, col, v)
@@ -1741,6 +1793,16 @@ def thumb_item(p, kind, v, col, x, y, w, h):
         return
     if kind in ("eyeliner", "lashes", "brows", "eyeshadow", "lips", "blush"):
         ITEMS[kind](p, x, y, w * 0.8, h * 0.4, col, v)
+        return
+    if kind in ("bracelet", "anklet"):
+        # A bangle seen from the front: a ring of beads.
+        n = 12
+        for i in range(n):
+            a = 2 * math.pi * i / n
+            bx, by = x + math.cos(a) * w * 0.32, y + math.sin(a) * h * 0.22
+            p.ellipse(bx, by, w * 0.07, w * 0.07)
+            p.shade(col if i % 2 == 0 else GOLD, by - w * 0.07, by + w * 0.07, keep=True)
+            p.stroke(darker(col, 0.4), 1)
         return
     if kind == "hair":
         p.ellipse(x, y - h * 0.1, w * 0.25, h * 0.3)
@@ -1987,8 +2049,9 @@ def feet(p, e, rgb, alpha):
         fx = sum(t[0] for t in group) / len(group)
         top = y + bh / 2
         limb(p, (fx, p.h + 20), (fx, top - 80), bw * 0.22, rgb)
-        p.smooth([(fx - bw * 0.18, top - 60), (fx - bw * 0.2, y - bh * 0.05), (fx - bw * 0.15, min(t[1] for t in group) + 10),
-                  (fx + bw * 0.15, min(t[1] for t in group) + 10), (fx + bw * 0.2, y - bh * 0.05), (fx + bw * 0.18, top - 60)])
+        toe_line = min(t[1] for t in group) + 10
+        p.smooth([(fx - bw * 0.18, top - 60), (fx - bw * 0.2, y - bh * 0.05), (fx - bw * 0.15, toe_line),
+                  (fx + bw * 0.15, toe_line), (fx + bw * 0.2, y - bh * 0.05), (fx + bw * 0.18, top - 60)])
         p.shade(rgb, y - bh / 2, top, keep=True)
         p.stroke(darker(rgb, 0.2), 2)
         for tx, ty in group:
@@ -2028,8 +2091,9 @@ def hair_layer(p, e, rgb, alpha):
     state = e.get("state", "dry")
     face_c, face_w, face_h = (x, 640), 240, 300
     p.c.set_fill_rule(1)
-    p.smooth([(x - bw * 0.45, y - bh * 0.5), (x - bw * 0.5, y + bh * 0.1), (x - bw * 0.3, y + bh * 0.45), (x, y + bh * 0.5),
-              (x + bw * 0.3, y + bh * 0.45), (x + bw * 0.5, y + bh * 0.1), (x + bw * 0.45, y - bh * 0.5)])
+    p.smooth([(x - bw * 0.45, y - bh * 0.5), (x - bw * 0.5, y + bh * 0.1), (x - bw * 0.3, y + bh * 0.45),
+              (x, y + bh * 0.5), (x + bw * 0.3, y + bh * 0.45), (x + bw * 0.5, y + bh * 0.1),
+              (x + bw * 0.45, y - bh * 0.5)])
     p.ellipse(face_c[0], face_c[1] - 10, face_w * 0.47, face_h * 0.45)
     p.shade(rgb, y - bh / 2, y + bh / 2, keep=True)
     p.stroke(darker(rgb, 0.3), 3)
@@ -2065,13 +2129,18 @@ def hair_layer(p, e, rgb, alpha):
 
 @drawer("hairtip")
 def hairtip(p, e, rgb, alpha):
+    """A cut lock of hair: its length, curl and shade change with the variant."""
     w, h = p.w, p.h
-    v = number(e, "variant")
+    v = number(e, "variant", 1)
+    length = (1.0, 0.7, 0.45)[(v - 1) // 3 % 3]
+    curl = ((v - 1) % 3 - 1) * w * 0.3
+    col = mix(rgb, (0xff, 0xe0, 0xb2), ((v - 1) % 3) * 0.25)
     for i in range(5):
         x = w * (0.2 + i * 0.15)
         p.c.move_to(x, h)
-        p.c.curve_to(x + (v % 3 - 1) * 6, h * 0.6, x - 4, h * 0.3, x + (i - 2) * 3, 4)
-        p.stroke(rgb, 4)
+        p.c.curve_to(x + curl, h * (1 - length * 0.4), x - curl, h * (1 - length * 0.7), x + (i - 2) * 3,
+                     h * (1 - length) + 4)
+        p.stroke(col, 4)
 
 
 @drawer("groomhair")

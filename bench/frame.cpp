@@ -121,7 +121,9 @@ void BM_Frame(benchmark::State& state) {
     for (int i = 0; i < 60; ++i) {
         if ((parts & (i % 3 == 0 ? 8 : 4)) == 0) continue;
         Sprite* s = scene->addChild(Sprite::create("item.png"));
-        s->setPosition(60.f + static_cast<float>((i % 6) * 100), 80.f + static_cast<float>((i / 6) * 105));
+        const int column = i % 6;
+        const int row = i / 6;
+        s->setPosition(60.f + static_cast<float>(column * 100), 80.f + static_cast<float>(row * 105));
         if (i % 3 == 0) s->setRotation(static_cast<float>(i * 7));
         if (i % 4 == 0) s->setColor(Color3B{255, 200, 120});
         if (i % 5 == 0) s->setScale(1.1f);

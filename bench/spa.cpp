@@ -67,7 +67,7 @@ struct SpaRun {
     }
     void touch(TouchPhase phase, const Vec2& world) const {
         Director* director = Director::getInstance();
-        director->getEventDispatcher()->dispatchTouch(director->getRunningScene(), phase, 0, world);
+        EventDispatcher::getInstance()->dispatchTouch(director->getRunningScene(), phase, 0, world);
     }
     [[nodiscard]] Vec2 iconCentre(int tool) const {
         const Rect box = spa->panelIcon(tool)->getWorldBoundingBox();

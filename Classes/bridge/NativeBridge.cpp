@@ -65,38 +65,38 @@ void NativeBridge::shareComplate() {
     getInstance();
 }
 
-void NativeBridge::SetUserDefaultInt(std::string key, int value) {
+void NativeBridge::SetUserDefaultInt(const std::string& key, int value) {
     UserDefault::getInstance()->setIntegerForKey(key, value);
     UserDefault::getInstance()->flush();
 }
 
-void NativeBridge::SetUserDefaultBool(std::string key, bool value) {
+void NativeBridge::SetUserDefaultBool(const std::string& key, bool value) {
     UserDefault::getInstance()->setBoolForKey(key, value);
     UserDefault::getInstance()->flush();
 }
 
-void NativeBridge::SetUserDefaultFloat(std::string key, float value) {
+void NativeBridge::SetUserDefaultFloat(const std::string& key, float value) {
     UserDefault::getInstance()->setFloatForKey(key, value);
     UserDefault::getInstance()->flush();
 }
 
-void NativeBridge::SetUserDefaultString(std::string key, std::string value) {
+void NativeBridge::SetUserDefaultString(const std::string& key, const std::string& value) {
     UserDefault::getInstance()->setStringForKey(key, value);
     UserDefault::getInstance()->flush();
 }
 
-int NativeBridge::GetUserDefaultInt(std::string key) {
+int NativeBridge::GetUserDefaultInt(const std::string& key) {
     return UserDefault::getInstance()->getIntegerForKey(key, 0);
 }
 
-bool NativeBridge::GetUserDefaultBool(std::string key) {
+bool NativeBridge::GetUserDefaultBool(const std::string& key) {
     return UserDefault::getInstance()->getBoolForKey(key, false);
 }
 
-float NativeBridge::GetUserDefaultFloat(std::string key) {
+float NativeBridge::GetUserDefaultFloat(const std::string& key) {
     return UserDefault::getInstance()->getFloatForKey(key, 0.f);
 }
 
-std::string NativeBridge::GetUserDefaultString(std::string key) {
+std::string NativeBridge::GetUserDefaultString(const std::string& key) {
     return UserDefault::getInstance()->getStringForKey(key, std::string());
 }

@@ -28,13 +28,13 @@ public:
     static void soundOnVolumes();
     static void soundOffVolumes();
 
-    static void SetUserDefaultInt(std::string key, int value);
-    static void SetUserDefaultBool(std::string key, bool value);
-    static void SetUserDefaultFloat(std::string key, float value);
-    static void SetUserDefaultString(std::string key, std::string value);
+    static void SetUserDefaultInt(const std::string& key, int value);
+    static void SetUserDefaultBool(const std::string& key, bool value);
+    static void SetUserDefaultFloat(const std::string& key, float value);
+    static void SetUserDefaultString(const std::string& key, const std::string& value);
 
-    static int GetUserDefaultInt(std::string key);
-    static bool GetUserDefaultBool(std::string key);
-    static float GetUserDefaultFloat(std::string key);
-    static std::string GetUserDefaultString(std::string key);
+    static int GetUserDefaultInt(const std::string& key);
+    static bool GetUserDefaultBool(const std::string& key);
+    static float GetUserDefaultFloat(const std::string& key);
+    static std::string GetUserDefaultString(const std::string& key);
 };

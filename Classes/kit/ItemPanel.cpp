@@ -59,7 +59,7 @@ std::string formatted(const char* pattern, int a, int b) {
     return text;
 }
 
-EventDispatcher* dispatcher() { return Director::getInstance()->getEventDispatcher(); }
+EventDispatcher* dispatcher() { return EventDispatcher::getInstance(); }
 
 void pulse(Node* node, float seconds) {
     const float s = meanDesignScale();

@@ -112,8 +112,8 @@ JNIEXPORT void JNICALL WS_MAIN_ACTIVITY_JNI(nativeTouch)(JNIEnv*, jclass, jint p
     Director::getInstance()->runOnMainThread([phase, id, x, y] {
         Director* d = Director::getInstance();
         if (!d->getView() || !d->getRunningScene()) return;
-        d->getEventDispatcher()->dispatchTouch(d->getRunningScene(), static_cast<engine::TouchPhase>(phase), id,
-                                               d->getView()->pixelToWorld(engine::Vec2(x, y)));
+        engine::EventDispatcher::getInstance()->dispatchTouch(d->getRunningScene(), static_cast<engine::TouchPhase>(phase),
+                                                              id, d->getView()->pixelToWorld(engine::Vec2(x, y)));
     });
 }
 
@@ -121,8 +121,8 @@ JNIEXPORT void JNICALL WS_MAIN_ACTIVITY_JNI(nativeKeyBack)(JNIEnv*, jclass) {
     Director::getInstance()->runOnMainThread([] {
         Director* d = Director::getInstance();
         if (!d->getRunningScene()) return;
-        d->getEventDispatcher()->dispatchKey(d->getRunningScene(), engine::KeyCode::Back, true);
-        d->getEventDispatcher()->dispatchKey(d->getRunningScene(), engine::KeyCode::Back, false);
+        engine::EventDispatcher::getInstance()->dispatchKey(d->getRunningScene(), engine::KeyCode::Back, true);
+        engine::EventDispatcher::getInstance()->dispatchKey(d->getRunningScene(), engine::KeyCode::Back, false);
     });
 }
 

@@ -7,7 +7,7 @@
 
 #include "engine/audio/SoundPlayer.h"
 
-struct _Mix_Music;
+struct _Mix_Music;  // NOLINT(bugprone-reserved-identifier): SDL_mixer names its type so
 struct Mix_Chunk;
 
 namespace desktop {

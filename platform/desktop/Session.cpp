@@ -42,17 +42,7 @@ constexpr std::int64_t kVirtualEpoch = 1767225600;
 void writeSize(Json& j, const Size& s) { j.beginArray().value(s.width).value(s.height).endArray(); }
 }  // namespace
 
-std::string defaultDataDir() {
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        base = std::string(home) + "/.local/share";
-    } else {
-        base = "/tmp";
-    }
-    return base + "/wedding-salon";
-}
+std::string defaultDataDir() { return userDataFolder("wedding-salon"); }
 
 namespace {
 std::string dataFolder(const Options& o) { return o.dataDir.empty() ? defaultDataDir() : o.dataDir; }
@@ -195,7 +185,7 @@ void Session::sendTouch(TouchPhase phase, const Vec2& world, int finger, const c
     else
         m_fingers.erase(finger);
     Director* d = Director::getInstance();
-    d->getEventDispatcher()->dispatchTouch(d->getRunningScene(), phase, finger - 1, world);
+    EventDispatcher::getInstance()->dispatchTouch(d->getRunningScene(), phase, finger - 1, world);
 }
 
 void Session::touchDown(const Vec2& world, int finger) { sendTouch(TouchPhase::Began, world, finger, "down"); }
@@ -250,8 +240,8 @@ void Session::keyBack() {
     if (m_background) return;
     record("key back");
     Director* d = Director::getInstance();
-    d->getEventDispatcher()->dispatchKey(d->getRunningScene(), KeyCode::Back, true);
-    d->getEventDispatcher()->dispatchKey(d->getRunningScene(), KeyCode::Back, false);
+    EventDispatcher::getInstance()->dispatchKey(d->getRunningScene(), KeyCode::Back, true);
+    EventDispatcher::getInstance()->dispatchKey(d->getRunningScene(), KeyCode::Back, false);
 }
 
 void Session::background() {
@@ -262,7 +252,7 @@ void Session::background() {
         const auto [finger, at] = *m_fingers.begin();
         m_fingers.erase(m_fingers.begin());
         Director* d = Director::getInstance();
-        d->getEventDispatcher()->dispatchTouch(d->getRunningScene(), TouchPhase::Cancelled, finger - 1, at);
+        EventDispatcher::getInstance()->dispatchTouch(d->getRunningScene(), TouchPhase::Cancelled, finger - 1, at);
     }
     m_background = true;
     m_app->applicationDidEnterBackground();
@@ -419,7 +409,7 @@ std::string Session::dump() {
     j.endArray();
     j.endObject();
 
-    j.key("input").beginObject().key("dispatcher").value(d->getEventDispatcher()->isEnabled()).endObject();
+    j.key("input").beginObject().key("dispatcher").value(EventDispatcher::getInstance()->isEnabled()).endObject();
     j.key("store_in_memory").value(UserDefault::getInstance()->isInMemory());
     writeNodes(j);
     j.endObject();

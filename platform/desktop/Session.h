@@ -120,7 +120,7 @@ std::vector<engine::Vec2> strokeMoves(const std::vector<engine::Vec2>& points, i
 /// The frames of a stroke lasting `seconds` (at least one).
 int strokeSteps(double seconds);
 
-/// The user's data directory for the store ($XDG_DATA_HOME/wedding-salon or ~/.local/share/wedding-salon).
+/// The user's data directory for the store: engine::userDataFolder of "wedding-salon".
 std::string defaultDataDir();
 
 }  // namespace desktop

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/host/HostBridge.h"
+#include "TableHost.h"
 
 namespace desktop {
 
 /// The app's Java side as the desktop plays it: the static methods of the main activity answered by C++, with
 /// answers that scripts and tests set. The callbacks the Java side would send go through HostCallbacks.
-class SimulatedHost : public engine::TableHost {
+class SimulatedHost : public TableHost {
 public:
     SimulatedHost();
 

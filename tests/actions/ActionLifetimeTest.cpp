@@ -13,12 +13,13 @@
 #include "engine/core/Sprite.h"
 #include "engine/host/Log.h"
 #include "engine/ui/ProgressTimer.h"
+#include "support/EngineFixture.h"
 
 using namespace engine;
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
+using testing_support::kFrame;
 
 void stepFrames(Node& n, int count) {
     for (int i = 0; i < count; ++i) n.stepActions(kFrame);
@@ -174,9 +175,11 @@ TEST_F(ActionLifetime, CloneIsAFreshCopyOfTheSameKind) {
     originals.push_back(ProgressTo::create(0.3, 100));
     for (const auto& original : originals) {
         const auto copy = original->clone();
-        SCOPED_TRACE(typeid(*original).name());
+        const Action& originalAction = *original;
+        SCOPED_TRACE(typeid(originalAction).name());
         ASSERT_TRUE(copy);
-        EXPECT_EQ(typeid(*copy), typeid(*original));
+        const Action& copyAction = *copy;
+        EXPECT_EQ(typeid(copyAction), typeid(originalAction));
         EXPECT_EQ(copy->getDuration(), original->getDuration());
         EXPECT_FALSE(copy->isDone());
         EXPECT_EQ(copy->getTarget(), nullptr);

@@ -8,12 +8,13 @@
 #include "engine/actions/Actions.h"
 #include "engine/core/Director.h"
 #include "engine/core/Sprite.h"
+#include "support/EngineFixture.h"
 
 using namespace engine;
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
+using testing_support::kFrame;
 
 // Steps a node frame by frame and records named events with the frame they happened on.
 class ActionTiming : public ::testing::Test {

@@ -9,12 +9,13 @@
 #include "engine/core/Sprite.h"
 #include "engine/host/Log.h"
 #include "engine/ui/ProgressTimer.h"
+#include "support/EngineFixture.h"
 
 using namespace engine;
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
+using testing_support::kFrame;
 
 void stepFrames(Node& n, int count) {
     for (int i = 0; i < count; ++i) n.stepActions(kFrame);

@@ -32,12 +32,12 @@ protected:
         for (int k = 0; k < 2; ++k) slices.panel(k)->setOpacity(255);
         const Vec2 left = world(Vec2(232.f, 724.f)) - Vec2(0.f, 75.f);
         const Vec2 right = world(Vec2(399.f, 723.f)) - Vec2(0.f, 75.f);
-        press(centre(slices.panel(0)));
+        press(centreOf(slices.panel(0)));
         ASSERT_EQ(scene->selectedTool(), 21);
         jumpTo(left);
         ASSERT_TRUE(slices.slotTaken(true));
         lift();
-        press(centre(slices.panel(1)));
+        press(centreOf(slices.panel(1)));
         ASSERT_EQ(scene->selectedTool(), 22);
         // Onto the left eye first: that slot is taken, so the right target is tried in the same moves.
         jumpTo(left);
@@ -222,7 +222,7 @@ TEST_F(BoySpaTest, ADroppedCucumberFliesHomeAndTouchesWaitFor036) {
     toPage(3);
     const EyePieces& slices = scene->cucumbers();
     slices.panel(1)->setOpacity(255);
-    press(centre(slices.panel(1)));
+    press(centreOf(slices.panel(1)));
     EXPECT_EQ(scene->selectedTool(), 22);
     EXPECT_FALSE(slices.panel(1)->isVisible());
     jumpTo(world(Vec2(320.f, 300.f)));
@@ -245,9 +245,9 @@ TEST_F(BoySpaTest, LeavingByTheLevelButtonDuringTheClockStopsTheTick) {
     const unsigned tick = scene->loopingEffectId();
     lift();
     SettingPanel* panel = scene->settingsPanel();
-    session->tap(centre(panel->gearButton()));
+    session->tap(centreOf(panel->gearButton()));
     session->wait(0.6);
-    session->tap(centre(panel->levelButton()));
+    session->tap(centreOf(panel->levelButton()));
     // The panel leaves 0.5 s after the press, well before the clock would stop its own ticking at 2.1 s.
     session->wait(0.7);
     EXPECT_EQ(runningSceneName(), "Loading_Screen");

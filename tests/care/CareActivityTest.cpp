@@ -22,7 +22,7 @@ class CareActivityTest : public SpaFixture {};
 
 std::vector<std::uint32_t> pixelsOf(const RenderTexture* canvas) {
     const Image& image = canvas->getImage();
-    return {image.data(), image.data() + image.width() * image.height()};
+    return {image.data(), image.data() + static_cast<std::ptrdiff_t>(image.width()) * image.height()};
 }
 
 TEST_F(CareActivityTest, IntroLockIgnoresTouchesAndTheSceneBackKeyForTheFirstSecond) {
@@ -127,7 +127,7 @@ TEST_F(CareActivityTest, ClockBlocksEveryTouchIncludingTheDoneButton) {
     spa->Create_Clock();
     EXPECT_EQ(spa->clockGroup()->getTag(), CareActivity::kClockTag);
     EXPECT_TRUE(traced("sound play Time_clock.mp3 loop=1"));
-    session->tap(centre(spa->doneButton()));
+    session->tap(centreOf(spa->doneButton()));
     session->wait(1.2);
     EXPECT_FALSE(traced("transition fade 0.5 Loading_Screen"));
     // The group shrinks away after 2.1 s and the ticking stops with it.
@@ -147,7 +147,7 @@ TEST_F(CareActivityTest, DoneButtonTouchedTwiceLeavesOnce) {
     spa->Check_View();
     EXPECT_EQ(traceCount("sound play Sparkle_8.mp3"), 1u);
 
-    const Vec2 done = centre(spa->doneButton());
+    const Vec2 done = centreOf(spa->doneButton());
     session->tap(done);
     session->wait(0.3);
     session->tap(done);
@@ -178,7 +178,7 @@ TEST_F(CareActivityTest, ASecondFingerNeitherPicksNorStrandsWhatTheFirstHolds) {
         openSpa();
         turnToPage(c.page);
         spa->setIconState(c.held, 255);
-        auto where = [this](int pick) { return pick > 20 ? centre(spa->panelPiece(pick - 21)) : icon(pick); };
+        auto where = [this](int pick) { return pick > 20 ? centreOf(spa->panelPiece(pick - 21)) : icon(pick); };
         press(where(c.held));
         ASSERT_EQ(spa->selectedTool(), c.held);
         finger(TouchPhase::Began, 1, where(c.other));
@@ -239,17 +239,17 @@ TEST_F(CareActivityTest, OnceTheDoneButtonIsTappedNoOtherWayOutStarts) {
         SCOPED_TRACE(c.name);
         openSpa();
         SettingPanel* panel = spa->settingsPanel();
-        session->tap(centre(panel->gearButton()));
+        session->tap(centreOf(panel->gearButton()));
         session->wait(0.6);
         markAllStepsDone();
         spa->Check_View();
         const std::size_t tapsBefore = traceCount("sound play Tap_Sound.mp3");
-        session->tap(centre(spa->doneButton()));
+        session->tap(centreOf(spa->doneButton()));
         session->wait(c.after);
         switch (c.then) {
-        case Then::DoneAgain: session->tap(centre(spa->doneButton())); break;
+        case Then::DoneAgain: session->tap(centreOf(spa->doneButton())); break;
         case Then::BackKey: session->keyBack(); break;
-        case Then::PanelLevel: session->tap(centre(panel->levelButton())); break;
+        case Then::PanelLevel: session->tap(centreOf(panel->levelButton())); break;
         }
         EXPECT_EQ(traceCount("sound play Tap_Sound.mp3"), tapsBefore + 1);
         session->wait(0.9 - c.after);
@@ -269,14 +269,14 @@ TEST_F(CareActivityTest, LeavingStopsTheLoopsTheSceneStartedAndLetsOneShotsPlayO
         SCOPED_TRACE(clock ? "the clock" : "the shower held");
         openSpa();
         SettingPanel* panel = spa->settingsPanel();
-        finger(TouchPhase::Began, 1, centre(panel->gearButton()));
-        finger(TouchPhase::Ended, 1, centre(panel->gearButton()));
+        finger(TouchPhase::Began, 1, centreOf(panel->gearButton()));
+        finger(TouchPhase::Ended, 1, centreOf(panel->gearButton()));
         session->wait(0.6);
         if (clock) spa->Create_Clock();
         else press(icon(2));
         ASSERT_EQ(SoundPlayer::getInstance()->loopingEffects().size(), 1u);
-        finger(TouchPhase::Began, 1, centre(panel->levelButton()));
-        finger(TouchPhase::Ended, 1, centre(panel->levelButton()));
+        finger(TouchPhase::Began, 1, centreOf(panel->levelButton()));
+        finger(TouchPhase::Ended, 1, centreOf(panel->levelButton()));
         session->wait(0.6);
         ASSERT_EQ(runningSceneName(), "Loading_Screen");
         EXPECT_TRUE(SoundPlayer::getInstance()->loopingEffects().empty());

@@ -30,7 +30,7 @@ protected:
         return touchFor(Vec2(area.getMidX(), area.getMidY()), Vec2(-130.f, 140.f));
     }
     [[nodiscard]] Vec2 itemPoint(int strip, int position) const {
-        return centre(nails->chooser().item(strip, position));
+        return centreOf(nails->chooser().item(strip, position));
     }
     /// Opens strip `strip` from its icon on the last page and waits until it is up.
     void openStrip(int strip) {
@@ -234,7 +234,7 @@ TEST_P(NailCareTest, EachStripIconRaisesItsOwnStripAndTheCloseButtonBringsTheIco
         EXPECT_EQ(nails->panelIcon(opener + s)->getPosition(), home - Vec2(0.f, 350.f));
         ASSERT_TRUE(chooser.closeButton()->isVisible());
 
-        tap(centre(chooser.closeButton()));
+        tap(centreOf(chooser.closeButton()));
         EXPECT_FALSE(chooser.closeButton()->isVisible());
         session->wait(0.8);
         EXPECT_EQ(chooser.strip(s)->getPosition(), Vec2(140.f, -350.f));
@@ -293,7 +293,7 @@ TEST_P(NailCareTest, TheLevelIsFinishedWhenAnItemWasChosenInEachOfTheThreeStrips
         EXPECT_FALSE(nails->doneButton()->isVisible());
         EXPECT_EQ(Is_Level_Complated[level], 0);
         if (s > 0) {
-            tap(centre(nails->chooser().closeButton()));
+            tap(centreOf(nails->chooser().closeButton()));
             session->wait(0.8);
         }
         openStrip(s);
@@ -332,7 +332,7 @@ TEST_P(NailCareTest, ASecondFingerNeitherPicksNorWorksAndACancelledFingerPutsThe
     open();
     auto finger2 = [this](TouchPhase phase, const Vec2& at) {
         Director* d = Director::getInstance();
-        d->getEventDispatcher()->dispatchTouch(d->getRunningScene(), phase, 1, at);
+        EventDispatcher::getInstance()->dispatchTouch(d->getRunningScene(), phase, 1, at);
     };
     press(icon(1));
     ASSERT_EQ(nails->selectedTool(), 1);
@@ -348,7 +348,7 @@ TEST_P(NailCareTest, ASecondFingerNeitherPicksNorWorksAndACancelledFingerPutsThe
     jumpTo(touchFor(nails->spot(0)->getPosition(), Vec2(1.f, 75.f)));
     EXPECT_GT(spotsCovered(), 0);
     Director* d = Director::getInstance();
-    d->getEventDispatcher()->dispatchTouch(d->getRunningScene(), TouchPhase::Cancelled, 0, icon(1));
+    EventDispatcher::getInstance()->dispatchTouch(d->getRunningScene(), TouchPhase::Cancelled, 0, icon(1));
     EXPECT_EQ(nails->selectedTool(), 0);
     EXPECT_EQ(nails->inHandTool(1)->getPosition(), CareActivity::kParkPosition);
     EXPECT_EQ(nails->panelIcon(1)->getTextureFile(), prefix() + "Panel_Tool_1.png");

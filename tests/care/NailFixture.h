@@ -48,11 +48,7 @@ protected:
     [[nodiscard]] engine::Vec2 world(const engine::Vec2& game) const {
         return nails->gameLayer()->convertToWorldSpace(game);
     }
-    [[nodiscard]] static engine::Vec2 centre(const engine::Node* node) {
-        const engine::Rect box = node->getWorldBoundingBox();
-        return {box.getMidX(), box.getMidY()};
-    }
-    [[nodiscard]] engine::Vec2 icon(int tool) const { return centre(nails->panelIcon(tool)); }
+    [[nodiscard]] engine::Vec2 icon(int tool) const { return centreOf(nails->panelIcon(tool)); }
 
     void press(const engine::Vec2& at) {
         m_finger = at;

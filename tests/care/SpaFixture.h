@@ -42,12 +42,7 @@ protected:
     [[nodiscard]] engine::Vec2 world(const engine::Vec2& game) const {
         return spa->gameLayer()->convertToWorldSpace(game);
     }
-    /// The centre of a node in world coordinates.
-    [[nodiscard]] static engine::Vec2 centre(const engine::Node* node) {
-        const engine::Rect box = node->getWorldBoundingBox();
-        return {box.getMidX(), box.getMidY()};
-    }
-    [[nodiscard]] engine::Vec2 icon(int tool) const { return centre(spa->panelIcon(tool)); }
+    [[nodiscard]] engine::Vec2 icon(int tool) const { return centreOf(spa->panelIcon(tool)); }
 
     /// Moves the held finger in steps of at most `step` units to each point in turn (world space).
     void moveThrough(const std::vector<engine::Vec2>& points, float step = 4.f) {

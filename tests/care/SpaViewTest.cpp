@@ -107,7 +107,7 @@ TEST_F(SpaViewTest, CucumberOnTheTakenLeftTargetGoesToTheRightOneAndTheClockLock
     const Vec2 left = spa->gameLayer()->convertToWorldSpace(Vec2(245.f, 676.f));
     const Vec2 right = spa->gameLayer()->convertToWorldSpace(Vec2(401.f, 676.f));
 
-    press(centre(spa->panelPiece(0)));
+    press(centreOf(spa->panelPiece(0)));
     EXPECT_EQ(spa->selectedTool(), 21);
     EXPECT_FALSE(spa->panelPiece(0)->isVisible());
     jumpTo(left - Vec2(0.f, 75.f));
@@ -118,7 +118,7 @@ TEST_F(SpaViewTest, CucumberOnTheTakenLeftTargetGoesToTheRightOneAndTheClockLock
 
     // Half-way between the targets the slice meets both: the left one is taken, so the right one is tried in
     // the same move.
-    press(centre(spa->panelPiece(1)));
+    press(centreOf(spa->panelPiece(1)));
     EXPECT_EQ(spa->selectedTool(), 22);
     jumpTo((left + right) * 0.5f - Vec2(0.f, 75.f));
     EXPECT_EQ(spa->heldPiece(1)->getPosition(), Vec2(401.f, 676.f));
@@ -146,7 +146,7 @@ TEST_F(SpaViewTest, CucumberOnTheTakenLeftTargetGoesToTheRightOneAndTheClockLock
 TEST_F(SpaViewTest, ADroppedCucumberFliesHome) {
     openSpa();
     turnToPage(3);
-    press(centre(spa->panelPiece(0)));
+    press(centreOf(spa->panelPiece(0)));
     jumpTo(world(Vec2(320.f, 300.f)));
     lift();
     EXPECT_EQ(spa->selectedTool(), 0);

@@ -9,12 +9,13 @@
 #include "engine/core/TransitionFade.h"
 #include "engine/host/Log.h"
 #include "engine/input/EventDispatcher.h"
+#include "support/EngineFixture.h"
 
 using namespace engine;
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
+using testing_support::kFrame;
 
 // A game layer that says when it goes away.
 struct Probe : Layer {
@@ -97,12 +98,12 @@ TEST_F(DirectorTest, FadeRunsBothScenesAndSwitchesTheDispatcherOff) {
     d->replaceScene(TransitionFade::create(0.5f, std::move(incoming)));
     frames(1);
     EXPECT_EQ(running(), "TransitionFade");
-    EXPECT_FALSE(d->getEventDispatcher()->isEnabled());
+    EXPECT_FALSE(EventDispatcher::getInstance()->isEnabled());
     frames(28);
     EXPECT_EQ(running(), "TransitionFade");
     frames(1);  // 30 frames: 0.5 s after the fade started
     EXPECT_EQ(running(), "Second_Screen");
-    EXPECT_TRUE(d->getEventDispatcher()->isEnabled());
+    EXPECT_TRUE(EventDispatcher::getInstance()->isEnabled());
     EXPECT_EQ(outTicks, 30);
     EXPECT_EQ(inTicks, 30);
     ASSERT_GE(traces.size(), 3u);
@@ -134,20 +135,20 @@ TEST_F(DirectorTest, ARequestDuringAFadeTakesOverAndRestoresInput) {
     d->replaceScene(sceneWith<Third_Screen>());
     frames(1);
     EXPECT_EQ(running(), "Third_Screen");
-    EXPECT_TRUE(d->getEventDispatcher()->isEnabled());
+    EXPECT_TRUE(EventDispatcher::getInstance()->isEnabled());
 }
 
 TEST_F(DirectorTest, ASceneThatStartsRunningHasInputOnWithOrWithoutAFade) {
     // The leaving scene locked the whole dispatcher (as the item panels do); the lock goes with it.
     Director* d = Director::getInstance();
-    d->getEventDispatcher()->setEnabled(false);
+    EventDispatcher::getInstance()->setEnabled(false);
     d->runWithScene(sceneWith<First_Screen>());
-    EXPECT_TRUE(d->getEventDispatcher()->isEnabled());
-    d->getEventDispatcher()->setEnabled(false);
+    EXPECT_TRUE(EventDispatcher::getInstance()->isEnabled());
+    EventDispatcher::getInstance()->setEnabled(false);
     d->replaceScene(sceneWith<Second_Screen>());
     frames(1);
     EXPECT_EQ(running(), "Second_Screen");
-    EXPECT_TRUE(d->getEventDispatcher()->isEnabled());
+    EXPECT_TRUE(EventDispatcher::getInstance()->isEnabled());
 }
 
 TEST_F(DirectorTest, WorkPostedFromAnotherThreadRunsAtTheNextFrame) {

@@ -6,21 +6,14 @@
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/input/EventDispatcher.h"
+#include "support/EngineFixture.h"
 
 using namespace engine;
 
 namespace {
 
-class DispatcherTest : public ::testing::Test {
+class DispatcherTest : public testing_support::EmptySceneTest {
 protected:
-    void SetUp() override {
-        Director::reset();
-        auto s = Scene::create();
-        scene = s.get();
-        Director::getInstance()->runWithScene(std::move(s));
-        dispatcher = Director::getInstance()->getEventDispatcher();
-    }
-    void TearDown() override { Director::reset(); }
 
     EventListenerTouchAllAtOnce* listenOn(Node* node, const std::string& name) {
         auto l = EventListenerTouchAllAtOnce::create();
@@ -35,8 +28,7 @@ protected:
         dispatcher->dispatchTouch(scene, TouchPhase::Ended, 0, Vec2(x, y));
     }
 
-    Scene* scene = nullptr;
-    EventDispatcher* dispatcher = nullptr;
+    EventDispatcher* dispatcher = EventDispatcher::getInstance();
     std::vector<std::string> heard;
 };
 

@@ -6,17 +6,14 @@
 #include "engine/core/Layer.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
+#include "support/EngineFixture.h"
 
 using namespace engine;
 
 static_assert(!std::is_copy_constructible_v<Node>, "nodes are owned, never copied");
 
 namespace {
-class NodeTest : public ::testing::Test {
-protected:
-    void SetUp() override { Director::reset(); }
-    void TearDown() override { Director::reset(); }
-};
+using NodeTest = testing_support::EngineTest;
 }  // namespace
 
 TEST_F(NodeTest, ChildrenSortByLocalZThenInsertionOrder) {

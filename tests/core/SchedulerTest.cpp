@@ -4,22 +4,16 @@
 
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
+#include "support/EngineFixture.h"
 
 using namespace engine;
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
+using testing_support::kFrame;
 
-class SchedulerTest : public ::testing::Test {
+class SchedulerTest : public testing_support::EmptySceneTest {
 protected:
-    void SetUp() override {
-        Director::reset();
-        auto s = Scene::create();
-        scene = s.get();
-        Director::getInstance()->runWithScene(std::move(s));
-    }
-    void TearDown() override { Director::reset(); }
     // Frames until the flag flips, or -1.
     int framesUntil(const bool& flag, int limit = 1000) {
         for (int i = 1; i <= limit; ++i) {
@@ -28,7 +22,6 @@ protected:
         }
         return -1;
     }
-    Scene* scene = nullptr;
 };
 
 struct Counter : Node {

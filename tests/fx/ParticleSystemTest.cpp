@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include <cfloat>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -18,7 +19,7 @@
 #include "engine/render/DrawList.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextureCache.h"
-#include "support/SceneFixture.h"
+#include "support/TempDir.h"
 
 using namespace engine;
 
@@ -104,7 +105,7 @@ protected:
         std::ofstream(dir.path() + "/" + name, std::ios::binary) << text;
     }
     static void run(ParticleSystem& p, double seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 60.0 + 0.5); ++i) p.update(1.f / 60.f);
+        for (int i = 0; i < static_cast<int>(std::lround(seconds * 60.0)); ++i) p.update(1.f / 60.f);
     }
 
     testing_support::TempDir dir;
@@ -297,7 +298,7 @@ TEST_F(ParticleSystemTest, CountGrowsWithTimeAndStopsAfterStopSystem) {
 
 TEST_F(ParticleSystemTest, RunsOnTheFrameScheduleAndRepeatsWithTheSeed) {
     write("fire.plist", plist(baseKeys()));
-    auto capture = [this]() {
+    auto capture = []() {
         Director::reset();
         seedRandom(42);
         auto scene = Scene::create();

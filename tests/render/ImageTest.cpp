@@ -10,7 +10,7 @@
 #include "engine/host/Log.h"
 #include "engine/render/Image.h"
 #include "engine/render/TextureCache.h"
-#include "support/SceneFixture.h"
+#include "support/TempDir.h"
 
 using engine::Image;
 using engine::packArgb;

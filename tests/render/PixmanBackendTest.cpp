@@ -11,7 +11,7 @@
 #include "engine/render/PixmanBackend.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextureCache.h"
-#include "support/SceneFixture.h"
+#include "support/TempDir.h"
 
 using namespace engine;
 

@@ -16,7 +16,7 @@
 #include "engine/render/DrawList.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextureCache.h"
-#include "support/SceneFixture.h"
+#include "support/TempDir.h"
 
 using namespace engine;
 

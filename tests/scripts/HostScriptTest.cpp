@@ -51,7 +51,7 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
-std::size_t activeTouches() { return engine::Director::getInstance()->getEventDispatcher()->activeTouches(); }
+std::size_t activeTouches() { return engine::EventDispatcher::getInstance()->activeTouches(); }
 
 }  // namespace
 

@@ -12,7 +12,7 @@ import sys
 import tempfile
 import unittest
 
-from PIL import Image
+from PIL import Image, ImageChops
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 sys.path.insert(0, ASSETS)
@@ -129,6 +129,67 @@ class RealSetTest(unittest.TestCase):
         self.assertEqual(faults, [])
 
 
+    def test_level_tile_words_stay_clear_of_the_finished_badge(self):
+        tiles = [e for e in self.entries if "badge" in e]
+        self.assertEqual(len(tiles), 10)
+        for e in tiles:
+            (bx, by), = generate.parse_points(e["badge"])
+            boxes = self.stamps[e["name"]]["label_boxes"]
+            self.assertEqual(len(boxes), 1, e["name"])
+            self.assertIsNone(overlap_with_circle(boxes[0], bx, by, BADGE_RADIUS), e["name"])
+
+    def test_variants_of_one_category_differ_visibly(self):
+        # One manifest line with variant={1..15} is one category; any two of its pictures differ in colour or
+        # shape somewhere in the area where the category draws.
+        groups = {}
+        for e in self.entries:
+            if e.get("variant", "").isdigit():
+                groups.setdefault(e["line"], []).append(e["name"])
+        self.assertGreater(len(groups), 30)
+        alike = []
+        for names in groups.values():
+            cells = reduced([os.path.join(self.tmp.name, n) for n in names])
+            for i in range(len(names)):
+                for j in range(i + 1, len(names)):
+                    if difference(cells[i], cells[j]) < VISIBLE:
+                        alike.append((names[i], names[j]))
+        self.assertEqual(alike, [])
+
+
+# The finished badge: an 80 x 80 picture shown at scale 0.75.
+BADGE_RADIUS = 40 * 0.75
+
+
+def overlap_with_circle(box, cx, cy, r):
+    """How far a circle reaches into a box (None when it does not)."""
+    nx, ny = min(max(cx, box[0]), box[2]), min(max(cy, box[1]), box[3])
+    d = math.hypot(nx - cx, ny - cy)
+    return None if d >= r else r - d
+
+
+# Two pictures differ visibly when some part of them (a cell of a 12 x 12 grid over the drawn area) changes
+# by this much on average in one channel.
+VISIBLE = 24
+
+
+def reduced(paths):
+    """The pictures cut to the area where any of them is drawn, averaged down to 12 x 12 cells."""
+    images = []
+    for path in paths:
+        with Image.open(path) as image:
+            images.append(image.convert("RGBA"))
+    boxes = [b for b in (im.getchannel("A").getbbox() for im in images) if b]
+    if not boxes:
+        return [im.resize((12, 12)) for im in images]
+    box = (min(b[0] for b in boxes), min(b[1] for b in boxes), max(b[2] for b in boxes), max(b[3] for b in boxes))
+    return [im.crop(box).resize((12, 12), Image.BOX) for im in images]
+
+
+def difference(a, b):
+    """The largest change (0..255) of one channel in one cell between two reduced pictures."""
+    return max(max(hi for _, hi in ImageChops.difference(a, b).getextrema()), 0)
+
+
 class ChecksTest(unittest.TestCase):
     """The checks above catch the faults they are for."""
 
@@ -160,6 +221,21 @@ class ChecksTest(unittest.TestCase):
             with self.subTest(label=label):
                 self.assertEqual(file_name_label(name, label) is not None, bad)
 
+    def test_variants_that_ignore_their_number_are_caught(self):
+        run("image a_{1..2}.png size=110x120 art=item item=shoes variant={1..2}\n"
+            "image b_{1..2}.png size=110x120 art=item item=shoes variant=3\n", self.tmp.name)
+        a = reduced([os.path.join(self.tmp.name, n) for n in ("a_1.png", "a_2.png")])
+        b = reduced([os.path.join(self.tmp.name, n) for n in ("b_1.png", "b_2.png")])
+        self.assertGreaterEqual(difference(*a), VISIBLE)
+        self.assertLess(difference(*b), VISIBLE)
+
+    def test_a_tile_label_under_the_badge_is_caught(self):
+        # The old tiles wrote LEVEL n across their middle, where the finished badge lands.
+        stamps = run("image old.png size=170x150 label=LEVEL_1\n"
+                     "image new.png size=170x150 art=leveltile level=1 label=LEVEL_1\n", self.tmp.name)
+        self.assertIsNotNone(overlap_with_circle(stamps["old.png"]["label_boxes"][0], 85, 75, BADGE_RADIUS))
+        self.assertIsNone(overlap_with_circle(stamps["new.png"]["label_boxes"][0], 85, 75, BADGE_RADIUS))
+
     def test_a_tool_working_off_its_picture_is_caught(self):
         # A shower picture too small for its offsets works 130 units left of its centre: off the picture. The
         # same offsets with room for the head pass.
@@ -174,7 +250,8 @@ class ChecksTest(unittest.TestCase):
             self.assertIsNone(working_end_fault(os.path.join(self.tmp.name, name), entries[name], stamps[name]), name)
         # A working end recorded away from the probe is caught too.
         moved = dict(stamps["big.png"], end=[200, 0, 320, 60])
-        self.assertIn("working end", working_end_fault(os.path.join(self.tmp.name, "big.png"), entries["big.png"], moved))
+        fault = working_end_fault(os.path.join(self.tmp.name, "big.png"), entries["big.png"], moved)
+        self.assertIn("working end", fault)
 
 
 if __name__ == "__main__":

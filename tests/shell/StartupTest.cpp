@@ -152,3 +152,10 @@ TEST_F(StartupTest, AStoreThatKeepsNothingWritesTheDefaultsEveryLaunch) {
     EXPECT_TRUE(NativeBridge::GetUserDefaultBool("Dressup_Ad_2_2"));
     EXPECT_EQ(runningSceneName(), "SplashScreen");
 }
+
+TEST(DesktopDataFolderTest, ARelativeXdgDataHomeIsIgnored) {
+    const testing_support::TempDir home;
+    const testing_support::ScopedEnv homeVar("HOME", home.path());
+    const testing_support::ScopedEnv xdg("XDG_DATA_HOME", std::string("rel"));
+    EXPECT_EQ(desktop::defaultDataDir(), home.path() + "/.local/share/wedding-salon");
+}

@@ -18,7 +18,10 @@ namespace storetest {
 namespace {
 
 bool sameBits(float a, float b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    std::uint32_t x = 0, y = 0;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
 }
 
 const std::vector<float> kFloats = {0.15f,
@@ -238,20 +241,13 @@ TEST_F(StoreTest, DataFolderSwitchClosesAndReopensElsewhere) {
     fs::remove_all(fs::path(other).parent_path().parent_path(), ec);
 }
 
-TEST_F(StoreTest, DefaultFolderFollowsXdgDataHome) {
-    const char* saved = std::getenv("XDG_DATA_HOME");
-    const std::string savedValue = saved != nullptr ? saved : "";
-    ::setenv("XDG_DATA_HOME", m_folder.c_str(), 1);
+TEST_F(StoreTest, NoFolderGivesAnInMemoryStore) {
     UserDefault::setDataFolder({});
-    EXPECT_EQ(UserDefault::getDataFolder(), m_folder + "/wedding-salon");
+    EXPECT_EQ(UserDefault::getDataFolder(), "");
     store()->setBoolForKey("x", true);
-    EXPECT_FALSE(store()->isInMemory());
-    EXPECT_TRUE(fs::exists(m_folder + "/wedding-salon/settings.db"));
+    EXPECT_TRUE(store()->isInMemory());
+    EXPECT_TRUE(store()->getBoolForKey("x"));
     UserDefault::destroyInstance();
-    if (saved != nullptr)
-        ::setenv("XDG_DATA_HOME", savedValue.c_str(), 1);
-    else
-        ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(StoreTest, NestedBatchReadsItsOwnWritesAndUnbalancedEndIsHarmless) {
@@ -313,7 +309,7 @@ TEST_F(StoreTest, BadStoreFileIsMovedAsideAndAFreshStoreStarts) {
         {"database with a scrambled page",
          [&](const std::string& scratch) {
              std::string db = realDatabaseBytes(scratch);
-             db.replace(4096 * 2, 4096, garbage.substr(0, 4096));
+             db.replace(std::size_t{4096} * 2, 4096, garbage.substr(0, 4096));
              return db;
          }},
     };

@@ -45,15 +45,11 @@ protected:
         return nullptr;
     }
 
-    [[nodiscard]] static Vec2 centre(const Node* node) {
-        const Rect box = node->getWorldBoundingBox();
-        return {box.getMidX(), box.getMidY()};
-    }
     /// A game-layer point of the scene in world space.
     [[nodiscard]] static Vec2 world(const StoryScene* scene, const Vec2& game) {
         return scene->gameLayer()->convertToWorldSpace(game);
     }
-    void tap(const Node* node) { session->tap(centre(node)); }
+    void tap(const Node* node) { session->tap(centreOf(node)); }
     /// Waits out a touch lock and taps the done button.
     void tapDone(const StoryScene* scene) {
         ASSERT_TRUE(scene->doneButton()->isVisible());
@@ -136,7 +132,7 @@ TEST_P(StoryFrameTest, DoneTappedAgainAndAgainLeavesOnce) {
     session->wait(2.1);
     scene->doneButton()->setVisible(true);
     // Taps every 0.15 s until the scene has gone (the point is taken once: the layer dies with its scene).
-    const Vec2 done = centre(scene->doneButton());
+    const Vec2 done = centreOf(scene->doneButton());
     for (int i = 0; i < 10; ++i) {
         session->tap(done);
         session->wait(0.15);
@@ -149,10 +145,10 @@ TEST_P(StoryFrameTest, TheLevelButtonDecidesAndALaterDoneTapLeadsNowhere) {
     StoryScene* scene = openCase();
     session->wait(2.1);
     scene->doneButton()->setVisible(true);
-    const Vec2 done = centre(scene->doneButton());
-    session->tap(centre(scene->settingsPanel()->gearButton()));
+    const Vec2 done = centreOf(scene->doneButton());
+    session->tap(centreOf(scene->settingsPanel()->gearButton()));
     session->wait(0.95);
-    session->tap(centre(scene->settingsPanel()->levelButton()));
+    session->tap(centreOf(scene->settingsPanel()->levelButton()));
     session->wait(0.2);
     session->tap(done);
     session->wait(1.5);
@@ -223,7 +219,7 @@ protected:
     }
     /// Drags the waiting flower so that its centre ends at a game-layer point, one move per frame.
     void carry(int k, const Vec2& gameTarget) {
-        const Vec2 start = centre(three->flower(k));
+        const Vec2 start = centreOf(three->flower(k));
         session->touchDown(start);
         session->frame();
         // Held 75 units above the finger: aim the finger below the target.
@@ -302,7 +298,7 @@ TEST_F(FlowerTest, ADropOnATakenSlotStaysLooseAndCanBePickedAgain) {
 TEST_F(FlowerTest, AFlowerReleasedAtTheTopEdgeStaysWithinReach) {
     const Size visible = Director::getInstance()->getVisibleSize();
     // The finger lifts at the very top: the flower, held 75 above it, would end above the visible area.
-    const Vec2 start = centre(three->flower(1));
+    const Vec2 start = centreOf(three->flower(1));
     session->touchDown(start);
     session->frame();
     const Vec2 top(300.f, visible.height - 1.f);
@@ -332,7 +328,7 @@ TEST_F(FlowerTest, ATouchAtTheSpawnPointPicksOnlyTheFlowerCalledUp) {
 }
 
 TEST_F(FlowerTest, ASecondFingerIsIgnoredAndACancelLetsTheFlowerGoWithinReach) {
-    const Vec2 start = centre(three->flower(1));
+    const Vec2 start = centreOf(three->flower(1));
     session->touchDown(start);
     session->frame();
     ASSERT_EQ(three->draggedFlower(), 1);
@@ -361,9 +357,9 @@ TEST_F(StoryTest, RingReleasedShortOfTheFingerGoesHomeAndCanBeTakenAgain) {
     ASSERT_NE(four, nullptr);
     const Vec2 home = four->pillowRing()->getPosition();
     // Touching the finger without the ring does nothing.
-    session->tap(centre(four->fingerRing()));
+    session->tap(centreOf(four->fingerRing()));
     EXPECT_EQ(four->dragState(), 0);
-    session->touchDown(centre(four->pillowRing()));
+    session->touchDown(centreOf(four->pillowRing()));
     session->frame();
     EXPECT_EQ(four->dragState(), RingScene::kHeld);
     session->touchMove(world(four, home + Vec2(40.f, -80.f)));
@@ -381,10 +377,10 @@ TEST_F(StoryTest, RingPlacedDuringTheMoveAndSceneFiveDoneTapMarksTheLevel) {
     auto* five = open<Rizuv_Irezeva_Five>(2.0f);
     ASSERT_NE(five, nullptr);
     Is_Level_Complated[10] = 0;
-    session->touchDown(centre(five->pillowRing()));
+    session->touchDown(centreOf(five->pillowRing()));
     session->frame();
     // Moves until the ring's box meets the finger ring's: the ring is placed before any release.
-    const Vec2 from = centre(five->pillowRing());
+    const Vec2 from = centreOf(five->pillowRing());
     const Vec2 to = world(five, five->fingerRing()->getPosition() - Vec2(0.f, 90.f));
     for (int i = 1; i <= 30 && five->dragState() == RingScene::kHeld; ++i) {
         session->touchMove(from + (to - from) * (static_cast<float>(i) / 30.f));
@@ -410,16 +406,16 @@ TEST_F(StoryTest, ACancelledRingGoesHomeAndASecondFingerCannotTakeIt) {
     session->touchDown(Vec2(320.f, 1000.f));
     session->frame();
     // The first finger rests elsewhere: a second one on the ring is ignored.
-    session->touchDown(centre(four->pillowRing()), 2);
+    session->touchDown(centreOf(four->pillowRing()), 2);
     session->frame();
     EXPECT_EQ(four->dragState(), 0);
-    session->touchUp(centre(four->pillowRing()), 2);
+    session->touchUp(centreOf(four->pillowRing()), 2);
     session->touchUp(Vec2(320.f, 1000.f));
     session->frame();
-    session->touchDown(centre(four->pillowRing()));
+    session->touchDown(centreOf(four->pillowRing()));
     session->frame();
     ASSERT_EQ(four->dragState(), RingScene::kHeld);
-    session->touchCancel(centre(four->pillowRing()));
+    session->touchCancel(centreOf(four->pillowRing()));
     session->frame();
     EXPECT_EQ(four->dragState(), 0);
     session->wait(0.4);

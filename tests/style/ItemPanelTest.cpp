@@ -67,13 +67,9 @@ protected:
             if (auto* panel = dynamic_cast<ItemPanel*>(child)) return panel;
         return nullptr;
     }
-    [[nodiscard]] static Vec2 centre(const Node* node) {
-        const Rect box = node->getWorldBoundingBox();
-        return {box.getMidX(), box.getMidY()};
-    }
     /// Taps item p of the open category and waits out its 0.5 s lock (the worn layer changes then).
     void choose(int p) {
-        session->tap(centre(panel->item(panel->currentCategory(), p)));
+        session->tap(centreOf(panel->item(panel->currentCategory(), p)));
         session->wait(0.55);
     }
     /// Opens category c by its button, scrolled into view, and waits out the 2 s opening lock.
@@ -83,14 +79,14 @@ protected:
         const float view = strip->getViewSize().height;
         strip->setContentOffset(Vec2(0.f, view * 0.5f - buttonY));
         session->frame();
-        session->tap(centre(panel->categoryButton(c)));
+        session->tap(centreOf(panel->categoryButton(c)));
         session->wait(2.05);
     }
     [[nodiscard]] bool key(int category, int number) const {
         return NativeBridge::GetUserDefaultBool(keyOf(GetParam().keyPattern, category, number));
     }
     void tapYes() {
-        session->tap(centre(panel->yesButton()));
+        session->tap(centreOf(panel->yesButton()));
         session->wait(0.65);
     }
 
@@ -108,29 +104,29 @@ TEST_P(ItemPanelTest, FirstLaunchLocksTheEvenPositionsOfEveryCategory) {
 TEST_P(ItemPanelTest, AChoiceWritesItsGlobalAtOnceAndIsWornHalfASecondLater) {
     panel = open();
     *GetParam().firstCount = 0;
-    session->tap(centre(panel->item(0, 3)));
+    session->tap(centreOf(panel->item(0, 3)));
     EXPECT_EQ(*GetParam().firstCount, 3);
     EXPECT_TRUE(logged("Touch=3"));
-    EXPECT_FALSE(Director::getInstance()->getEventDispatcher()->isEnabled());
+    EXPECT_FALSE(EventDispatcher::getInstance()->isEnabled());
     session->wait(0.45);
     EXPECT_NE(panel->wornLayer(0)->getTextureFile().find("_1_0.png"), std::string::npos);
     session->wait(0.1);
     EXPECT_NE(panel->wornLayer(0)->getTextureFile().find("_1_3.png"), std::string::npos);
     EXPECT_TRUE(panel->visited(0));
-    EXPECT_TRUE(Director::getInstance()->getEventDispatcher()->isEnabled());
+    EXPECT_TRUE(EventDispatcher::getInstance()->isEnabled());
 }
 
 TEST_P(ItemPanelTest, TapsThatChooseNothing) {
     panel = open();
     // The remove button is the selected item when a category opens: it does nothing.
-    session->tap(centre(panel->item(0, 0)));
+    session->tap(centreOf(panel->item(0, 0)));
     session->wait(0.55);
     EXPECT_FALSE(panel->visited(0));
     choose(1);
     const std::size_t taps = traceCount("Tap_Sound.mp3");
     // The selected item again; a drag of 10 units along the strip; a tap between two items.
-    session->tap(centre(panel->item(0, 1)));
-    const Vec2 at = centre(panel->item(0, 3));
+    session->tap(centreOf(panel->item(0, 1)));
+    const Vec2 at = centreOf(panel->item(0, 3));
     session->drag(at, at + Vec2(10.f, 0.f), 0.1);
     const Rect a = panel->item(0, 0)->getWorldBoundingBox();
     session->tap(Vec2(a.getMaxX() + 20.f, a.getMidY()));
@@ -142,8 +138,8 @@ TEST_P(ItemPanelTest, TapsThatChooseNothing) {
 
 TEST_P(ItemPanelTest, OnlyTheFirstFingerTapsAndACancelledTouchChoosesNothing) {
     panel = open();
-    const Vec2 first = centre(panel->item(0, 1));
-    const Vec2 other = centre(panel->item(0, 3));
+    const Vec2 first = centreOf(panel->item(0, 1));
+    const Vec2 other = centreOf(panel->item(0, 3));
     session->touchDown(first);
     session->touchDown(other, 2);
     session->frame();
@@ -167,7 +163,7 @@ TEST_P(ItemPanelTest, ATouchThatBeganInTheIntroLockIsNoTapWhenItEnds) {
     session->frame();
     panel = running();
     session->wait(1.9);
-    const Vec2 at = centre(panel->item(0, 1));
+    const Vec2 at = centreOf(panel->item(0, 1));
     session->touchDown(at);
     session->wait(0.2);
     session->touchUp(at);
@@ -201,22 +197,22 @@ TEST_P(ItemPanelTest, DoneShowsAfterTheLastCategorysFirstChoiceOnceAndLeavesOnce
     choose(3);
     EXPECT_EQ(traceCount("Sparkle_8.mp3"), 1u);
 
-    const Vec2 done = centre(panel->doneButton());
+    const Vec2 done = centreOf(panel->doneButton());
     EXPECT_FALSE(NativeBridge::GetUserDefaultBool(GetParam().lockKey));
     session->tap(done);
     EXPECT_TRUE(NativeBridge::GetUserDefaultBool(GetParam().lockKey));
-    EXPECT_FALSE(Director::getInstance()->getEventDispatcher()->isEnabled());
+    EXPECT_FALSE(EventDispatcher::getInstance()->isEnabled());
     session->tap(done);
     session->wait(1.7);
     EXPECT_EQ(runningSceneName(), "Loading_Screen");
     EXPECT_EQ(traceCount("transition fade 0.5 Loading_Screen"), 1u);
-    EXPECT_TRUE(Director::getInstance()->getEventDispatcher()->isEnabled());
+    EXPECT_TRUE(EventDispatcher::getInstance()->isEnabled());
 }
 
 TEST_P(ItemPanelTest, ARewardFreesTheSixteenKeysOfThePendingCategoryOnly) {
     panel = open();
     // Ask for the ad in category 0, then switch to category 1 while it runs.
-    session->tap(centre(panel->item(0, 2)));
+    session->tap(centreOf(panel->item(0, 2)));
     EXPECT_TRUE(panel->popupOpen());
     EXPECT_EQ(panel->unlockPopup()->getScale(), 1.f);
     tapYes();
@@ -245,18 +241,18 @@ TEST_P(ItemPanelTest, ARewardFreesTheSixteenKeysOfThePendingCategoryOnly) {
 
 TEST_P(ItemPanelTest, AFailedOrSilentAdUnlocksNothingAndThePanelStaysUsable) {
     panel = open();
-    session->tap(centre(panel->item(0, 2)));
+    session->tap(centreOf(panel->item(0, 2)));
     tapYes();
     HostCallbacks::rewardAdShowFailed();
     session->wait(0.1);
     EXPECT_TRUE(panel->badge(0, 2)->isVisible());
     EXPECT_FALSE(panel->popupOpen());
     // No answer at all: the panel can still be played, and a second Yes replaces the poll.
-    session->tap(centre(panel->item(0, 4)));
+    session->tap(centreOf(panel->item(0, 4)));
     tapYes();
     choose(3);
     EXPECT_EQ(panel->selectedItem(), 3);
-    session->tap(centre(panel->item(0, 2)));
+    session->tap(centreOf(panel->item(0, 2)));
     tapYes();
     HostCallbacks::rewardAdShowDone();
     session->wait(0.1);
@@ -268,15 +264,15 @@ TEST_P(ItemPanelTest, OfflineShowsTheNoConnectionPopupAndAsksForNoAd) {
     panel = open();
     session->host().online = false;
     const std::size_t hostCalls = traceCount("host ");
-    session->tap(centre(panel->item(0, 2)));
+    session->tap(centreOf(panel->item(0, 2)));
     session->wait(0.6);
     EXPECT_EQ(panel->noConnectionPopup()->getScale(), 1.f);
     EXPECT_TRUE(panel->popupOpen());
     EXPECT_FALSE(panel->itemStrip(0)->isTouchEnabled());
     // Strips do nothing under the popup; the Okay button closes it.
-    session->tap(centre(panel->item(0, 3)));
+    session->tap(centreOf(panel->item(0, 3)));
     EXPECT_EQ(panel->selectedItem(), 0);
-    session->tap(centre(panel->okayButton()));
+    session->tap(centreOf(panel->okayButton()));
     session->wait(0.7);
     EXPECT_EQ(panel->noConnectionPopup()->getScale(), 0.f);
     EXPECT_FALSE(panel->popupOpen());
@@ -288,10 +284,10 @@ TEST_P(ItemPanelTest, OfflineShowsTheNoConnectionPopupAndAsksForNoAd) {
 
 TEST_P(ItemPanelTest, AnAdResultUnderAnOpenPopupKeepsTheStripsStill) {
     panel = open();
-    session->tap(centre(panel->item(0, 2)));
+    session->tap(centreOf(panel->item(0, 2)));
     tapYes();
     // The locked item is tapped again while its ad is still running.
-    session->tap(centre(panel->item(0, 2)));
+    session->tap(centreOf(panel->item(0, 2)));
     ASSERT_TRUE(panel->popupOpen());
     HostCallbacks::rewardAdShowDone();
     session->wait(0.1);
@@ -303,27 +299,27 @@ TEST_P(ItemPanelTest, AnAdResultUnderAnOpenPopupKeepsTheStripsStill) {
 TEST_P(ItemPanelTest, LeavingByTheLevelButtonDuringALockGivesInputBackOnTheNextScene) {
     panel = open();
     SettingPanel* settings = panel->settingsPanel();
-    session->tap(centre(settings->gearButton()));
+    session->tap(centreOf(settings->gearButton()));
     session->wait(0.95);
     // A choice locks all input for 0.5 s; the level button leaves at once when its 0.5 s is up.
-    session->tap(centre(settings->levelButton()));
+    session->tap(centreOf(settings->levelButton()));
     session->wait(0.3);
-    session->tap(centre(panel->item(0, 3)));
+    session->tap(centreOf(panel->item(0, 3)));
     session->wait(0.3);
     EXPECT_EQ(runningSceneName(), "Loading_Screen");
     session->wait(0.1);
-    EXPECT_TRUE(Director::getInstance()->getEventDispatcher()->isEnabled());
+    EXPECT_TRUE(EventDispatcher::getInstance()->isEnabled());
 }
 
 TEST_P(ItemPanelTest, AfterTheLevelButtonTheDoneButtonDoesNothing) {
     panel = open();
     panel->doneButton()->setVisible(true);
     SettingPanel* settings = panel->settingsPanel();
-    session->tap(centre(settings->gearButton()));
+    session->tap(centreOf(settings->gearButton()));
     session->wait(0.95);
-    session->tap(centre(settings->levelButton()));
+    session->tap(centreOf(settings->levelButton()));
     session->wait(0.2);
-    session->tap(centre(panel->doneButton()));
+    session->tap(centreOf(panel->doneButton()));
     EXPECT_FALSE(NativeBridge::GetUserDefaultBool(GetParam().lockKey));
     session->wait(1.6);
     EXPECT_EQ(runningSceneName(), "Loading_Screen");

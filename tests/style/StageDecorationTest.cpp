@@ -28,18 +28,14 @@ protected:
             if (auto* stage = dynamic_cast<Stage_Decoration*>(child)) return stage;
         return nullptr;
     }
-    [[nodiscard]] static Vec2 centre(const Node* node) {
-        const Rect box = node->getWorldBoundingBox();
-        return {box.getMidX(), box.getMidY()};
-    }
     /// Opens category c from its button and waits for its strip to rise.
     void openCategory(int c) {
-        session->tap(centre(stage->categoryButton(c)));
+        session->tap(centreOf(stage->categoryButton(c)));
         session->wait(0.9);
     }
     /// Taps piece p of the raised strip and waits out the 0.21 s lock.
     void apply(int p) {
-        session->tap(centre(stage->chooser().item(stage->chooser().currentStrip(), p)));
+        session->tap(centreOf(stage->chooser().item(stage->chooser().currentStrip(), p)));
         session->wait(0.25);
     }
     [[nodiscard]] std::string layer(int c) const { return stage->stageLayer(c)->getTextureFile(); }
@@ -68,11 +64,11 @@ TEST_F(StageTest, APieceChangesItsLayerAtOnceAndTheFifthCategoryShowsDone) {
         openCategory(c);
         EXPECT_FALSE(stage->doneButton()->isVisible());
         const std::size_t sparkles = traceCount("Sparkle_");
-        session->tap(centre(stage->chooser().item(c, 2)));
+        session->tap(centreOf(stage->chooser().item(c, 2)));
         EXPECT_EQ(layer(c), "SD_Main_Item_" + std::to_string(c + 1) + "_2.png");
         EXPECT_GT(traceCount("Sparkle_"), sparkles);
         session->wait(0.25);
-        session->tap(centre(stage->chooser().closeButton()));
+        session->tap(centreOf(stage->chooser().closeButton()));
         session->wait(0.8);
     }
     EXPECT_TRUE(stage->doneButton()->isVisible());
@@ -100,7 +96,7 @@ TEST_F(StageTest, TheRemoveButtonCountsAsAVisitWithoutSparkleAndReopeningResetsT
     EXPECT_EQ(traceCount("Sparkle_"), sparkles);
     apply(3);
     // Reopening keeps the layer and resets the selection: the piece shown can be applied again.
-    session->tap(centre(stage->chooser().closeButton()));
+    session->tap(centreOf(stage->chooser().closeButton()));
     session->wait(0.8);
     openCategory(1);
     EXPECT_EQ(stage->chooser().selectedItem(), 0);
@@ -113,7 +109,7 @@ TEST_F(StageTest, TheRemoveButtonCountsAsAVisitWithoutSparkleAndReopeningResetsT
 TEST_F(StageTest, ADragAlongTheStripAppliesNothing) {
     stage = open();
     openCategory(0);
-    const Vec2 at = centre(stage->chooser().item(0, 3));
+    const Vec2 at = centreOf(stage->chooser().item(0, 3));
     session->drag(at, at + Vec2(12.f, 0.f), 0.2);
     session->wait(0.3);
     EXPECT_EQ(layer(0), "SD_Main_Item_1_0.png");
@@ -125,10 +121,10 @@ TEST_F(StageTest, BackRightAfterDoneLeavesOnceAndAVisitStartsFromTheBareStage) {
     for (int c = 0; c < Stage_Decoration::kCategories; ++c) {
         openCategory(c);
         apply(1);
-        session->tap(centre(stage->chooser().closeButton()));
+        session->tap(centreOf(stage->chooser().closeButton()));
         session->wait(0.8);
     }
-    session->tap(centre(stage->doneButton()));
+    session->tap(centreOf(stage->doneButton()));
     session->wait(0.4);
     session->keyBack();
     session->wait(1.5);

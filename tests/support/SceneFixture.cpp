@@ -1,21 +1,23 @@
 #include "support/SceneFixture.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
+#include <cstdlib>
 
 #include "engine/core/Director.h"
+#include "engine/input/EventDispatcher.h"
 
 namespace testing_support {
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ws-test-XXXXXX").string();
-    if (char* made = ::mkdtemp(pattern.data())) m_path = made;
+double SceneFixture::traceTime(const std::string& text, double from) const {
+    for (const auto& line : session->traceLines()) {
+        const double t = std::strtod(line.c_str(), nullptr);
+        if (t > from && line.find(text) != std::string::npos) return t;
+    }
+    return -1.0;
 }
 
-TempDir::~TempDir() {
-    std::error_code ec;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
+engine::Vec2 SceneFixture::centreOf(const engine::Node* node) {
+    const engine::Rect box = node->getWorldBoundingBox();
+    return {box.getMidX(), box.getMidY()};
 }
 
 void SceneFixture::boot(float width, float height, std::uint32_t seed) {
@@ -79,7 +81,7 @@ std::string builtExecutable(const std::string& relative) { return std::string(WS
 
 void SceneFixture::finger(engine::TouchPhase phase, int id, const engine::Vec2& at) {
     engine::Director* director = engine::Director::getInstance();
-    director->getEventDispatcher()->dispatchTouch(director->getRunningScene(), phase, id, at);
+    engine::EventDispatcher::getInstance()->dispatchTouch(director->getRunningScene(), phase, id, at);
 }
 
 }  // namespace testing_support

@@ -9,21 +9,9 @@
 #include "Session.h"
 #include "engine/core/Node.h"
 #include "engine/input/EventDispatcher.h"
+#include "support/TempDir.h"
 
 namespace testing_support {
-
-/// A fresh temporary folder, removed with everything in it when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    [[nodiscard]] const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 /// Boots the headless game on a temporary data folder and drives it as a player would.
 class SceneFixture : public ::testing::Test {
@@ -45,6 +33,10 @@ protected:
     /// One phase of a finger by its touch id, straight to the dispatcher as a device sends it (the session's
     /// own fingers go through its commands).
     static void finger(engine::TouchPhase phase, int id, const engine::Vec2& at);
+    /// Time of the first trace line holding the text after `from` (negative when there is none).
+    [[nodiscard]] double traceTime(const std::string& text, double from = -1.0) const;
+    /// The centre of a node's world bounding box: where a finger taps it.
+    [[nodiscard]] static engine::Vec2 centreOf(const engine::Node* node);
     /// The director's clock.
     [[nodiscard]] static double now();
 

@@ -226,7 +226,7 @@ TEST_F(LabelTest, MissingFontTracesOnceAndDrawsNothing) {
 
 TEST_F(LabelTest, RasterizesAtTheWindowsPixelDensity) {
     auto unit = Label::createWithTTF("Density", kFont, 40);
-    Director::getInstance()->setView(std::make_unique<View>(Size(1280, 2272), "double"));
+    testing_support::setTestView(Size(1280, 2272));
     ASSERT_FLOAT_EQ(Director::getInstance()->getView()->getScale(), 2.f);
     auto sharp = Label::createWithTTF("Density", kFont, 40);
     EXPECT_NEAR(sharp->getContentSize().width, unit->getContentSize().width, 2.f);

@@ -185,7 +185,7 @@ constexpr float kFlick[] = {1, 3, 7, 14, 24, 38, 56, 78, 104, 134};
 
 // Plays the flick from (200, y0); returns the offset at the release.
 float flick(ScrollView* v, float y0, float sign = 1.f) {
-    auto& d = *Director::getInstance()->getEventDispatcher();
+    auto& d = *EventDispatcher::getInstance();
     Scene* scene = Director::getInstance()->getRunningScene();
     d.dispatchTouch(scene, TouchPhase::Began, 0, Vec2(200, y0));
     for (float dy : kFlick) {

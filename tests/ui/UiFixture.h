@@ -13,7 +13,8 @@
 #include "engine/host/FileUtils.h"
 #include "engine/host/Log.h"
 #include "engine/input/EventDispatcher.h"
-#include "support/SceneFixture.h"
+#include "support/EngineFixture.h"
+#include "support/TempDir.h"
 
 namespace ui_test {
 
@@ -21,19 +22,16 @@ inline constexpr const char* kFontDir = "/usr/share/fonts/truetype/dejavu";
 inline constexpr const char* kFont = "DejaVuSans.ttf";
 
 /// A running empty scene, an asset folder of its own (searched before the system fonts) and the trace lines.
-class UiTest : public ::testing::Test {
+class UiTest : public testing_support::EmptySceneTest {
 protected:
     void SetUp() override {
-        engine::Director::reset();
         m_savedPaths = engine::FileUtils::getInstance()->getSearchPaths();
         engine::FileUtils::getInstance()->setSearchPaths({assets.path(), kFontDir});
         engine::setTraceSink([this](const std::string& line) { traces.push_back(line); });
-        auto s = engine::Scene::create();
-        scene = s.get();
-        engine::Director::getInstance()->runWithScene(std::move(s));
+        EmptySceneTest::SetUp();
     }
     void TearDown() override {
-        engine::Director::reset();
+        EmptySceneTest::TearDown();
         engine::setTraceSink(nullptr);
         engine::FileUtils::getInstance()->setSearchPaths(m_savedPaths);
     }
@@ -56,7 +54,7 @@ protected:
     }
 
     void touch(engine::TouchPhase phase, float x, float y, int id = 0) {
-        engine::Director::getInstance()->getEventDispatcher()->dispatchTouch(scene, phase, id, engine::Vec2(x, y));
+        engine::EventDispatcher::getInstance()->dispatchTouch(scene, phase, id, engine::Vec2(x, y));
     }
     void tap(float x, float y) {
         touch(engine::TouchPhase::Began, x, y);
@@ -84,7 +82,6 @@ protected:
     }
 
     testing_support::TempDir assets;
-    engine::Scene* scene = nullptr;
     std::vector<std::string> traces;
 
 private:

@@ -63,8 +63,7 @@ std::unique_ptr<ActionInterval> ActionEase::cloneInner() const {
         log("actions: the eased action did not clone as an interval action");
         return nullptr;
     }
-    copy.release();
-    return std::unique_ptr<ActionInterval>(interval);
+    return std::unique_ptr<ActionInterval>(static_cast<ActionInterval*>(copy.release()));
 }
 
 double EaseBackIn::ease(double t) const {

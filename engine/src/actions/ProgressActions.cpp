@@ -1,14 +1,14 @@
 #include "engine/actions/ProgressActions.h"
 
+#include "engine/core/Node.h"
 #include "engine/host/Log.h"
-#include "engine/ui/ProgressTimer.h"
 
 namespace engine {
 
 namespace {
 
-ProgressTimer* progressTimerOf(Node* target, const char* action) {
-    auto* timer = dynamic_cast<ProgressTimer*>(target);
+ProgressTarget* progressTimerOf(Node* target, const char* action) {
+    auto* timer = dynamic_cast<ProgressTarget*>(target);
     if (target != nullptr && timer == nullptr) log("actions: %s needs a ProgressTimer; the node is left alone", action);
     return timer;
 }

@@ -2,9 +2,10 @@
 
 #include <mutex>
 
+#include "engine/core/EventListener.h"
 #include "engine/core/TransitionFade.h"
+#include "engine/host/Clock.h"
 #include "engine/host/Log.h"
-#include "engine/input/EventDispatcher.h"
 
 namespace engine {
 
@@ -26,10 +27,13 @@ bool attachedTo(const Node* node, const Node* root) {
 }
 }  // namespace
 
-Director::Director() : m_dispatcher(std::make_unique<EventDispatcher>()), m_queue(std::make_unique<Queue>()) {}
+Director::Director() : m_queue(std::make_unique<Queue>()) {}
 
 Director* Director::getInstance() {
-    if (!g_director) g_director = new Director();
+    if (!g_director) {
+        g_director = new Director();
+        setEngineTimeSource([] { return g_director->m_time; });
+    }
     return g_director;
 }
 
@@ -42,24 +46,27 @@ void Director::reset() {
     d->m_retiredListeners.clear();
     d->m_view.reset();
     d->m_replaceHook = nullptr;
-    d->m_dispatcher = std::make_unique<EventDispatcher>();
+    d->m_inputEnabled = true;
     d->m_time = 0;
     d->m_frames = 0;
     d->m_animating = true;
     d->m_interval = 1.0 / 60.0;
-    std::lock_guard<std::mutex> lock(d->m_queue->mutex);
-    d->m_queue->work.clear();
+    {
+        std::lock_guard<std::mutex> lock(d->m_queue->mutex);
+        d->m_queue->work.clear();
+    }
+    for (const auto& hook : d->m_resetHooks) hook();
 }
 
 void Director::setView(std::unique_ptr<View> view) { m_view = std::move(view); }
 
-Size Director::getVisibleSize() const { return m_view ? m_view->getVisibleSize() : Size(640.f, 1136.f); }
+Size Director::getVisibleSize() const { return m_view ? m_view->getVisibleSize() : Size(); }
 
 void Director::runWithScene(std::unique_ptr<Scene> scene) {
     if (!scene) return;
     if (m_running) retire(std::move(m_running));
     m_running = std::move(scene);
-    m_dispatcher->setEnabled(true);
+    setInputEnabled(true);
     trace("scene", m_running->sceneName());
 }
 
@@ -108,7 +115,7 @@ void Director::applyPending() {
     if (auto* fade = dynamic_cast<TransitionFade*>(incoming.get())) {
         fade->begin(std::move(m_running));
         m_running = std::move(incoming);
-        m_dispatcher->setEnabled(false);
+        setInputEnabled(false);
         const Scene* target = fade->getIncoming();
         trace("transition fade",
               formatSeconds(fade->getDuration()) + " " + (target ? target->sceneName() : std::string("Scene")));
@@ -116,8 +123,8 @@ void Director::applyPending() {
     }
     retire(std::move(m_running));
     m_running = std::move(incoming);
-    // A lock the outgoing scene put on the whole dispatcher is its own; the new scene starts with input on.
-    m_dispatcher->setEnabled(true);
+    // A lock the outgoing scene put on the whole input is its own; the new scene starts with input on.
+    setInputEnabled(true);
     trace("scene", m_running->sceneName());
 }
 
@@ -155,7 +162,7 @@ void Director::step(double dt) {
                     if (m_replaceHook) m_replaceHook(fade, next.get());
                     retire(std::move(m_running));
                     m_running = std::move(next);
-                    m_dispatcher->setEnabled(true);
+                    setInputEnabled(true);
                     trace("scene", m_running->sceneName());
                 }
             }

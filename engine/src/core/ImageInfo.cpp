@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/render/Image.h"
+#include "engine/core/ImageLimits.h"
 
 namespace engine {
 
@@ -28,11 +28,11 @@ bool scan(png_structp png, png_infop info, FILE* file, std::vector<png_byte>& ro
     if (setjmp(png_jmpbuf(png)) != 0) return false;
     png_init_io(png, file);
     png_set_sig_bytes(png, 8);
-    png_set_user_limits(png, Image::kMaxSide, Image::kMaxSide);
+    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
     png_read_info(png, info);
     width = png_get_image_width(png, info);
     height = png_get_image_height(png, info);
-    if (!Image::fits(width, height)) png_error(png, "image too large");
+    if (!imageFits(width, height)) png_error(png, "image too large");
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     row.resize(png_get_rowbytes(png, info));

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <typeinfo>
 
-#include "engine/actions/Action.h"
+#include "engine/core/Action.h"
 #include "engine/core/Director.h"
+#include "engine/core/EventListener.h"
 #include "engine/core/Scene.h"
-#include "engine/input/EventListener.h"
 
 namespace engine {
 

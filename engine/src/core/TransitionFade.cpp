@@ -1,11 +1,12 @@
 #include "engine/core/TransitionFade.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
 TransitionFade::TransitionFade(float duration, std::unique_ptr<Scene> incoming, const Color3B& color)
-    : m_duration(std::max(0.f, duration)), m_colorValue(color) {
+    : m_duration(std::max(0.f, duration)) {
     if (incoming) {
         incoming->setVisible(false);
         m_in = addChild(std::move(incoming), 1);
@@ -31,7 +32,7 @@ void TransitionFade::advance(double dt) {
     if (half > 0) cover = firstHalf ? m_elapsed / half : 1.0 - (m_elapsed - half) / half;
     if (m_out) m_out->setVisible(firstHalf);
     if (m_in) m_in->setVisible(!firstHalf);
-    m_curtain->setOpacity(static_cast<std::uint8_t>(std::clamp(cover, 0.0, 1.0) * 255.0 + 0.5));
+    m_curtain->setOpacity(static_cast<std::uint8_t>(std::lround(std::clamp(cover, 0.0, 1.0) * 255.0)));
 }
 
 std::unique_ptr<Scene> TransitionFade::takeIncoming() {

@@ -5,14 +5,17 @@
 namespace engine {
 
 namespace {
-Size g_hostFrame{640.f, 1136.f};
+Size g_hostFrame;
 }
 
 void View::setHostFrameSize(const Size& pixels) { g_hostFrame = pixels; }
 
 Size View::hostFrameSize() { return g_hostFrame; }
 
-View::View(const Size& frameSizePixels, const char* name) : m_frame(frameSizePixels), m_name(name) { update(); }
+View::View(const Size& frameSizePixels, const char* name)
+    : m_frame(frameSizePixels), m_design(frameSizePixels), m_visible(frameSizePixels), m_name(name) {
+    update();
+}
 
 void View::setFrameSize(const Size& s) {
     m_frame = s;

@@ -1,7 +1,5 @@
 #include "engine/host/Application.h"
 
-#include "engine/audio/SoundPlayer.h"
-
 namespace engine {
 
 namespace {

@@ -1,6 +1,10 @@
 #include "engine/host/FileUtils.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 namespace engine {
 
@@ -33,6 +37,18 @@ std::string FileUtils::fullPathForFilename(const std::string& file) const {
         if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return path;
     }
     return {};
+}
+
+std::string userDataFolder(const std::string& appFolder) {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/" + appFolder;
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') {
+        const passwd* pw = ::getpwuid(::getuid());
+        home = pw != nullptr ? pw->pw_dir : nullptr;
+    }
+    if (home == nullptr || home[0] == '\0') return {};
+    return std::string(home) + "/.local/share/" + appFolder;
 }
 
 }  // namespace engine

@@ -1,7 +1,5 @@
 #include "engine/host/HostBridge.h"
 
-#include <algorithm>
-
 #include "engine/host/Log.h"
 
 namespace engine {
@@ -48,26 +46,6 @@ bool callStaticBool(const std::string& classPath, const std::string& method, con
 void openURL(const std::string& url) {
     trace("url", url);
     if (HostBridge* host = getHostBridge()) host->openURL(url);
-}
-
-void TableHost::define(const std::string& classPath, const std::string& method, const std::string& signature,
-                       Method fn) {
-    remove(method);
-    m_entries.push_back({classPath, method, signature, std::move(fn)});
-}
-
-void TableHost::remove(const std::string& method) {
-    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
-                                   [&method](const Entry& e) { return e.method == method; }),
-                    m_entries.end());
-}
-
-std::optional<HostValue> TableHost::callStatic(const std::string& classPath, const std::string& method,
-                                               const std::string& signature, const std::vector<HostValue>& args) {
-    calls.push_back({classPath, method, signature, args});
-    for (const Entry& e : m_entries)
-        if (e.classPath == classPath && e.method == method && e.signature == signature) return e.fn(args);
-    return std::nullopt;
 }
 
 }  // namespace engine

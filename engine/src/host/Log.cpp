@@ -5,7 +5,7 @@
 #include <iostream>
 #include <vector>
 
-#include "engine/core/Director.h"
+#include "engine/host/Clock.h"
 
 namespace engine {
 
@@ -42,7 +42,7 @@ void setLogSink(std::function<void(const std::string&)> sink) { logSink() = std:
 void trace(const std::string& kind, const std::string& details) {
     if (!traceSink()) return;
     char t[32];
-    std::snprintf(t, sizeof t, "%.3f", Director::getInstance()->getTime());
+    std::snprintf(t, sizeof t, "%.3f", engineTime());
     traceSink()(std::string(t) + " " + kind + (details.empty() ? "" : " " + details));
 }
 

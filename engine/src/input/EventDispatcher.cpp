@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Director.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 
@@ -60,6 +61,19 @@ bool forget(std::vector<int>& ids, int id) {
 
 }  // namespace
 
+EventDispatcher* EventDispatcher::getInstance() {
+    static EventDispatcher* instance = [] {
+        auto* d = new EventDispatcher();
+        Director::getInstance()->addResetHook([d] { d->clearTouches(); });
+        return d;
+    }();
+    return instance;
+}
+
+void EventDispatcher::setEnabled(bool on) { Director::getInstance()->setInputEnabled(on); }
+
+bool EventDispatcher::isEnabled() const { return Director::getInstance()->isInputEnabled(); }
+
 void EventDispatcher::dispatchTouch(Scene* scene, TouchPhase phase, int id, const Vec2& world) {
     auto it = std::find_if(m_touches.begin(), m_touches.end(), [id](const auto& t) { return t->getID() == id; });
     if (phase == TouchPhase::Began) {
@@ -79,7 +93,7 @@ void EventDispatcher::dispatchTouch(Scene* scene, TouchPhase phase, int id, cons
     if (!scene) return;
     const bool ending = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
     // While the dispatcher is off only the ends of touches that listeners saw begin are delivered.
-    if (!m_enabled && !ending) return;
+    if (!isEnabled() && !ending) return;
 
     const std::vector<Touch*> touches{touch};
     Event event;
@@ -87,7 +101,7 @@ void EventDispatcher::dispatchTouch(Scene* scene, TouchPhase phase, int id, cons
         if (event.isStopped()) break;
         if (!attached(e, scene)) continue;
         const bool sawBegin = ending && forget(e.listener->begun, id);
-        if (!sawBegin && (!m_enabled || !e.listener->isEnabled())) continue;
+        if (!sawBegin && (!isEnabled() || !e.listener->isEnabled())) continue;
         if (phase == TouchPhase::Began) e.listener->begun.push_back(id);
         if (auto* all = dynamic_cast<EventListenerTouchAllAtOnce*>(e.listener)) {
             const auto& handler = phase == TouchPhase::Began   ? all->onTouchesBegan
@@ -122,7 +136,7 @@ void EventDispatcher::dispatchTouch(Scene* scene, TouchPhase phase, int id, cons
 }
 
 void EventDispatcher::dispatchKey(Scene* scene, KeyCode key, bool pressed) {
-    if (!m_enabled || !scene) return;
+    if (!isEnabled() || !scene) return;
     Event event;
     for (const Entry& e : collect(scene)) {
         if (event.isStopped()) break;

@@ -342,6 +342,110 @@ void drawRotated(std::vector<std::uint32_t>& scratch, const Quad& q, pixman_op_t
     });
 }
 
+// Draws a solid quad: its fill times its opacity, over the box when upright, else with antialiased edges.
+void drawSolid(const Quad& q, pixman_op_t op, const Map& m, const Box& box, bool axisAligned, pixman_image_t* dst) {
+    const unsigned alpha = (unsigned{q.fill.a} * q.opacity + 127) / 255;
+    auto premul = [alpha](unsigned c) { return wide((c * alpha + 127) / 255); };
+    PixmanImage color(solid(wide(alpha), premul(q.fill.r), premul(q.fill.g), premul(q.fill.b)));
+    if (axisAligned) {
+        pixman_image_composite32(op, color.image, nullptr, dst, 0, 0, 0, 0, box.x0, box.y0, box.width(), box.height());
+        return;
+    }
+    double px[4], py[4];
+    m.apply(0, 0, px[0], py[0]);
+    m.apply(q.size.width, 0, px[1], py[1]);
+    m.apply(q.size.width, q.size.height, px[2], py[2]);
+    m.apply(0, q.size.height, px[3], py[3]);
+    auto point = [&](int i) { return pixman_point_fixed_t{fixed(px[i]), fixed(py[i])}; };
+    const pixman_triangle_t tris[2] = {{point(0), point(1), point(2)}, {point(0), point(2), point(3)}};
+    pixman_region32_t region;
+    pixman_region32_init_rect(&region, box.x0, box.y0, static_cast<unsigned>(box.width()),
+                              static_cast<unsigned>(box.height()));
+    pixman_image_set_clip_region32(dst, &region);
+    pixman_composite_triangles(op, color.image, dst, PIXMAN_a8, 0, 0, 0, 0, 2, tris);
+    pixman_image_set_clip_region32(dst, nullptr);
+    pixman_region32_fini(&region);
+}
+
+// Draws an upright (axis-aligned) textured quad: copied when it only moves, else sampled bilinearly by pixman
+// with its edge pixels repeated; tint and opacity through a mask, or through the scratch image.
+void drawUpright(std::vector<std::uint32_t>& scratch, const Quad& q, pixman_op_t op, const Map& s, const Box& box,
+                 pixman_image_t* dst) {
+    PixmanImage src(wrap(*q.image));
+    if (src.image == nullptr) return;
+    const bool translationOnly =
+        std::fabs(s.a - 1) < 1e-6 && std::fabs(s.d - 1) < 1e-6 && std::fabs(s.b) < 1e-6 && std::fabs(s.c) < 1e-6;
+    int srcX = box.x0;
+    int srcY = box.y0;
+    if (translationOnly) {
+        srcX += static_cast<int>(std::lround(s.tx));
+        srcY += static_cast<int>(std::lround(s.ty));
+    } else {
+        if (!fitsFixed(s)) return;
+        pixman_transform_t t;
+        pixman_transform_init_identity(&t);
+        t.matrix[0][0] = fixed(s.a);
+        t.matrix[0][1] = fixed(s.c);
+        t.matrix[0][2] = fixed(s.tx);
+        t.matrix[1][0] = fixed(s.b);
+        t.matrix[1][1] = fixed(s.d);
+        t.matrix[1][2] = fixed(s.ty);
+        pixman_image_set_transform(src.image, &t);
+        pixman_image_set_filter(src.image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+        pixman_image_set_repeat(src.image, PIXMAN_REPEAT_PAD);
+    }
+
+    // An opaque source covering the whole box replaces what lies under it: copying gives the same pixels as
+    // blending, at a fraction of the cost. A pure translation may reach past the image (transparent there);
+    // an edge-padded scaled source never does.
+    const bool covers = !translationOnly || (srcX >= 0 && srcY >= 0 && srcX + box.width() <= q.image->width() &&
+                                             srcY + box.height() <= q.image->height());
+    if (op == PIXMAN_OP_OVER && q.opacity == 255 && q.image->isOpaque() && covers) op = PIXMAN_OP_SRC;
+
+    const bool isTinted = q.tint != Color3B::WHITE && op != PIXMAN_OP_OUT_REVERSE;
+    if (!isTinted || op == PIXMAN_OP_ADD) {
+        // Adding is linear in the source, so a component-alpha mask tints and fades in one pass; erasing
+        // reads the source's alpha only.
+        const unsigned k = q.opacity;
+        PixmanImage mask(isTinted ? solid(wide(k), wide(q.tint.r * k / 255u), wide(q.tint.g * k / 255u),
+                                          wide(q.tint.b * k / 255u))
+                         : k < 255   ? solid(wide(k), 0, 0, 0)
+                                     : nullptr);
+        if (isTinted) pixman_image_set_component_alpha(mask.image, 1);
+        // pixman samples a scaled source quickly only when copying it or blending it "over"; for the other
+        // operators (erasing with a scaled brush), scale into the scratch image first and blend that: the
+        // blend reads the same samples either way.
+        if (!translationOnly && op != PIXMAN_OP_OVER && op != PIXMAN_OP_SRC && s.a > 0 && s.d > 0) {
+            const std::size_t area = static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height());
+            if (scratch.size() < area) scratch.resize(area);
+            PixmanImage staged(pixman_image_create_bits(PIXMAN_a8r8g8b8, box.width(), box.height(),
+                                                        scratch.data(), box.width() * 4));
+            if (staged.image == nullptr) return;
+            pixman_image_composite32(PIXMAN_OP_SRC, src.image, nullptr, staged.image, srcX, srcY, 0, 0, 0, 0,
+                                     box.width(), box.height());
+            pixman_image_composite32(op, staged.image, mask.image, dst, 0, 0, 0, 0, box.x0, box.y0, box.width(),
+                                     box.height());
+            return;
+        }
+        pixman_image_composite32(op, src.image, mask.image, dst, srcX, srcY, 0, 0, box.x0, box.y0, box.width(),
+                                 box.height());
+        return;
+    }
+    // A tint scales colour but not alpha: multiply into a scratch image first, then blend that.
+    const std::size_t area = static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height());
+    if (scratch.size() < area) scratch.resize(area);
+    PixmanImage tinted(pixman_image_create_bits(PIXMAN_a8r8g8b8, box.width(), box.height(), scratch.data(),
+                                                box.width() * 4));
+    PixmanImage tint(solid(0xffff, wide(q.tint.r), wide(q.tint.g), wide(q.tint.b)));
+    PixmanImage opacityMask(q.opacity < 255 ? solid(wide(q.opacity), 0, 0, 0) : nullptr);
+    if (tinted.image == nullptr || tint.image == nullptr) return;
+    pixman_image_set_component_alpha(tint.image, 1);
+    pixman_image_composite32(PIXMAN_OP_SRC, src.image, tint.image, tinted.image, srcX, srcY, 0, 0, 0, 0,
+                             box.width(), box.height());
+    pixman_image_composite32(op, tinted.image, opacityMask.image, dst, 0, 0, 0, 0, box.x0, box.y0, box.width(),
+                             box.height());
+}
+
 }  // namespace
 
 bool PixmanBackend::hasVectorSampling() { return kVectorSampling; }
@@ -401,28 +505,7 @@ void PixmanBackend::execute(const DrawList& list, const Affine& worldToPixels, I
         if (box.empty()) continue;
 
         if (!q.image) {
-            const unsigned alpha = (unsigned{q.fill.a} * q.opacity + 127) / 255;
-            auto premul = [alpha](unsigned c) { return wide((c * alpha + 127) / 255); };
-            PixmanImage color(solid(wide(alpha), premul(q.fill.r), premul(q.fill.g), premul(q.fill.b)));
-            if (axisAligned) {
-                pixman_image_composite32(op, color.image, nullptr, dst.image, 0, 0, 0, 0, box.x0, box.y0, box.width(),
-                                         box.height());
-                continue;
-            }
-            double px[4], py[4];
-            m.apply(0, 0, px[0], py[0]);
-            m.apply(q.size.width, 0, px[1], py[1]);
-            m.apply(q.size.width, q.size.height, px[2], py[2]);
-            m.apply(0, q.size.height, px[3], py[3]);
-            auto point = [&](int i) { return pixman_point_fixed_t{fixed(px[i]), fixed(py[i])}; };
-            const pixman_triangle_t tris[2] = {{point(0), point(1), point(2)}, {point(0), point(2), point(3)}};
-            pixman_region32_t region;
-            pixman_region32_init_rect(&region, box.x0, box.y0, static_cast<unsigned>(box.width()),
-                                      static_cast<unsigned>(box.height()));
-            pixman_image_set_clip_region32(dst.image, &region);
-            pixman_composite_triangles(op, color.image, dst.image, PIXMAN_a8, 0, 0, 0, 0, 2, tris);
-            pixman_image_set_clip_region32(dst.image, nullptr);
-            pixman_region32_fini(&region);
+            drawSolid(q, op, m, box, axisAligned, dst.image);
             continue;
         }
 
@@ -440,84 +523,10 @@ void PixmanBackend::execute(const DrawList& list, const Affine& worldToPixels, I
         if (!m.invert(pixelsToQuad)) continue;
         const Map s = quadToSource * pixelsToQuad;
 
-        if (!axisAligned) {
+        if (axisAligned)
+            drawUpright(m_scratch, q, op, s, box, dst.image);
+        else
             drawRotated(m_scratch, q, op, s, m, box, dst.image);
-            continue;
-        }
-
-        PixmanImage src(wrap(*q.image));
-        if (src.image == nullptr) continue;
-        const bool translationOnly =
-            std::fabs(s.a - 1) < 1e-6 && std::fabs(s.d - 1) < 1e-6 && std::fabs(s.b) < 1e-6 && std::fabs(s.c) < 1e-6;
-        int srcX = box.x0;
-        int srcY = box.y0;
-        if (translationOnly) {
-            srcX += static_cast<int>(std::lround(s.tx));
-            srcY += static_cast<int>(std::lround(s.ty));
-        } else {
-            if (!fitsFixed(s)) continue;
-            pixman_transform_t t;
-            pixman_transform_init_identity(&t);
-            t.matrix[0][0] = fixed(s.a);
-            t.matrix[0][1] = fixed(s.c);
-            t.matrix[0][2] = fixed(s.tx);
-            t.matrix[1][0] = fixed(s.b);
-            t.matrix[1][1] = fixed(s.d);
-            t.matrix[1][2] = fixed(s.ty);
-            pixman_image_set_transform(src.image, &t);
-            pixman_image_set_filter(src.image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-            pixman_image_set_repeat(src.image, PIXMAN_REPEAT_PAD);
-        }
-
-        // An opaque source covering the whole box replaces what lies under it: copying gives the same pixels as
-        // blending, at a fraction of the cost. A pure translation may reach past the image (transparent there);
-        // an edge-padded scaled source never does.
-        const bool covers = !translationOnly || (srcX >= 0 && srcY >= 0 && srcX + box.width() <= q.image->width() &&
-                                                 srcY + box.height() <= q.image->height());
-        if (op == PIXMAN_OP_OVER && q.opacity == 255 && q.image->isOpaque() && covers) op = PIXMAN_OP_SRC;
-
-        const bool tinted = q.tint != Color3B::WHITE && op != PIXMAN_OP_OUT_REVERSE;
-        if (!tinted || op == PIXMAN_OP_ADD) {
-            // Adding is linear in the source, so a component-alpha mask tints and fades in one pass; erasing
-            // reads the source's alpha only.
-            const unsigned k = q.opacity;
-            PixmanImage mask(tinted ? solid(wide(k), wide(q.tint.r * k / 255u), wide(q.tint.g * k / 255u),
-                                            wide(q.tint.b * k / 255u))
-                             : k < 255 ? solid(wide(k), 0, 0, 0)
-                                       : nullptr);
-            if (tinted) pixman_image_set_component_alpha(mask.image, 1);
-            // pixman samples a scaled source quickly only when copying it or blending it "over"; for the other
-            // operators (erasing with a scaled brush), scale into the scratch image first and blend that: the
-            // blend reads the same samples either way.
-            if (!translationOnly && op != PIXMAN_OP_OVER && op != PIXMAN_OP_SRC && s.a > 0 && s.d > 0) {
-                const std::size_t area = static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height());
-                if (m_scratch.size() < area) m_scratch.resize(area);
-                PixmanImage staged(pixman_image_create_bits(PIXMAN_a8r8g8b8, box.width(), box.height(),
-                                                            m_scratch.data(), box.width() * 4));
-                if (staged.image == nullptr) continue;
-                pixman_image_composite32(PIXMAN_OP_SRC, src.image, nullptr, staged.image, srcX, srcY, 0, 0, 0, 0,
-                                         box.width(), box.height());
-                pixman_image_composite32(op, staged.image, mask.image, dst.image, 0, 0, 0, 0, box.x0, box.y0,
-                                         box.width(), box.height());
-                continue;
-            }
-            pixman_image_composite32(op, src.image, mask.image, dst.image, srcX, srcY, 0, 0, box.x0, box.y0,
-                                     box.width(), box.height());
-            continue;
-        }
-        // A tint scales colour but not alpha: multiply into a scratch image first, then blend that.
-        const std::size_t area = static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height());
-        if (m_scratch.size() < area) m_scratch.resize(area);
-        PixmanImage scratch(pixman_image_create_bits(PIXMAN_a8r8g8b8, box.width(), box.height(), m_scratch.data(),
-                                                     box.width() * 4));
-        PixmanImage tint(solid(0xffff, wide(q.tint.r), wide(q.tint.g), wide(q.tint.b)));
-        PixmanImage opacityMask(q.opacity < 255 ? solid(wide(q.opacity), 0, 0, 0) : nullptr);
-        if (scratch.image == nullptr || tint.image == nullptr) continue;
-        pixman_image_set_component_alpha(tint.image, 1);
-        pixman_image_composite32(PIXMAN_OP_SRC, src.image, tint.image, scratch.image, srcX, srcY, 0, 0, 0, 0,
-                                 box.width(), box.height());
-        pixman_image_composite32(op, scratch.image, opacityMask.image, dst.image, 0, 0, 0, 0, box.x0, box.y0,
-                                 box.width(), box.height());
     }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/View.h"
 #include "engine/render/PixmanBackend.h"
 #include "engine/render/TextureCache.h"
+#include "render/SpriteDraw.h"
 
 namespace engine {
 
@@ -18,7 +19,7 @@ void walk(const Node& node, const Affine& parentToWorld, DrawList& list) {
     const std::uint8_t opacity = node.getDisplayedOpacity();
     const std::vector<Node*>& children = node.getChildren();
     if (children.empty()) {
-        node.draw(list, world, opacity);
+        drawOwnContent(node, list, world, opacity);
         return;
     }
     // The node's own drawing is not clipped by the clip it sets for its children.
@@ -28,7 +29,7 @@ void walk(const Node& node, const Affine& parentToWorld, DrawList& list) {
     std::size_t i = 0;
     for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) walk(*children[i], world, list);
     list.clip = outer;
-    node.draw(list, world, opacity);
+    drawOwnContent(node, list, world, opacity);
     list.clip = inner;
     for (; i < children.size(); ++i) walk(*children[i], world, list);
     node.endChildren(list);

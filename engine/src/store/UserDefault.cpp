@@ -1,9 +1,5 @@
 #include "engine/store/UserDefault.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <mutex>
 
 #include "store/SqliteUserDefault.h"
@@ -27,19 +23,6 @@ std::string& folderSetting() {
     return folder;
 }
 
-std::string defaultFolder() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    // Relative values are invalid for XDG_DATA_HOME and are ignored.
-    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/wedding-salon";
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') {
-        const passwd* pw = ::getpwuid(::getuid());
-        home = pw != nullptr ? pw->pw_dir : nullptr;
-    }
-    if (home == nullptr || home[0] == '\0') return {};
-    return std::string(home) + "/.local/share/wedding-salon";
-}
-
 }  // namespace
 
 UserDefault* UserDefault::getInstance() {
@@ -59,7 +42,7 @@ void UserDefault::setDataFolder(const std::string& folder) {
 
 std::string UserDefault::getDataFolder() {
     const std::lock_guard<std::recursive_mutex> lock(instanceMutex());
-    return folderSetting().empty() ? defaultFolder() : folderSetting();
+    return folderSetting();
 }
 
 void UserDefault::destroyInstance() {

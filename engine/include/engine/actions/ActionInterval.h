@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/actions/Action.h"
+#include "engine/core/Action.h"
 #include "engine/core/Color.h"
 #include "engine/core/Geometry.h"
 

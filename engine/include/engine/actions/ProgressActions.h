@@ -6,7 +6,17 @@
 
 namespace engine {
 
-class ProgressTimer;
+/// What the progress actions move: a percentage from 0 to 100 (the bar progress indicator of the ui module).
+class ProgressTarget {
+public:
+    virtual ~ProgressTarget() = default;
+    ProgressTarget() = default;
+    ProgressTarget(const ProgressTarget&) = delete;
+    ProgressTarget& operator=(const ProgressTarget&) = delete;
+
+    virtual void setPercentage(float p) = 0;
+    [[nodiscard]] virtual float getPercentage() const = 0;
+};
 
 /// Moves a ProgressTimer's percentage from one value to another. Another target leaves a log line and is
 /// left alone (the action still takes its time).
@@ -23,7 +33,7 @@ public:
 private:
     float m_from;
     float m_to;
-    ProgressTimer* m_timer = nullptr;
+    ProgressTarget* m_timer = nullptr;
 };
 
 /// Moves a ProgressTimer's percentage from its value at the start to another. Another target leaves a log
@@ -41,7 +51,7 @@ public:
 private:
     float m_to;
     float m_from = 0.f;
-    ProgressTimer* m_timer = nullptr;
+    ProgressTarget* m_timer = nullptr;
 };
 
 }  // namespace engine

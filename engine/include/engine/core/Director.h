@@ -11,7 +11,6 @@
 
 namespace engine {
 
-class EventDispatcher;
 class EventListener;
 
 /// Runs one scene at a time and advances time frame by frame.
@@ -29,6 +28,7 @@ public:
 
     void setView(std::unique_ptr<View> view);
     [[nodiscard]] View* getView() const { return m_view.get(); }
+    /// The visible area in design units; zero while there is no view.
     [[nodiscard]] Size getVisibleSize() const;
     [[nodiscard]] Vec2 getVisibleOrigin() const { return Vec2::ZERO; }
     [[nodiscard]] Size getWinSize() const { return getVisibleSize(); }
@@ -57,7 +57,13 @@ public:
     void startAnimation() { m_animating = true; }
     [[nodiscard]] bool isAnimating() const { return m_animating; }
 
-    [[nodiscard]] EventDispatcher* getEventDispatcher() const { return m_dispatcher.get(); }
+    /// The global input switch: while off, the event dispatcher delivers nothing. A fade turns it off while it
+    /// runs and on when it ends.
+    void setInputEnabled(bool on) { m_inputEnabled = on; }
+    [[nodiscard]] bool isInputEnabled() const { return m_inputEnabled; }
+    /// Work run at the end of every reset, kept across resets (modules above the core forget their per-run
+    /// state here).
+    void addResetHook(std::function<void()> hook) { m_resetHooks.push_back(std::move(hook)); }
 
     /// Queues a detached node for destruction at the end of the frame.
     void retire(std::unique_ptr<Node> node);
@@ -81,7 +87,8 @@ private:
     std::unique_ptr<Scene> m_pending;
     std::vector<std::unique_ptr<Node>> m_graveyard;
     std::vector<std::unique_ptr<EventListener>> m_retiredListeners;
-    std::unique_ptr<EventDispatcher> m_dispatcher;
+    bool m_inputEnabled = true;
+    std::vector<std::function<void()>> m_resetHooks;
     ReplaceHook m_replaceHook;
     double m_interval = 1.0 / 60.0;
     float m_contentScale = 1.f;
@@ -93,7 +100,6 @@ private:
     std::unique_ptr<Queue> m_queue;
     // Held through every frame step and every runNow; the main thread may take it again inside either.
     std::recursive_mutex m_frameLock;
-    friend class TransitionFade;
 };
 
 }  // namespace engine

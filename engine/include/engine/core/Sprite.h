@@ -31,16 +31,20 @@ public:
     [[nodiscard]] bool isFlippedX() const { return m_flipX; }
     [[nodiscard]] bool isFlippedY() const { return m_flipY; }
 
-    void draw(DrawList& list, const Affine& world, std::uint8_t opacity) const override;
+    /// The texture the sprite drew last. The renderer keeps it here so the texture cache sees it in use, and
+    /// fetches it again when the file changes.
+    struct DrawnTexture {
+        std::shared_ptr<const Image> image;
+        std::string file;
+    };
+    [[nodiscard]] DrawnTexture& drawnTexture() const { return m_drawn; }
 
 private:
     std::string m_file;
     bool m_loaded = false;
     bool m_flipX = false;
     bool m_flipY = false;
-    // The texture the sprite drew last, held so the cache sees it in use; refetched when the file changes.
-    mutable std::shared_ptr<const Image> m_image;
-    mutable std::string m_imageFile;
+    mutable DrawnTexture m_drawn;
 };
 
 }  // namespace engine

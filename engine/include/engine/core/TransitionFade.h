@@ -31,7 +31,6 @@ public:
 private:
     float m_duration;
     double m_elapsed = 0;
-    Color3B m_colorValue;
     Scene* m_in = nullptr;
     Scene* m_out = nullptr;
     Node* m_curtain = nullptr;

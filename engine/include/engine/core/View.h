@@ -16,7 +16,7 @@ public:
     /// A view of the window the host reported (see setHostFrameSize).
     explicit View(const char* name) : View(hostFrameSize(), name) {}
 
-    /// The host's window size in pixels, known before any view exists.
+    /// The host's window size in pixels, known before any view exists (zero until the host reports it).
     static void setHostFrameSize(const Size& pixels);
     [[nodiscard]] static Size hostFrameSize();
 
@@ -38,8 +38,8 @@ private:
     void update();
 
     Size m_frame;
-    Size m_design{640.f, 1136.f};
-    Size m_visible{640.f, 1136.f};
+    Size m_design;  // the frame size (one unit a pixel) until the game sets a design resolution
+    Size m_visible;
     ResolutionPolicy m_policy = ResolutionPolicy::FixedWidth;
     float m_scale = 1.f;
     const char* m_name;

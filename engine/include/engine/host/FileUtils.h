@@ -23,4 +23,10 @@ private:
     std::vector<std::string> m_paths;
 };
 
+/// The user's data folder of the app whose folder is named `appFolder`, as the XDG base-directory rules have
+/// it: `$XDG_DATA_HOME/<appFolder>` when XDG_DATA_HOME is an absolute path (a relative or empty value is
+/// ignored), else `<home>/.local/share/<appFolder>` with the home from HOME or the user database. Empty when
+/// no home is known.
+[[nodiscard]] std::string userDataFolder(const std::string& appFolder);
+
 }  // namespace engine

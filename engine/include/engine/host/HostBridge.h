@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,31 +34,6 @@ bool callStaticBool(const std::string& classPath, const std::string& method, con
                     const std::vector<HostValue>& args = {});
 /// Opens a link through the host and writes `url <link>` to the trace.
 void openURL(const std::string& url);
-
-/// A host that answers from a table of C++ functions (desktop host, tests).
-class TableHost : public HostBridge {
-public:
-    using Method = std::function<HostValue(const std::vector<HostValue>&)>;
-    void define(const std::string& classPath, const std::string& method, const std::string& signature, Method fn);
-    void remove(const std::string& method);
-    std::optional<HostValue> callStatic(const std::string& classPath, const std::string& method,
-                                        const std::string& signature, const std::vector<HostValue>& args) override;
-    void openURL(const std::string& url) override { opened.push_back(url); }
-
-    struct Call {
-        std::string classPath, method, signature;
-        std::vector<HostValue> args;
-    };
-    std::vector<Call> calls;
-    std::vector<std::string> opened;
-
-private:
-    struct Entry {
-        std::string classPath, method, signature;
-        Method fn;
-    };
-    std::vector<Entry> m_entries;
-};
 
 /// Text form of a host value for traces: true/false, numbers, strings as they are, "void".
 std::string hostValueText(const HostValue& v);

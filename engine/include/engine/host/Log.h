@@ -11,7 +11,7 @@ void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 /// Where log lines go (one call per line, the formatted text without a newline). Default: stderr.
 void setLogSink(std::function<void(const std::string&)> sink);
 
-/// Writes one engine event to the trace: `<t> <kind> <details>` with t the director's time.
+/// Writes one engine event to the trace: `<t> <kind> <details>` with t the engine's time (see engineTime).
 void trace(const std::string& kind, const std::string& details);
 /// Where trace lines go (without newline). Default: nowhere.
 void setTraceSink(std::function<void(const std::string&)> sink);

@@ -12,11 +12,14 @@ class Scene;
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
 
 /// Delivers touches and keys to the listeners of the running scene, those of nodes drawn on top first.
+/// One instance; the director's reset forgets the fingers down.
 class EventDispatcher {
 public:
-    /// The global switch: while off, nothing is delivered.
-    void setEnabled(bool on) { m_enabled = on; }
-    [[nodiscard]] bool isEnabled() const { return m_enabled; }
+    static EventDispatcher* getInstance();
+
+    /// The global switch (the director's input switch): while off, nothing is delivered.
+    void setEnabled(bool on);
+    [[nodiscard]] bool isEnabled() const;
 
     /// One phase of one finger at a world point.
     void dispatchTouch(Scene* scene, TouchPhase phase, int id, const Vec2& world);
@@ -28,7 +31,7 @@ public:
     void clearTouches() { m_touches.clear(); }
 
 private:
-    bool m_enabled = true;
+    EventDispatcher() = default;
     std::vector<std::unique_ptr<Touch>> m_touches;
 };
 

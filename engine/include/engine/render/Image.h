@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ImageLimits.h"
+
 namespace engine {
 
 /// A CPU image in premultiplied RGBA, 8 bits per channel, stored as 32-bit words in the native byte order of
 /// pixman's a8r8g8b8 (alpha in the top byte).
 class Image {
 public:
-    /// The largest image the engine allocates: no side above kMaxSide pixels and no more than kMaxPixels in all.
-    static constexpr int kMaxSide = 16384;
-    static constexpr long long kMaxPixels = 8192LL * 8192LL;
-    [[nodiscard]] static bool fits(long long width, long long height) {
-        return width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
-    }
+    /// The largest image the engine allocates (see ImageLimits.h).
+    static constexpr int kMaxSide = kMaxImageSide;
+    static constexpr long long kMaxPixels = kMaxImagePixels;
+    [[nodiscard]] static bool fits(long long width, long long height) { return imageFits(width, height); }
 
     Image() = default;
     /// A transparent image; a size past the bound gives an empty image and an `image-too-large <w>x<h>` trace

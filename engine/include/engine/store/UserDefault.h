@@ -42,10 +42,10 @@ class UserDefault {
 public:
     /// The store of the process; opens the folder set by `setDataFolder` on first use. Never null.
     static UserDefault* getInstance();
-    /// Sets the data folder (before first use) and closes any open store. An empty folder restores the
-    /// default: `$XDG_DATA_HOME/wedding-salon`, or `~/.local/share/wedding-salon`.
+    /// Sets the data folder (before first use) and closes any open store. The host names the folder (see
+    /// userDataFolder); with none set the store lives in memory.
     static void setDataFolder(const std::string& folder);
-    /// The folder the store opens (or has opened): the one set, or the default.
+    /// The folder the store opens (or has opened): the one set, empty when none is.
     [[nodiscard]] static std::string getDataFolder();
     /// Closes the store (the next getInstance opens it again). An unfinished batch is committed.
     static void destroyInstance();

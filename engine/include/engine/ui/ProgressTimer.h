@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/actions/ProgressActions.h"
 #include "engine/core/Node.h"
 #include "engine/core/Sprite.h"
 
@@ -10,7 +11,7 @@ namespace engine {
 
 /// A bar progress indicator: shows the part of its sprite's image given by the percentage, growing from the
 /// midpoint in the direction of the change rate.
-class ProgressTimer : public Node {
+class ProgressTimer : public Node, public ProgressTarget {
 public:
     /// Takes the sprite whose image the bar shows; the timer's content size is the sprite's. A null sprite
     /// gives an empty timer that draws nothing.
@@ -21,8 +22,8 @@ public:
     }
 
     /// 0 to 100.
-    void setPercentage(float p);
-    [[nodiscard]] float getPercentage() const { return m_percentage; }
+    void setPercentage(float p) override;
+    [[nodiscard]] float getPercentage() const override { return m_percentage; }
     /// Where the bar starts, in the image's unit square ((0, 0.5) with rate (1, 0): grows left to right).
     void setMidpoint(const Vec2& m) { m_midpoint = m; }
     [[nodiscard]] const Vec2& getMidpoint() const { return m_midpoint; }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ScreensFixture.h"
+#include "MenusFixture.h"
 #include "engine/core/Sprite.h"
 #include "engine/fx/ParticleSystem.h"
 #include "engine/input/EventDispatcher.h"
@@ -11,8 +11,8 @@
 #include "menus/Main_Screen.h"
 
 using namespace engine;
-using screens_test::kFrame;
-using screens_test::kSlack;
+using menus_test::kFrame;
+using menus_test::kSlack;
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr Place kPlaces[Level_Screen::kLevels] = {
     {{150.f, 2068.f}, {0.53f, 0.71f}},
 };
 
-class LevelScreenTest : public screens_test::ScreensFixture {
+class LevelScreenTest : public menus_test::ScreensFixture {
 protected:
     Level_Screen* openLevels(float width = 640.f, float height = 1136.f) {
         Level_Screen* screen = open<Level_Screen>(width, height);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -8,6 +11,7 @@
 #include "engine/host/HostBridge.h"
 #include "engine/host/Log.h"
 #include "engine/host/Random.h"
+#include "support/TempDir.h"
 
 using namespace engine;
 
@@ -40,11 +44,47 @@ TEST(FileUtilsTest, RefusesNamesThatLeaveTheAssetFolders) {
     FileUtils::getInstance()->setSearchPaths({});
 }
 
+TEST(FileUtilsTest, UserDataFolderIgnoresARelativeXdgDataHome) {
+    using testing_support::ScopedEnv;
+    const passwd* pw = ::getpwuid(::getuid());
+    const std::string userHome = pw != nullptr ? pw->pw_dir : "";
+    struct Case {
+        std::optional<std::string> xdg, home;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"/srv/data", "/home/kid", "/srv/data/app"},
+        {"rel", "/home/kid", "/home/kid/.local/share/app"},
+        {"./data", "/home/kid", "/home/kid/.local/share/app"},
+        {"", "/home/kid", "/home/kid/.local/share/app"},
+        {std::nullopt, "/home/kid", "/home/kid/.local/share/app"},
+        {"rel", std::nullopt, userHome.empty() ? "" : userHome + "/.local/share/app"},
+    };
+    for (const Case& c : cases) {
+        const ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
+        const ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(userDataFolder("app"), c.folder) << c.xdg.value_or("(unset)") << " " << c.home.value_or("(unset)");
+    }
+}
+
+namespace {
+// A host with one method, internetConnected of app/Main, that records the links it opens.
+class OneMethodHost : public HostBridge {
+public:
+    std::optional<HostValue> callStatic(const std::string& classPath, const std::string& method,
+                                        const std::string& signature, const std::vector<HostValue>&) override {
+        if (classPath == "app/Main" && method == "internetConnected" && signature == "()Z") return HostValue(true);
+        return std::nullopt;
+    }
+    void openURL(const std::string& url) override { opened.push_back(url); }
+    std::vector<std::string> opened;
+};
+}  // namespace
+
 TEST(HostBridgeTest, MissingMethodsAreSkippedAndTraced) {
     std::vector<std::string> traces;
     setTraceSink([&traces](const std::string& l) { traces.push_back(l); });
-    auto host = std::make_shared<TableHost>();
-    host->define("app/Main", "internetConnected", "()Z", [](const auto&) { return HostValue(true); });
+    auto host = std::make_shared<OneMethodHost>();
     setHostBridge(host);
     EXPECT_TRUE(callStaticBool("app/Main", "internetConnected", "()Z"));
     EXPECT_FALSE(callStaticBool("app/Main", "isReady", "()Z"));

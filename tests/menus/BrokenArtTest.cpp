@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ScreensFixture.h"
+#include "MenusFixture.h"
 #include "engine/core/Sprite.h"
 #include "engine/host/FileUtils.h"
 #include "engine/render/Image.h"
@@ -15,7 +15,7 @@ using namespace engine;
 
 namespace {
 
-class BrokenArtTest : public screens_test::ScreensFixture {};
+class BrokenArtTest : public menus_test::ScreensFixture {};
 
 // A PNG whose header promises a large image and whose data stops just after it.
 void writeCutPng(const std::string& path) {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "BuildSettings.h"
-#include "ScreensFixture.h"
+#include "MenusFixture.h"
 #include "bridge/NativeBridge.h"
 #include "engine/audio/SoundPlayer.h"
 #include "engine/core/Sprite.h"
@@ -12,12 +12,12 @@
 #include "shell/AppDelegate.h"
 
 using namespace engine;
-using screens_test::kFrame;
-using screens_test::kSlack;
+using menus_test::kFrame;
+using menus_test::kSlack;
 
 namespace {
 
-class MainScreenTest : public screens_test::ScreensFixture {
+class MainScreenTest : public menus_test::ScreensFixture {
 protected:
     Main_Screen* openMain(float width = 640.f, float height = 1136.f) {
         Main_Screen* screen = open<Main_Screen>(width, height);

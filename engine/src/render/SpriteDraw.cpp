@@ -1,0 +1,47 @@
+#include "render/SpriteDraw.h"
+
+#include "engine/core/Layer.h"
+#include "engine/core/Sprite.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/TextureCache.h"
+
+namespace engine {
+
+namespace {
+
+void drawSprite(const Sprite& sprite, DrawList& list, const Affine& world, std::uint8_t opacity) {
+    if (!sprite.hasTexture()) return;
+    Sprite::DrawnTexture& drawn = sprite.drawnTexture();
+    if (!drawn.image || drawn.file != sprite.getTextureFile()) {
+        drawn.image = TextureCache::getInstance()->image(sprite.getTextureFile());
+        drawn.file = sprite.getTextureFile();
+    }
+    if (!drawn.image || drawn.image->empty()) return;
+    Quad q = imageQuad(sprite, drawn.image, world, opacity);
+    q.flipX = sprite.isFlippedX();
+    q.flipY = sprite.isFlippedY();
+    list.add(std::move(q));
+}
+
+void drawLayerColor(const LayerColor& layer, DrawList& list, const Affine& world, std::uint8_t opacity) {
+    Quad q = nodeQuad(layer, world, opacity);
+    const Color3B& c = layer.getColor();
+    q.fill = Color4B{c.r, c.g, c.b, 255};
+    // The colour is the fill itself, not a tint over it.
+    q.tint = Color3B::WHITE;
+    list.add(std::move(q));
+}
+
+}  // namespace
+
+void drawOwnContent(const Node& node, DrawList& list, const Affine& world, std::uint8_t opacity) {
+    if (const auto* sprite = dynamic_cast<const Sprite*>(&node)) {
+        drawSprite(*sprite, list, world, opacity);
+    } else if (const auto* layer = dynamic_cast<const LayerColor*>(&node)) {
+        drawLayerColor(*layer, list, world, opacity);
+    } else {
+        node.draw(list, world, opacity);
+    }
+}
+
+}  // namespace engine
