@@ -129,7 +129,7 @@ MonkeyWatch::Frame MonkeyWatch::look(double t, bool background) const {
     }
     f.scene = game;
     if (game && isNewScene(game)) f.sceneName = game->sceneName();
-    f.input = d->getEventDispatcher()->isEnabled();
+    f.input = EventDispatcher::getInstance()->isEnabled();
     f.background = background;
     for (const auto& e : SoundPlayer::getInstance()->loopingEffects()) f.loops.emplace_back(e.id, e.file);
     return f;

@@ -290,11 +290,11 @@ TEST_F(CareActivityTest, LeavingStopsTheLoopsTheSceneStartedAndLetsOneShotsPlayO
 TEST_F(CareActivityTest, ALoopStartedAfterTheSceneHasGoneStopsAtOnce) {
     openSpa();
     SettingPanel* panel = spa->settingsPanel();
-    finger(TouchPhase::Began, 1, centre(panel->gearButton()));
-    finger(TouchPhase::Ended, 1, centre(panel->gearButton()));
+    finger(TouchPhase::Began, 1, centreOf(panel->gearButton()));
+    finger(TouchPhase::Ended, 1, centreOf(panel->gearButton()));
     session->wait(0.6);
-    finger(TouchPhase::Began, 1, centre(panel->levelButton()));
-    finger(TouchPhase::Ended, 1, centre(panel->levelButton()));
+    finger(TouchPhase::Began, 1, centreOf(panel->levelButton()));
+    finger(TouchPhase::Ended, 1, centreOf(panel->levelButton()));
     for (int i = 0; i < 60 && Director::getInstance()->getPendingScene() == nullptr; ++i) session->frame();
     ASSERT_NE(Director::getInstance()->getPendingScene(), nullptr);
     press(icon(2));
