@@ -2,6 +2,8 @@
 // app leaving and returning, ad callbacks, relaunches), with the events per second and the scenes reached.
 //
 //     build/default/bench/bench_monkey [EVENTS] [SEED]      (default 1000000 events, seed 1)
+#include "Monkey.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,8 +11,6 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
-
-#include "Monkey.h"
 
 int main(int argc, char** argv) {
     desktop::MonkeyOptions options;

@@ -34,7 +34,9 @@ long statusKb(const std::string& field) {
 }
 
 // Starts a new peak: the kernel's high-water mark of resident memory drops to what is resident now.
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 }  // namespace
 

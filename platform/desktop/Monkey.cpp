@@ -80,8 +80,9 @@ std::string MonkeyWatch::observe(const Frame& f) {
     const double stay = f.t - m_sceneSince;
     if (stay > m_limits.sceneStay) m_escaping = true;
     if (stay > m_limits.sceneStay + m_limits.escape)
-        return "no way out: " + m_sceneName + " has run for " + seconds(stay) + ", and the back key and taps of the last " +
-               seconds(stay - m_limits.sceneStay) + " did not lead out of it";
+        return "no way out: " + m_sceneName + " has run for " + seconds(stay) +
+               ", and the back key and taps of the last " + seconds(stay - m_limits.sceneStay) +
+               " did not lead out of it";
 
     // Looping effects: each belongs to the scene running when it first played.
     std::set<unsigned> playing;
@@ -146,8 +147,7 @@ std::string checkStoreReopens(const std::string& folder,
     std::string problem;
     if (store->isInMemory()) problem = "the store in " + folder + " reopened in memory only";
     std::map<std::string, std::string> found;
-    for (const StoreEntry& e : store->entries())
-        found[e.key] = std::to_string(static_cast<int>(e.type)) + ":" + e.text;
+    for (const StoreEntry& e : store->entries()) found[e.key] = std::to_string(static_cast<int>(e.type)) + ":" + e.text;
     UserDefault::destroyInstance();
     setTraceSink(nullptr);
     for (const auto& [key, value] : expected) {
@@ -171,7 +171,9 @@ std::vector<std::pair<std::string, std::string>> storeEntries() {
     return out;
 }
 
-std::string num(float v) { return formatNumber(std::round(v * 10.f) / 10.f); }
+std::string num(float v) {
+    return formatNumber(std::round(v * 10.f) / 10.f);
+}
 
 // One seeded player of the whole game, from launch to launch.
 class Monkey {
@@ -191,7 +193,8 @@ public:
         }
         if (ok()) {
             for (int finger = 1; finger <= kFingers && ok(); ++finger)
-                if (m_session->fingerDown(finger)) input("up " + point(m_session->fingerAt(finger)) + fingerWord(finger));
+                if (m_session->fingerDown(finger))
+                    input("up " + point(m_session->fingerAt(finger)) + fingerWord(finger));
             if (m_session->inBackground()) input("foreground");
             frames(120);
         }
@@ -301,7 +304,8 @@ private:
                 box.intersectsRect(shown)) {
                 // Buttons and menu items are live for sure: they come up more often.
                 const std::string type = node->typeName();
-                const bool control = type.find("Button") != std::string::npos || type.find("MenuItem") != std::string::npos;
+                const bool control =
+                    type.find("Button") != std::string::npos || type.find("MenuItem") != std::string::npos;
                 for (int i = control ? 3 : 1; i > 0; --i) m_targets.push_back(box);
             }
         }
@@ -486,16 +490,36 @@ private:
         int action = 0;
         while (pick >= weights[action]) pick -= weights[action++];
         switch (action) {
-            case 0: tap(); break;
-            case 1: drag(false); break;
-            case 2: drag(true); break;
-            case 3: hold(); break;
-            case 4: fingers(); break;
-            case 5: backKey(); break;
-            case 6: leaveApp(); break;
-            case 7: adEvent(); break;
-            case 8: hostSwitch(); break;
-            default: frames(between(1, 120)); break;
+            case 0:
+                tap();
+                break;
+            case 1:
+                drag(false);
+                break;
+            case 2:
+                drag(true);
+                break;
+            case 3:
+                hold();
+                break;
+            case 4:
+                fingers();
+                break;
+            case 5:
+                backKey();
+                break;
+            case 6:
+                leaveApp();
+                break;
+            case 7:
+                adEvent();
+                break;
+            case 8:
+                hostSwitch();
+                break;
+            default:
+                frames(between(1, 120));
+                break;
         }
         if (m_session && !m_session->quitRequested) m_report.scenes = m_watch.scenes();
     }
@@ -547,8 +571,8 @@ std::string formatReport(const MonkeyReport& r, const MonkeyOptions& o) {
     for (int level : r.levelsFinished) out << " " << level;
     out << "\n";
     if (!r.fault.empty())
-        out << "monkey: FAULT (seed " << o.seed << ", " << o.events << " events; the same seed repeats the run): "
-            << r.fault << "\n";
+        out << "monkey: FAULT (seed " << o.seed << ", " << o.events
+            << " events; the same seed repeats the run): " << r.fault << "\n";
     return out.str();
 }
 

@@ -30,10 +30,10 @@ class MonkeyWatch {
 public:
     struct Frame {
         double t = 0.0;
-        const void* scene = nullptr;      ///< the game scene running (during a fade: the one it leads to)
-        std::string sceneName;            ///< its name (read only when `scene` is new)
-        std::vector<const void*> alive;   ///< every scene alive now: the running one, both sides of a fade
-        bool input = true;                ///< the event dispatcher's switch
+        const void* scene = nullptr;     ///< the game scene running (during a fade: the one it leads to)
+        std::string sceneName;           ///< its name (read only when `scene` is new)
+        std::vector<const void*> alive;  ///< every scene alive now: the running one, both sides of a fade
+        bool input = true;               ///< the event dispatcher's switch
         bool background = false;
         std::vector<std::pair<unsigned, std::string>> loops;  ///< looping effects playing: id, file
     };
@@ -87,7 +87,7 @@ struct MonkeyOptions {
 };
 
 struct MonkeyReport {
-    std::uint64_t events = 0;  ///< inputs delivered: touch phases, keys, app switches, host callbacks
+    std::uint64_t events = 0;       ///< inputs delivered: touch phases, keys, app switches, host callbacks
     std::uint64_t pieceEvents = 0;  ///< of which from the starts of level pieces
     std::uint64_t frames = 0;
     double gameSeconds = 0.0;
@@ -109,6 +109,7 @@ std::string formatReport(const MonkeyReport& report, const MonkeyOptions& option
 
 /// Opens the store in `folder` again and compares it with `expected` (the entries the game held); returns
 /// what differs, or an empty string.
-std::string checkStoreReopens(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& expected);
+std::string checkStoreReopens(const std::string& folder,
+                              const std::vector<std::pair<std::string, std::string>>& expected);
 
 }  // namespace desktop

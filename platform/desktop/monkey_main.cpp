@@ -77,7 +77,8 @@ bool parseSize(const std::string& v, engine::Size& out) {
 int main(int argc, char** argv) {
     desktop::MonkeyOptions options;
     std::string pieces = WS_LEVEL_PIECES;
-    for (int i = 1; i < argc; ++i) {
+    // Every option but --help takes a value.
+    for (int i = 1; i < argc; i += 2) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         long long n = 0;
@@ -97,10 +98,10 @@ int main(int argc, char** argv) {
             pieces = argv[i + 1];
         } else {
             std::cerr << "wedding-salon-monkey: bad option '" << arg << (hasValue ? " " + std::string(argv[i + 1]) : "")
-                      << "'\n" << kUsage;
+                      << "'\n"
+                      << kUsage;
             return 2;
         }
-        ++i;
     }
     if (pieces != "none") options.piecesDir = pieces;
     bool ownFolder = false;

@@ -23,8 +23,8 @@ const void* const B = &kB;
 const void* const F = &kFade;
 
 struct Step {
-    double until;           // frames of 1/60 s are played up to this time
-    const void* scene;      // the game scene
+    double until;       // frames of 1/60 s are played up to this time
+    const void* scene;  // the game scene
     std::vector<const void*> alive;
     bool input;
     bool background;
@@ -67,19 +67,29 @@ TEST(MonkeyWatchTest, FaultsAndTheWaitsThatAreNone) {
     };
     const Case cases[] = {
         {"input off 9 s, then on", {{9, A, {A}, false, false, {}}, {20, A, {A}, true, false, {}}}, "", false},
-        {"input off 11 s", {{11, A, {A}, false, false, {}}}, "no touch is accepted: the input has been off for 10.0 s in SceneA", false},
+        {"input off 11 s",
+         {{11, A, {A}, false, false, {}}},
+         "no touch is accepted: the input has been off for 10.0 s in SceneA",
+         false},
         {"input off 30 s in the background", {{30, A, {A}, false, true, {}}, {32, A, {A}, true, false, {}}}, "", false},
         {"a scene left after 290 s", {{290, A, {A}, true, false, {}}, {300, B, {B}, true, false, {}}}, "", true},
         {"a scene with no way out", {{310, A, {A}, true, false, {}}}, "no way out: SceneA has run for 300.0 s", true},
-        {"a loop stopped during the fade", {{5, A, {A}, true, false, shower}, {5.5, B, {F, A, B}, true, false, shower},
-                                            {8, B, {B}, true, false, {}}}, "", false},
-        {"a loop stopped 1 s after its scene", {{5, A, {A}, true, false, shower}, {6, B, {B}, true, false, shower},
-                                                {8, B, {B}, true, false, {}}}, "", false},
-        {"a loop that outlives its scene", {{5, A, {A}, true, false, shower}, {5.5, B, {F, A, B}, true, false, shower},
-                                            {9, B, {B}, true, false, shower}},
-         "a looping sound outlived its scene: Shower.mp3 (id 7), started in SceneA, still plays 1.5 s", false},
-        {"a loop the next scene starts during the fade", {{5, A, {A}, true, false, {}}, {5.5, B, {F, A, B}, true, false, shower},
-                                                          {20, B, {B}, true, false, shower}}, "", false},
+        {"a loop stopped during the fade",
+         {{5, A, {A}, true, false, shower}, {5.5, B, {F, A, B}, true, false, shower}, {8, B, {B}, true, false, {}}},
+         "",
+         false},
+        {"a loop stopped 1 s after its scene",
+         {{5, A, {A}, true, false, shower}, {6, B, {B}, true, false, shower}, {8, B, {B}, true, false, {}}},
+         "",
+         false},
+        {"a loop that outlives its scene",
+         {{5, A, {A}, true, false, shower}, {5.5, B, {F, A, B}, true, false, shower}, {9, B, {B}, true, false, shower}},
+         "a looping sound outlived its scene: Shower.mp3 (id 7), started in SceneA, still plays 1.5 s",
+         false},
+        {"a loop the next scene starts during the fade",
+         {{5, A, {A}, true, false, {}}, {5.5, B, {F, A, B}, true, false, shower}, {20, B, {B}, true, false, shower}},
+         "",
+         false},
     };
     for (const Case& c : cases) {
         const auto [fault, escaping] = play(c.steps);
