@@ -351,12 +351,16 @@ bool ScriptRunner::include(const std::vector<std::string>& args, std::string& er
     if (!in.is_open() || !in) return error = "cannot read '" + path.string() + "'", false;
     std::vector<Queued> lines;
     const std::string folder = path.parent_path().string();
+    std::size_t bytes = 0;
     for (int number = 1;; ++number) {
         std::string text;
         const LineRead read = readScriptLine(in, text);
         if (read == LineRead::End) break;
         if (read != LineRead::Line)
             return error = args[0] + " line " + std::to_string(number) + ": " + lineReadError(read), false;
+        // A device file or a runaway file would be read for ever.
+        if ((bytes += text.size() + 1) > kMaxIncludeBytes)
+            return error = args[0] + " is longer than " + std::to_string(kMaxIncludeBytes >> 20) + " MiB", false;
         lines.push_back({std::move(text), args[0], number, folder, m_depth + 1});
     }
     m_queue.insert(m_queue.begin(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));

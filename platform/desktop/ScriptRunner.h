@@ -68,6 +68,8 @@ private:
 
 /// How deep includes may nest (a file that includes itself stops here).
 constexpr int kMaxIncludeDepth = 8;
+/// The longest file an include reads, in bytes.
+constexpr std::size_t kMaxIncludeBytes = std::size_t{64} << 20;
 
 /// The longest line a script may have, in bytes.
 constexpr std::size_t kMaxScriptLine = 65536;
