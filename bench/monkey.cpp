@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -25,6 +26,10 @@ int main(int argc, char** argv) {
     options.piecesDir = std::string(WS_SOURCE_DIR) + "/tests/scripts/levels";
     const desktop::MonkeyReport report = desktop::runMonkey(options);
     std::cout << desktop::formatReport(report, options);
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            std::cout << "monkey: peak resident memory " << std::strtol(line.c_str() + 6, nullptr, 10) / 1024 << " MB\n";
     std::error_code ignored;
     if (report.fault.empty()) std::filesystem::remove_all(folder, ignored);
     return report.fault.empty() ? 0 : 1;
