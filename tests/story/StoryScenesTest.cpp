@@ -320,6 +320,24 @@ TEST_F(FlowerTest, AFlowerReleasedAtTheTopEdgeStaysWithinReach) {
     EXPECT_EQ(three->catchArea(1)->getOpacity(), 254);
 }
 
+TEST_F(FlowerTest, AFlowerLetGoUnderTheSettingsGearComesOutBelowIt) {
+    // The finger lifts just below the gear in the top-left corner, so the flower, held above it, ends there.
+    const Rect gear = three->settingsPanel()->gearButton()->getWorldBoundingBox();
+    const Vec2 start = centre(three->flower(1));
+    session->touchDown(start);
+    session->frame();
+    const Vec2 under(gear.getMidX(), gear.getMidY() - 75.f);
+    for (int i = 1; i <= 20; ++i) {
+        session->touchMove(start + (under - start) * (static_cast<float>(i) / 20.f));
+        session->frame();
+    }
+    session->touchUp(under);
+    session->frame();
+    EXPECT_FALSE(three->flower(1)->getWorldBoundingBox().intersectsRect(gear));
+    carry(1, slot(1));
+    EXPECT_EQ(three->catchArea(1)->getOpacity(), 254);
+}
+
 TEST_F(FlowerTest, ATouchAtTheSpawnPointPicksOnlyTheFlowerCalledUp) {
     // All ten flowers start at the spawn point; nine of them have not grown. The touch picks flower 1, not the
     // last of those whose empty box sits on that very point.

@@ -243,6 +243,22 @@ TEST_P(ItemPanelTest, ARewardFreesTheSixteenKeysOfThePendingCategoryOnly) {
     EXPECT_TRUE(panel->badge(1, 2)->isVisible());
 }
 
+TEST_P(ItemPanelTest, ACategoryOpenedWhileTheUnlockPopupShrinksLeavesTheRewardToTheTappedOne) {
+    panel = open();
+    session->tap(centre(panel->item(0, 2)));
+    session->tap(centre(panel->yesButton()));
+    // Yes locks touches for 0.3 s; the popup may still be shrinking, its ad not yet asked for, when they return.
+    session->wait(0.35);
+    openCategory(1);
+    EXPECT_EQ(panel->currentCategory(), 1);
+    HostCallbacks::rewardAdShowDone();
+    session->wait(0.1);
+    EXPECT_TRUE(key(1, 3));
+    EXPECT_FALSE(key(2, 3));
+    EXPECT_FALSE(panel->badge(0, 2)->isVisible());
+    EXPECT_TRUE(panel->badge(1, 2)->isVisible());
+}
+
 TEST_P(ItemPanelTest, AFailedOrSilentAdUnlocksNothingAndThePanelStaysUsable) {
     panel = open();
     session->tap(centre(panel->item(0, 2)));

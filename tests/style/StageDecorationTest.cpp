@@ -120,6 +120,20 @@ TEST_F(StageTest, ADragAlongTheStripAppliesNothing) {
     EXPECT_FALSE(stage->chooser().used(0));
 }
 
+TEST_F(StageTest, ACancelledTouchOnAPieceAppliesNothing) {
+    stage = open();
+    openCategory(0);
+    const Vec2 at = centre(stage->chooser().item(0, 3));
+    session->touchDown(at);
+    session->frame();
+    session->touchCancel(at);
+    session->wait(0.3);
+    EXPECT_EQ(layer(0), "SD_Main_Item_1_0.png");
+    EXPECT_FALSE(stage->chooser().used(0));
+    apply(3);
+    EXPECT_EQ(layer(0), "SD_Main_Item_1_3.png");
+}
+
 TEST_F(StageTest, BackRightAfterDoneLeavesOnceAndAVisitStartsFromTheBareStage) {
     stage = open();
     for (int c = 0; c < Stage_Decoration::kCategories; ++c) {
