@@ -134,6 +134,20 @@ TEST_F(StageTest, ACancelledTouchOnAPieceAppliesNothing) {
     EXPECT_EQ(layer(0), "SD_Main_Item_1_3.png");
 }
 
+TEST_F(StageTest, AButtonHeldWhileItsStripRisesUnderTheFingerAppliesNothing) {
+    stage = open();
+    const Vec2 at = centre(stage->categoryButton(1));
+    session->touchDown(at);
+    session->wait(0.9);
+    ASSERT_TRUE(stage->chooser().item(1, 1)->getWorldBoundingBox().containsPoint(at));
+    session->touchUp(at);
+    session->wait(0.3);
+    EXPECT_EQ(layer(1), "SD_Main_Item_2_0.png");
+    EXPECT_FALSE(stage->chooser().used(1));
+    apply(1);
+    EXPECT_EQ(layer(1), "SD_Main_Item_2_1.png");
+}
+
 TEST_F(StageTest, BackRightAfterDoneLeavesOnceAndAVisitStartsFromTheBareStage) {
     stage = open();
     for (int c = 0; c < Stage_Decoration::kCategories; ++c) {
