@@ -425,6 +425,9 @@ void ItemPanel::tapLockedItem(int position) {
     if (NativeAdNetwork::getInstance()->Is_Network_Connected()) {
         m_pendingItem = position;
         m_popupCategory = m_current;
+        // A popup still shrinking after Yes or No opens again and stays open (its pending ad request is dropped:
+        // the new popup asks again).
+        m_unlock->stopAllActions();
         m_unlock->setScale(1.f);
         m_popupOpen = true;
         setStripsTouch(false);

@@ -302,6 +302,27 @@ TEST_P(ItemPanelTest, OfflineShowsTheNoConnectionPopupAndAsksForNoAd) {
     EXPECT_FALSE(traced("RewardAdShow"));
 }
 
+TEST_P(ItemPanelTest, ALockedItemTappedWhileThePopupShrinksOpensItAgainForGood) {
+    panel = open();
+    for (const bool yes : {false, true}) {
+        session->tap(centre(panel->item(0, 2)));
+        session->tap(centre(yes ? panel->yesButton() : panel->noButton()));
+        // Past the 0.3 s lock the popup may still be shrinking; the locked item is tapped again.
+        session->wait(0.32);
+        session->tap(centre(panel->item(0, 2)));
+        session->wait(1.0);
+        ASSERT_TRUE(panel->popupOpen()) << yes;
+        EXPECT_EQ(panel->unlockPopup()->getScale(), 1.f) << yes;
+        // The popup answers again: No closes it and the strips choose.
+        session->tap(centre(panel->noButton()));
+        session->wait(0.7);
+        EXPECT_FALSE(panel->popupOpen()) << yes;
+        choose(1);
+        EXPECT_EQ(panel->selectedItem(), 1) << yes;
+        choose(0);
+    }
+}
+
 TEST_P(ItemPanelTest, AnAdResultUnderAnOpenPopupKeepsTheStripsStill) {
     panel = open();
     session->tap(centre(panel->item(0, 2)));
