@@ -340,9 +340,9 @@ TEST_P(FlowerUnderGearTest, AFlowerLetGoUnderTheSettingsGearComesOutBelowIt) {
         session->touchUp(to);
         session->frame();
     };
-    carry(centre(three->flower(1)), Vec2(gear.getMidX(), gear.getMidY() - 75.f));
+    carry(centreOf(three->flower(1)), Vec2(gear.getMidX(), gear.getMidY() - 75.f));
     EXPECT_FALSE(three->flower(1)->getWorldBoundingBox().intersectsRect(gear));
-    carry(centre(three->flower(1)), world(three, three->outline(1)->getPosition() - Vec2(0.f, 75.f)));
+    carry(centreOf(three->flower(1)), world(three, three->outline(1)->getPosition() - Vec2(0.f, 75.f)));
     EXPECT_EQ(three->catchArea(1)->getOpacity(), 254);
 }
 

@@ -241,8 +241,8 @@ TEST_P(ItemPanelTest, ARewardFreesTheSixteenKeysOfThePendingCategoryOnly) {
 
 TEST_P(ItemPanelTest, ACategoryOpenedWhileTheUnlockPopupShrinksLeavesTheRewardToTheTappedOne) {
     panel = open();
-    session->tap(centre(panel->item(0, 2)));
-    session->tap(centre(panel->yesButton()));
+    session->tap(centreOf(panel->item(0, 2)));
+    session->tap(centreOf(panel->yesButton()));
     // Yes locks touches for 0.3 s; the popup may still be shrinking, its ad not yet asked for, when they return.
     session->wait(0.35);
     openCategory(1);
@@ -301,16 +301,16 @@ TEST_P(ItemPanelTest, OfflineShowsTheNoConnectionPopupAndAsksForNoAd) {
 TEST_P(ItemPanelTest, ALockedItemTappedWhileThePopupShrinksOpensItAgainForGood) {
     panel = open();
     for (const bool yes : {false, true}) {
-        session->tap(centre(panel->item(0, 2)));
-        session->tap(centre(yes ? panel->yesButton() : panel->noButton()));
+        session->tap(centreOf(panel->item(0, 2)));
+        session->tap(centreOf(yes ? panel->yesButton() : panel->noButton()));
         // Past the 0.3 s lock the popup may still be shrinking; the locked item is tapped again.
         session->wait(0.32);
-        session->tap(centre(panel->item(0, 2)));
+        session->tap(centreOf(panel->item(0, 2)));
         session->wait(1.0);
         ASSERT_TRUE(panel->popupOpen()) << yes;
         EXPECT_EQ(panel->unlockPopup()->getScale(), 1.f) << yes;
         // The popup answers again: No closes it and the strips choose.
-        session->tap(centre(panel->noButton()));
+        session->tap(centreOf(panel->noButton()));
         session->wait(0.7);
         EXPECT_FALSE(panel->popupOpen()) << yes;
         choose(1);

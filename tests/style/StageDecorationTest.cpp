@@ -125,7 +125,7 @@ TEST_F(StageTest, TouchesThatAreNoTapApplyNoPieceAndThePieceCanBeAppliedAfter) {
         EXPECT_FALSE(stage->chooser().used(c));
     };
     // The button held while its strip rises under the finger: lifting there chooses nothing.
-    const Vec2 button = centre(stage->categoryButton(1));
+    const Vec2 button = centreOf(stage->categoryButton(1));
     session->touchDown(button);
     session->wait(0.9);
     ASSERT_TRUE(stage->chooser().item(1, 1)->getWorldBoundingBox().containsPoint(button));
@@ -133,7 +133,7 @@ TEST_F(StageTest, TouchesThatAreNoTapApplyNoPieceAndThePieceCanBeAppliedAfter) {
     session->wait(0.3);
     bare(1);
     // A touch on a piece that the system cancels.
-    const Vec2 piece = centre(stage->chooser().item(1, 3));
+    const Vec2 piece = centreOf(stage->chooser().item(1, 3));
     session->touchDown(piece);
     session->frame();
     session->touchCancel(piece);
