@@ -45,7 +45,8 @@ void CareActivity::createListeners() {
     m_input.keysOnAfter(1.0f);
     m_input.listenBackKey([this] { onBackKey(); }, false);
     m_input.listenTouches({[this](const Touch& t) { onTouchBegan(t); }, [this](const Touch& t) { onTouchMoved(t); },
-                           [this](const Touch& t) { onTouchEnded(t); }, nullptr});
+                           [this](const Touch& t) { onTouchEnded(t); },
+                           [this](const Touch& t) { onTouchEnded(t, true); }});
 }
 
 void CareActivity::createBackground(const std::string& file) {
@@ -506,11 +507,11 @@ void CareActivity::onTouchMoved(const Touch& t) {
     if (m_selectedTool != 0) onToolMoved(touch);
 }
 
-void CareActivity::onTouchEnded(const Touch& t) {
+void CareActivity::onTouchEnded(const Touch& t, bool cancelled) {
     ActivityTouch touch;
     if (!enter(t, touch)) return;
     engine::log("Vec2(POSX*%3.0f,POSY*%3.0f)", touch.scene.x, touch.scene.y);
     if (clockShowing()) return;
-    if (onTouchLifted(touch)) return;
+    if (!cancelled && onTouchLifted(touch)) return;
     if (m_selectedTool != 0) onToolReleased(touch);
 }

@@ -239,7 +239,8 @@ private:
 
     void onTouchBegan(const engine::Touch& touch);
     void onTouchMoved(const engine::Touch& touch);
-    void onTouchEnded(const engine::Touch& touch);
+    /// A cancelled touch ends as a release does, but it is never a tap (`onTouchLifted` does not hear it).
+    void onTouchEnded(const engine::Touch& touch, bool cancelled = false);
     void onBackKey();
     /// The intro lock and the touch's spaces; false when the touch is to be ignored.
     bool enter(const engine::Touch& touch, ActivityTouch& out) const;

@@ -423,6 +423,10 @@ void ItemPanel::tapLockedItem(int position) {
     GameHelper::Tap_sound();
     if (NativeAdNetwork::getInstance()->Is_Network_Connected()) {
         m_pendingItem = position;
+        m_popupCategory = m_current;
+        // A popup still shrinking after Yes or No opens again and stays open (its pending ad request is dropped:
+        // the new popup asks again).
+        m_unlock->stopAllActions();
         m_unlock->setScale(1.f);
         m_popupOpen = true;
         setStripsTouch(false);
@@ -439,8 +443,9 @@ void ItemPanel::tapLockedItem(int position) {
 
 void ItemPanel::showRewardAd(int pending) {
     m_pendingItem = pending;
-    // The reward frees the category whose item was tapped, whatever category is open when it arrives.
-    m_pendingCategory = m_current;
+    // The reward frees the category whose item was tapped, whatever category is open when the ad is asked for
+    // (the popup may still be shrinking) or when its result arrives.
+    m_pendingCategory = m_popupCategory;
     NativeAdNetwork::getInstance()->RewardAdShow();
     unschedule("checkIsAdLoad");
     schedule([this](float dt) { checkIsAdLoad(dt); }, 0.f, "checkIsAdLoad");

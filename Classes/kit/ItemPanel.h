@@ -176,6 +176,7 @@ private:
     int m_current = 0;
     int m_selected = 0;
     int m_pendingItem = 0;
+    int m_popupCategory = 0;     ///< the category of the pending item
     int m_pendingCategory = -1;  ///< the category whose unlock ad is pending, -1 for none
     bool m_popupOpen = false;
     SceneExit m_exit;

@@ -49,7 +49,7 @@ void StoryScene::createListeners() {
     m_input.keysOnAfter(kKeypadDelay);
     m_input.listenBackKey([this] { backKey(); }, false);
     m_input.listenTouches({[this](const Touch& t) { touchBegan(t); }, [this](const Touch& t) { touchMoved(t); },
-                           [this](const Touch& t) { touchEnded(t); }, {}});
+                           [this](const Touch& t) { touchEnded(t); }, [this](const Touch& t) { touchCancelled(t); }});
 }
 
 void StoryScene::createFrameBottom() {
@@ -123,6 +123,11 @@ void StoryScene::touchEnded(const Touch& touch) {
     const StoryTouch at = spaces(touch);
     engine::log("Vec2(POSX*%3.0f,POSY*%3.0f)", at.scene.x, at.scene.y);
     onTouchEnded(at);
+}
+
+void StoryScene::touchCancelled(const Touch& touch) {
+    if (introLocked()) return;
+    onTouchCancelled(spaces(touch));
 }
 
 bool StoryScene::touchDoneButton(const Vec2& scenePoint) {

@@ -83,6 +83,8 @@ protected:
     virtual void onTouchBegan(const StoryTouch& /*touch*/) {}
     virtual void onTouchMoved(const StoryTouch& /*touch*/) {}
     virtual void onTouchEnded(const StoryTouch& /*touch*/) {}
+    /// A touch the system took away; by default it ends as a release does (a held piece is put down).
+    virtual void onTouchCancelled(const StoryTouch& touch) { onTouchEnded(touch); }
 
     void showDoneButton();
     /// Cheer with probability one half (a uniform integer in 1..2 equal to 1).
@@ -95,6 +97,7 @@ private:
     void touchBegan(const engine::Touch& touch);
     void touchMoved(const engine::Touch& touch);
     void touchEnded(const engine::Touch& touch);
+    void touchCancelled(const engine::Touch& touch);
     void backKey();
     [[nodiscard]] StoryTouch spaces(const engine::Touch& touch) const;
     bool touchDoneButton(const engine::Vec2& scenePoint);

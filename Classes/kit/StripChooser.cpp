@@ -104,6 +104,7 @@ void StripChooser::addSparkler(ParticleSystem* emitter, std::vector<Vec2> target
 
 bool StripChooser::touchBegan(const Vec2& world, const Vec2& scene) {
     m_began = scene;
+    m_opened = false;
     if (!m_close->isVisible() || !m_close->getBoundingBox().containsPoint(m_panel->convertToNodeSpace(world)))
         return false;
     GameHelper::Tap_sound();
@@ -132,6 +133,7 @@ void StripChooser::open(int strip) {
     m_strips[static_cast<std::size_t>(m_current)]->setPosition(kJumpAt);
     m_current = strip;
     m_selected = 0;
+    m_opened = true;
     ScrollView* raised = m_strips[static_cast<std::size_t>(strip)];
     raised->stopAllActions();
     raised->runAction(MoveTo::create(kOpenSeconds, m_values.openAt));
@@ -139,6 +141,11 @@ void StripChooser::open(int strip) {
 }
 
 bool StripChooser::touchEnded(const Vec2& world, const Vec2& scene) {
+    // The touch that raised a strip chooses nothing, though the strip may have risen under the finger.
+    if (m_opened) {
+        m_opened = false;
+        return false;
+    }
     if (scene.distance(m_began) >= kTapSlop) return false;
     ScrollView* strip = m_strips[static_cast<std::size_t>(m_current)];
     const Rect window(strip->getPosition(), strip->getViewSize());

@@ -106,6 +106,7 @@ private:
     std::vector<Flight> m_sparklers;
     std::vector<bool> m_used;
     engine::Vec2 m_began;
+    bool m_opened = false;  ///< the touch followed now raised a strip
     int m_current = 0;
     int m_selected = 0;
 };

@@ -6,8 +6,10 @@
 #include "engine/core/Director.h"
 #include "engine/core/Sprite.h"
 #include "engine/host/Random.h"
+#include "engine/ui/MenuItemImage.h"
 #include "kit/GameHelper.h"
 #include "kit/SceneKit.h"
+#include "menus/SettingPanel.h"
 #include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
 #include "story/Rizuv_Irezeva_Four.h"
@@ -156,6 +158,13 @@ void Rizuv_Irezeva_Three::keepReachable(Sprite* loose) const {
     const Vec2 clamped(std::clamp(centre.x, low.x + halfW, high.x - halfW),
                        std::clamp(centre.y, low.y + halfH, high.y - halfH));
     loose->setPosition(loose->getPosition() + (clamped - centre));
+    // The settings gear draws above the flowers in the top-left corner and takes the touches there: a flower
+    // under it could be neither seen nor picked, so it goes just below the gear.
+    const Rect gear = settingsPanel()->gearButton()->getWorldBoundingBox();
+    const Vec2 gearLow = gameLayer()->convertToNodeSpace(gear.origin);
+    const Rect moved = loose->getBoundingBox();
+    if (moved.intersectsRect(Rect(gearLow, gear.size)))
+        loose->setPosition(loose->getPosition() + Vec2(0.f, gearLow.y - 1.f - moved.getMaxY()));
 }
 
 int Rizuv_Irezeva_Three::placedCount() const {

@@ -38,6 +38,8 @@ protected:
     [[nodiscard]] std::unique_ptr<engine::Scene> nextScene() const override;
     void onTouchBegan(const StoryTouch& touch) override;
     void onTouchEnded(const StoryTouch& touch) override;
+    /// A touch the system took away chooses nothing.
+    void onTouchCancelled(const StoryTouch& /*touch*/) override {}
 
 private:
     void createStrips();

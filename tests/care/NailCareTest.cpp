@@ -269,6 +269,12 @@ TEST_P(NailCareTest, OnlyATapChoosesAnItemAndTheRemoveButtonOnlyAfterAnother) {
     }
     EXPECT_TRUE(logged("Touch=2"));
     EXPECT_EQ(nails->nailLayer(0)->getTextureFile(), prefix() + "Main_ScrollItem_1_2.png");
+    // A touch the system takes back is no tap.
+    session->touchDown(itemPoint(0, 3));
+    session->frame();
+    session->touchCancel(itemPoint(0, 3));
+    session->wait(0.55);
+    EXPECT_EQ(chooser.selectedItem(), 2);
     EXPECT_EQ(traceCount("sound play Sparkle_"), 1u);
 
     // The chosen item again does nothing; the remove button now restores the bare picture without a sparkle.

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
@@ -315,6 +316,42 @@ TEST_F(FlowerTest, AFlowerReleasedAtTheTopEdgeStaysWithinReach) {
     carry(1, slot(1));
     EXPECT_EQ(three->catchArea(1)->getOpacity(), 254);
 }
+
+// The gear sits in the top-left corner of the visible area, wherever the screen puts it.
+class FlowerUnderGearTest : public StoryTest, public ::testing::WithParamInterface<Size> {};
+
+TEST_P(FlowerUnderGearTest, AFlowerLetGoUnderTheSettingsGearComesOutBelowIt) {
+    boot(GetParam().width, GetParam().height);
+    session->wait(0.5);
+    Director::getInstance()->replaceScene(Rizuv_Irezeva_Three::createScene());
+    session->frame();
+    session->wait(1.95);
+    auto* three = running<Rizuv_Irezeva_Three>();
+    ASSERT_NE(three, nullptr);
+    // The finger lifts just below the gear, so the flower, held above it, ends on the gear.
+    const Rect gear = three->settingsPanel()->gearButton()->getWorldBoundingBox();
+    auto carry = [&](const Vec2& from, const Vec2& to) {
+        session->touchDown(from);
+        session->frame();
+        for (int i = 1; i <= 20; ++i) {
+            session->touchMove(from + (to - from) * (static_cast<float>(i) / 20.f));
+            session->frame();
+        }
+        session->touchUp(to);
+        session->frame();
+    };
+    carry(centreOf(three->flower(1)), Vec2(gear.getMidX(), gear.getMidY() - 75.f));
+    EXPECT_FALSE(three->flower(1)->getWorldBoundingBox().intersectsRect(gear));
+    carry(centreOf(three->flower(1)), world(three, three->outline(1)->getPosition() - Vec2(0.f, 75.f)));
+    EXPECT_EQ(three->catchArea(1)->getOpacity(), 254);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FlowerUnderGearTest,
+                         ::testing::Values(Size(640.f, 1136.f), Size(1080.f, 2340.f), Size(1536.f, 2048.f)),
+                         [](const ::testing::TestParamInfo<Size>& screen) {
+                             return std::to_string(static_cast<int>(screen.param.width)) + "x" +
+                                    std::to_string(static_cast<int>(screen.param.height));
+                         });
 
 TEST_F(FlowerTest, ATouchAtTheSpawnPointPicksOnlyTheFlowerCalledUp) {
     // All ten flowers start at the spawn point; nine of them have not grown. The touch picks flower 1, not the

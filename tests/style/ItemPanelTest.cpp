@@ -239,6 +239,22 @@ TEST_P(ItemPanelTest, ARewardFreesTheSixteenKeysOfThePendingCategoryOnly) {
     EXPECT_TRUE(panel->badge(1, 2)->isVisible());
 }
 
+TEST_P(ItemPanelTest, ACategoryOpenedWhileTheUnlockPopupShrinksLeavesTheRewardToTheTappedOne) {
+    panel = open();
+    session->tap(centreOf(panel->item(0, 2)));
+    session->tap(centreOf(panel->yesButton()));
+    // Yes locks touches for 0.3 s; the popup may still be shrinking, its ad not yet asked for, when they return.
+    session->wait(0.35);
+    openCategory(1);
+    EXPECT_EQ(panel->currentCategory(), 1);
+    HostCallbacks::rewardAdShowDone();
+    session->wait(0.1);
+    EXPECT_TRUE(key(1, 3));
+    EXPECT_FALSE(key(2, 3));
+    EXPECT_FALSE(panel->badge(0, 2)->isVisible());
+    EXPECT_TRUE(panel->badge(1, 2)->isVisible());
+}
+
 TEST_P(ItemPanelTest, AFailedOrSilentAdUnlocksNothingAndThePanelStaysUsable) {
     panel = open();
     session->tap(centreOf(panel->item(0, 2)));
@@ -280,6 +296,27 @@ TEST_P(ItemPanelTest, OfflineShowsTheNoConnectionPopupAndAsksForNoAd) {
     // Only the connectivity question reached the host.
     EXPECT_EQ(traceCount("host ") - hostCalls, traceCount("internetConnected") > 0 ? traceCount("host ") - hostCalls : 0u);
     EXPECT_FALSE(traced("RewardAdShow"));
+}
+
+TEST_P(ItemPanelTest, ALockedItemTappedWhileThePopupShrinksOpensItAgainForGood) {
+    panel = open();
+    for (const bool yes : {false, true}) {
+        session->tap(centreOf(panel->item(0, 2)));
+        session->tap(centreOf(yes ? panel->yesButton() : panel->noButton()));
+        // Past the 0.3 s lock the popup may still be shrinking; the locked item is tapped again.
+        session->wait(0.32);
+        session->tap(centreOf(panel->item(0, 2)));
+        session->wait(1.0);
+        ASSERT_TRUE(panel->popupOpen()) << yes;
+        EXPECT_EQ(panel->unlockPopup()->getScale(), 1.f) << yes;
+        // The popup answers again: No closes it and the strips choose.
+        session->tap(centreOf(panel->noButton()));
+        session->wait(0.7);
+        EXPECT_FALSE(panel->popupOpen()) << yes;
+        choose(1);
+        EXPECT_EQ(panel->selectedItem(), 1) << yes;
+        choose(0);
+    }
 }
 
 TEST_P(ItemPanelTest, AnAdResultUnderAnOpenPopupKeepsTheStripsStill) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
@@ -114,6 +116,31 @@ TEST_F(StageTest, ADragAlongTheStripAppliesNothing) {
     session->wait(0.3);
     EXPECT_EQ(layer(0), "SD_Main_Item_1_0.png");
     EXPECT_FALSE(stage->chooser().used(0));
+}
+
+TEST_F(StageTest, TouchesThatAreNoTapApplyNoPieceAndThePieceCanBeAppliedAfter) {
+    stage = open();
+    auto bare = [this](int c) {
+        EXPECT_EQ(layer(c), "SD_Main_Item_" + std::to_string(c + 1) + "_0.png");
+        EXPECT_FALSE(stage->chooser().used(c));
+    };
+    // The button held while its strip rises under the finger: lifting there chooses nothing.
+    const Vec2 button = centreOf(stage->categoryButton(1));
+    session->touchDown(button);
+    session->wait(0.9);
+    ASSERT_TRUE(stage->chooser().item(1, 1)->getWorldBoundingBox().containsPoint(button));
+    session->touchUp(button);
+    session->wait(0.3);
+    bare(1);
+    // A touch on a piece that the system cancels.
+    const Vec2 piece = centreOf(stage->chooser().item(1, 3));
+    session->touchDown(piece);
+    session->frame();
+    session->touchCancel(piece);
+    session->wait(0.3);
+    bare(1);
+    apply(3);
+    EXPECT_EQ(layer(1), "SD_Main_Item_2_3.png");
 }
 
 TEST_F(StageTest, BackRightAfterDoneLeavesOnceAndAVisitStartsFromTheBareStage) {
