@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmHWM:", 0) == 0)
-            std::cout << "monkey: peak resident memory " << std::strtol(line.c_str() + 6, nullptr, 10) / 1024 << " MB\n";
+            std::cout << "monkey: peak resident memory " << std::strtol(line.c_str() + 6, nullptr, 10) / 1024
+                      << " MB\n";
     std::error_code ignored;
     if (report.fault.empty()) std::filesystem::remove_all(folder, ignored);
     return report.fault.empty() ? 0 : 1;
