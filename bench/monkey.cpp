@@ -13,6 +13,8 @@
 #include <iostream>
 #include <string>
 
+#include "engine/render/TextureCache.h"
+
 int main(int argc, char** argv) {
     desktop::MonkeyOptions options;
     options.events = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
@@ -26,6 +28,10 @@ int main(int argc, char** argv) {
     options.piecesDir = std::string(WS_SOURCE_DIR) + "/tests/scripts/levels";
     const desktop::MonkeyReport report = desktop::runMonkey(options);
     std::cout << desktop::formatReport(report, options);
+    const auto* textures = engine::TextureCache::getInstance();
+    std::cout << "monkey: texture cache at the end " << textures->bytesHeld() / (1024 * 1024) << " MB in "
+              << textures->textureCount() << " textures (budget " << textures->getMemoryBudget() / (1024 * 1024)
+              << " MB)\n";
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmHWM:", 0) == 0)

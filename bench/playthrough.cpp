@@ -1,11 +1,12 @@
 // Every level in one launch (tests/scripts/all_levels.script), played again and again in one process, each
 // round a new launch on a fresh store: per round the wall time against the game time, the peak resident memory
-// of the round, the resident memory and the texture cache's bytes at its end. The first round is the single
-// play-through; the rounds after it show whether memory stays flat.
+// of the round, the resident memory at its end and the most the texture cache held (bytes, textures). The first round
+// is the single play-through; the rounds after it show whether memory stays flat.
 //
 //     build/default/bench/bench_playthrough [ROUNDS]      (default 50)
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path start = fs::current_path();
-    std::printf("round  wall s  game s  x real  peak RSS MB  RSS MB  textures MB  textures\n");
+    std::printf("round  wall s  game s  x real  peak RSS MB  RSS MB  peak textures MB  textures\n");
     double totalWall = 0.0, totalGame = 0.0;
     for (int round = 1; round <= rounds; ++round) {
         std::string folder = (fs::temp_directory_path() / "ws-bench-play-XXXXXX").string();
@@ -68,19 +69,26 @@ int main(int argc, char** argv) {
             desktop::Session session(o);
             std::ostringstream dumps;
             desktop::ScriptRunner runner(session, dumps);
+            // The texture cache's bytes are sampled at every dump of the pieces (headless runs decode images as
+            // scenes create their sprites and when shots draw them; a scene change lets go of the last scene's).
+            runner.define("dump", [&dumps, &bytes, &textures](desktop::Session& s, const auto&, std::string&) {
+                const auto* cache = engine::TextureCache::getInstance();
+                bytes = std::max(bytes, cache->bytesHeld());
+                textures = std::max(textures, cache->textureCount());
+                dumps << s.dump() << "\n";
+                return true;
+            });
             runner.setBaseFolder(desktop::scriptFolder(script));
             std::ifstream in(script);
             std::ostringstream errors;
             status = runner.run(in, errors);
             if (status != 0) std::cerr << errors.str();
             game = engine::Director::getInstance()->getTime();
-            bytes = engine::TextureCache::getInstance()->bytesHeld();
-            textures = engine::TextureCache::getInstance()->textureCount();
         }
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         totalWall += wall;
         totalGame += game;
-        std::printf("%5d  %6.2f  %6.1f  %6.0f  %11.1f  %6.1f  %11.1f  %8zu\n", round, wall, game, game / wall,
+        std::printf("%5d  %6.2f  %6.1f  %6.0f  %11.1f  %6.1f  %16.1f  %8zu\n", round, wall, game, game / wall,
                     static_cast<double>(statusKb("VmHWM")) / 1024.0, static_cast<double>(statusKb("VmRSS")) / 1024.0,
                     static_cast<double>(bytes) / (1024.0 * 1024.0), textures);
         std::fflush(stdout);

@@ -20,6 +20,7 @@
 #include "engine/host/Log.h"
 #include "engine/host/Random.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/render/TextureCache.h"
 #include "engine/store/UserDefault.h"
 #include "shell/AppDelegate.h"
 #include "shell/GameGlobals.h"
@@ -166,6 +167,12 @@ void Session::record(const std::string& line) {
 
 void Session::frame() {
     Director::getInstance()->step(kFrame);
+    // Drawing a frame lets go of the textures no node holds once the running scene has changed; a headless run
+    // draws only its shots, so it does the same here, or its memory would grow as no device's does.
+    if (Scene* running = Director::getInstance()->getRunningScene(); running != m_lastScene) {
+        m_lastScene = running;
+        TextureCache::getInstance()->purgeUnused();
+    }
     ++m_framesSinceInput;
 }
 

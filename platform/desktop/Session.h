@@ -111,6 +111,7 @@ private:
     std::uint64_t m_framesSinceInput = 0;
     bool m_background = false;
     std::map<int, engine::Vec2> m_fingers;
+    const void* m_lastScene = nullptr;  ///< the running scene at the last frame (compared, never used)
     std::string m_startError;
     std::string m_logPath;
 };

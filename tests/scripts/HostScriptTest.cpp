@@ -9,6 +9,7 @@
 #include "ScriptRunner.h"
 #include "engine/core/Director.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/render/TextureCache.h"
 #include "support/SceneFixture.h"
 
 using testing_support::TempDir;
@@ -208,4 +209,24 @@ TEST(HostScriptTest, IncludedFilesRunInPlaceAndNameTheirBadLines) {
         EXPECT_EQ(runner.run(in, e), 2) << script;
         EXPECT_NE(e.str().find(message), std::string::npos) << e.str();
     }
+}
+
+// A headless run draws only its shots, so the session lets go of the textures no node draws when the running
+// scene changes, as drawing a frame does: a long run holds no more than a window would. A shot brings back what
+// it draws.
+TEST(HostScriptTest, TexturesOfAGoneSceneAreLetGo) {
+    TempDir dir;
+    std::ostringstream out;
+    desktop::Session session(headless(dir.path()));
+    desktop::ScriptRunner runner(session, out);
+    auto* cache = engine::TextureCache::getInstance();
+    std::string error;
+    ASSERT_TRUE(runner.runLine("shot " + dir.path() + "/splash.png", error)) << error;
+    ASSERT_EQ(engine::Director::getInstance()->getRunningScene()->sceneName(), "SplashScreen");
+    EXPECT_TRUE(cache->contains("SP_New_O.png"));
+    session.wait(5.0);
+    ASSERT_EQ(engine::Director::getInstance()->getRunningScene()->sceneName(), "Main_Screen");
+    EXPECT_FALSE(cache->contains("SP_New_O.png"));
+    ASSERT_TRUE(runner.runLine("shot " + dir.path() + "/main.png", error)) << error;
+    EXPECT_TRUE(cache->contains("MS_Bg.png"));
 }
