@@ -209,6 +209,37 @@ TEST_F(RendererTest, QuarterTurnOfTwoByOneLandsUpright) {
     }
 }
 
+// A turned quad shrunk to a speck (a particle file can ask for such sizes) still covers a pixel, where one pixel
+// spans more texels than the sampler's fixed point holds: it draws nothing, whatever its blend, and the quad
+// after it in the same list draws as usual.
+TEST_F(RendererTest, TurnedSpecksDrawNothing) {
+    auto red = std::make_shared<Image>(2, 2);
+    red->fill(kRed);
+    for (const float size : {1e-20f, 1e-14f}) {
+        for (const BlendFunc& blend : {BlendFunc::NORMAL, BlendFunc::ERASER}) {
+            DrawList list;
+            Quad speck;
+            speck.image = red;
+            speck.source = Rect(0.f, 0.f, 2.f, 2.f);
+            speck.size = Size(size, size);
+            speck.transform = Affine::translation(1.5f, 1.5f) * Affine::rotationClockwise(30.f);
+            speck.blend = blend;
+            list.add(speck);
+            Quad next = speck;
+            next.size = Size(1.f, 1.f);
+            next.transform = Affine::translation(2.f, 0.f);
+            next.blend = BlendFunc::NORMAL;
+            list.add(next);
+            Image out(4, 3);
+            out.fill(kBlack);
+            Renderer renderer;
+            renderer.execute(list, Affine{1.f, 0.f, 0.f, -1.f, 0.f, 3.f}, out);
+            EXPECT_EQ(out.pixel(1, 1), kBlack) << size;
+            EXPECT_EQ(out.pixel(2, 2), kRed) << size;
+        }
+    }
+}
+
 TEST_F(RendererTest, FlipsScaleAndSubPixelPositions) {
     const std::string file = png("pair.png", 2, 1, [](int x, int) { return x == 0 ? kRed : kBlue; });
     Node root;

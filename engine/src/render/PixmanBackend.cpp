@@ -323,6 +323,10 @@ void drawRotated(std::vector<std::uint32_t>& scratch, const Quad& q, pixman_op_t
     sampler.fg = erasing ? k : q.tint.g * k / 255u;
     sampler.fb = erasing ? k : q.tint.b * k / 255u;
     const Map& s = pixelsToSource;
+    // The sampler steps in 16.16 fixed point in 64 bits. A quad shrunk to a speck still covers a pixel, where
+    // one pixel spans more texels than that range holds: its samples would be noise, so it draws nothing.
+    constexpr double kMaxTexels = 1099511627776.0;  // 2^40
+    if (!(std::fabs(s.a) < kMaxTexels) || !(std::fabs(s.b) < kMaxTexels)) return;
     const auto du = static_cast<std::int64_t>(std::llround(s.a * 65536.0));
     const auto dv = static_cast<std::int64_t>(std::llround(s.b * 65536.0));
     forEachBand(quadToPixels, q.size.width, q.size.height, box, [&](int x0, int y0, int w, int h) {
@@ -331,9 +335,16 @@ void drawRotated(std::vector<std::uint32_t>& scratch, const Quad& q, pixman_op_t
         for (int j = 0; j < h; ++j) {
             double u, v;
             s.apply(x0 + 0.5, y0 + j + 0.5, u, v);
+            std::uint32_t* out = scratch.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(w);
+            const double uEnd = u + s.a * w;
+            const double vEnd = v + s.b * w;
+            if (!(std::fabs(u) < kMaxTexels && std::fabs(v) < kMaxTexels && std::fabs(uEnd) < kMaxTexels &&
+                  std::fabs(vEnd) < kMaxTexels)) {
+                std::fill(out, out + w, 0u);  // as far outside the texture as it gets
+                continue;
+            }
             auto fu = static_cast<std::int64_t>(std::llround((u - 0.5) * 65536.0));
             auto fv = static_cast<std::int64_t>(std::llround((v - 0.5) * 65536.0));
-            std::uint32_t* out = scratch.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(w);
             sampler.sample(fu, fv, du, dv, out, w, kVectorSampling);
         }
         PixmanImage band(pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, scratch.data(), w * 4));
