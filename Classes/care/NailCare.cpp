@@ -54,13 +54,11 @@ constexpr int kPanelZ = 10;
 constexpr int kPageButtonsZ = 100;
 constexpr int kProbeZ = 100;
 constexpr float kProbeGlobalZ = 101.f;
-constexpr int kBrushZ = -500;
 constexpr int kHelperZ = 1001;
 constexpr float kFxGlobalZ = 99.f;
 constexpr float kSparkleGlobalZ = 2000.f;
 constexpr int kLayerZ = 10;
 
-constexpr int kScrubs[] = {1, 4};
 
 std::string numbered(const char* pattern, int n) {
     char name[96];

@@ -37,7 +37,6 @@ constexpr float kButtonGap = 40.f;
 constexpr int kSubPanelZ = 90;
 constexpr int kSettingsZ = 100;
 constexpr int kCompletionZ = 500;
-constexpr int kStripZ = 1000;
 constexpr float kDoneGlobalZ = 300.f;
 constexpr float kEmitterGlobalZ = 2000.f;
 constexpr float kNoConnectionGlobalZ = 3000.f;
