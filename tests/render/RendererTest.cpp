@@ -209,34 +209,47 @@ TEST_F(RendererTest, QuarterTurnOfTwoByOneLandsUpright) {
     }
 }
 
-// A turned quad shrunk to a speck (a particle file can ask for such sizes) still covers a pixel, where one pixel
+// Particle files can ask for any size. A turned quad shrunk to a speck still covers a pixel, where one pixel
 // spans more texels than the sampler's fixed point holds: it draws nothing, whatever its blend, and the quad
-// after it in the same list draws as usual.
-TEST_F(RendererTest, TurnedSpecksDrawNothing) {
+// after it in the same list draws as usual. A turned quad grown past any pixel count covers the whole target.
+TEST_F(RendererTest, TurnedQuadsOfExtremeSizes) {
     auto red = std::make_shared<Image>(2, 2);
     red->fill(kRed);
+    auto turned = [&red](float size, const BlendFunc& blend) {
+        Quad q;
+        q.image = red;
+        q.source = Rect(0.f, 0.f, 2.f, 2.f);
+        q.size = Size(size, size);
+        q.transform = Affine::translation(1.5f, 1.5f) * Affine::rotationClockwise(30.f) *
+                      Affine::translation(-size / 2, -size / 2);
+        q.blend = blend;
+        return q;
+    };
+    auto draw = [](DrawList& list) {
+        Image out(4, 3);
+        out.fill(kBlack);
+        Renderer renderer;
+        renderer.execute(list, Affine{1.f, 0.f, 0.f, -1.f, 0.f, 3.f}, out);
+        return out;
+    };
     for (const float size : {1e-20f, 1e-14f}) {
         for (const BlendFunc& blend : {BlendFunc::NORMAL, BlendFunc::ERASER}) {
             DrawList list;
-            Quad speck;
-            speck.image = red;
-            speck.source = Rect(0.f, 0.f, 2.f, 2.f);
-            speck.size = Size(size, size);
-            speck.transform = Affine::translation(1.5f, 1.5f) * Affine::rotationClockwise(30.f);
-            speck.blend = blend;
-            list.add(speck);
-            Quad next = speck;
-            next.size = Size(1.f, 1.f);
+            list.add(turned(size, blend));
+            Quad next = turned(1.f, BlendFunc::NORMAL);
             next.transform = Affine::translation(2.f, 0.f);
-            next.blend = BlendFunc::NORMAL;
             list.add(next);
-            Image out(4, 3);
-            out.fill(kBlack);
-            Renderer renderer;
-            renderer.execute(list, Affine{1.f, 0.f, 0.f, -1.f, 0.f, 3.f}, out);
+            const Image out = draw(list);
             EXPECT_EQ(out.pixel(1, 1), kBlack) << size;
             EXPECT_EQ(out.pixel(2, 2), kRed) << size;
         }
+    }
+    for (const float size : {1e6f, 1e20f}) {
+        DrawList list;
+        list.add(turned(size, BlendFunc::NORMAL));
+        const Image out = draw(list);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) EXPECT_EQ(out.pixel(x, y), kRed) << size << " at " << x << "," << y;
     }
 }
 

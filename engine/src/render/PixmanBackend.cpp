@@ -122,8 +122,9 @@ void forEachBand(const Map& m, double w, double h, const Box& box, Fn&& fn) {
             }
         }
         if (minX > maxX) continue;
-        const int x0 = std::max(box.x0, static_cast<int>(std::floor(minX)));
-        const int x1 = std::min(box.x1, static_cast<int>(std::ceil(maxX)));
+        // Edges of a huge quad cross far outside any int: narrow to the box before converting.
+        const int x0 = static_cast<int>(std::max(static_cast<double>(box.x0), std::floor(minX)));
+        const int x1 = static_cast<int>(std::min(static_cast<double>(box.x1), std::ceil(maxX)));
         if (x1 > x0) fn(x0, y0, x1 - x0, y1 - y0);
     }
 }
