@@ -212,7 +212,8 @@ TEST_F(RendererTest, QuarterTurnOfTwoByOneLandsUpright) {
 // Particle files can ask for any size. A turned quad shrunk to a speck still covers a pixel, where one pixel
 // spans more texels than the sampler's fixed point holds: it draws nothing, whatever its blend, and the quad
 // after it in the same list draws as usual. A turned quad grown past any pixel count covers the whole target.
-TEST_F(RendererTest, TurnedQuadsOfExtremeSizes) {
+// One placed or sized by overflowed numbers (NaN, infinity) draws nothing.
+TEST_F(RendererTest, QuadsOfExtremeSizesAndPlaces) {
     auto red = std::make_shared<Image>(2, 2);
     red->fill(kRed);
     auto turned = [&red](float size, const BlendFunc& blend) {
@@ -250,6 +251,26 @@ TEST_F(RendererTest, TurnedQuadsOfExtremeSizes) {
         const Image out = draw(list);
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 4; ++x) EXPECT_EQ(out.pixel(x, y), kRed) << size << " at " << x << "," << y;
+    }
+    const float nan = std::nanf("");
+    const float inf = HUGE_VALF;
+    const struct {
+        Affine place;
+        float size;
+    } overflowed[] = {{Affine::translation(nan, 1.f), 1.f},
+                      {Affine::translation(1.f, inf), 1.f},
+                      {Affine::translation(1.f, 1.f) * Affine::rotationClockwise(nan), 1.f},
+                      {Affine{inf, 0.f, 0.f, 1.f, 0.f, 0.f}, 1.f},
+                      {Affine::translation(1.f, 1.f), inf}};
+    for (const auto& c : overflowed) {
+        DrawList list;
+        Quad q = turned(1.f, BlendFunc::NORMAL);
+        q.transform = c.place;
+        q.size = Size(c.size, c.size);
+        list.add(q);
+        const Image out = draw(list);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) EXPECT_EQ(out.pixel(x, y), kBlack) << c.size << " at " << x << "," << y;
     }
 }
 

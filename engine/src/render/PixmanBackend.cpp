@@ -25,6 +25,10 @@ struct Map {
         return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d,
                 b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
     }
+    [[nodiscard]] bool finite() const {
+        return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) && std::isfinite(tx) &&
+               std::isfinite(ty);
+    }
     [[nodiscard]] bool invert(Map& out) const {
         const double det = a * d - b * c;
         if (std::fabs(det) < 1e-12) return false;
@@ -403,6 +407,8 @@ void PixmanBackend::execute(const DrawList& list, const Affine& worldToPixels, I
         if (q.image && q.image->empty()) continue;
 
         const Map m = toPixels * toMap(q.transform);
+        // A quad placed or sized by numbers that overflowed (NaN, infinity) has no pixels to draw.
+        if (!m.finite() || !std::isfinite(q.size.width) || !std::isfinite(q.size.height)) continue;
         const bool axisAligned = std::fabs(m.b) < 1e-6 && std::fabs(m.c) < 1e-6;
         Box box = pixelBounds(m, q.size.width, q.size.height, axisAligned);
         box.intersect(frame);
