@@ -92,7 +92,6 @@ constexpr std::uint8_t kCombEmpty = 255;
 constexpr std::uint8_t kCombCarrying = 254;
 constexpr std::uint8_t kTipCut = 254;
 
-constexpr float kToolGlobalZ = 100.f;
 constexpr float kEmitterGlobalZ = 99.f;
 constexpr int kDryerZ = 99;
 constexpr int kProbeZ = 101;

@@ -336,10 +336,7 @@ TEST_P(NailCareTest, AnIconIsPickedOnlyWhenShownAt255) {
 
 TEST_P(NailCareTest, ASecondFingerNeitherPicksNorWorksAndACancelledFingerPutsTheToolDown) {
     open();
-    auto finger2 = [this](TouchPhase phase, const Vec2& at) {
-        Director* d = Director::getInstance();
-        EventDispatcher::getInstance()->dispatchTouch(d->getRunningScene(), phase, 1, at);
-    };
+    auto finger2 = [](TouchPhase phase, const Vec2& at) { finger(phase, 1, at); };
     press(icon(1));
     ASSERT_EQ(nails->selectedTool(), 1);
     nails->panelIcon(2)->setOpacity(255);

@@ -209,6 +209,71 @@ TEST_F(RendererTest, QuarterTurnOfTwoByOneLandsUpright) {
     }
 }
 
+// Particle files can ask for any size. A turned quad shrunk to a speck still covers a pixel, where one pixel
+// spans more texels than the sampler's fixed point holds: it draws nothing, whatever its blend, and the quad
+// after it in the same list draws as usual. A turned quad grown past any pixel count covers the whole target.
+// One placed or sized by overflowed numbers (NaN, infinity) draws nothing.
+TEST_F(RendererTest, QuadsOfExtremeSizesAndPlaces) {
+    auto red = std::make_shared<Image>(2, 2);
+    red->fill(kRed);
+    auto turned = [&red](float size, const BlendFunc& blend) {
+        Quad q;
+        q.image = red;
+        q.source = Rect(0.f, 0.f, 2.f, 2.f);
+        q.size = Size(size, size);
+        q.transform = Affine::translation(1.5f, 1.5f) * Affine::rotationClockwise(30.f) *
+                      Affine::translation(-size / 2, -size / 2);
+        q.blend = blend;
+        return q;
+    };
+    auto draw = [](DrawList& list) {
+        Image out(4, 3);
+        out.fill(kBlack);
+        Renderer renderer;
+        renderer.execute(list, Affine{1.f, 0.f, 0.f, -1.f, 0.f, 3.f}, out);
+        return out;
+    };
+    for (const float size : {1e-20f, 1e-14f}) {
+        for (const BlendFunc& blend : {BlendFunc::NORMAL, BlendFunc::ERASER}) {
+            DrawList list;
+            list.add(turned(size, blend));
+            Quad next = turned(1.f, BlendFunc::NORMAL);
+            next.transform = Affine::translation(2.f, 0.f);
+            list.add(next);
+            const Image out = draw(list);
+            EXPECT_EQ(out.pixel(1, 1), kBlack) << size;
+            EXPECT_EQ(out.pixel(2, 2), kRed) << size;
+        }
+    }
+    for (const float size : {1e6f, 1e20f}) {
+        DrawList list;
+        list.add(turned(size, BlendFunc::NORMAL));
+        const Image out = draw(list);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) EXPECT_EQ(out.pixel(x, y), kRed) << size << " at " << x << "," << y;
+    }
+    const float nan = std::nanf("");
+    const float inf = HUGE_VALF;
+    const struct {
+        Affine place;
+        float size;
+    } overflowed[] = {{Affine::translation(nan, 1.f), 1.f},
+                      {Affine::translation(1.f, inf), 1.f},
+                      {Affine::translation(1.f, 1.f) * Affine::rotationClockwise(nan), 1.f},
+                      {Affine{inf, 0.f, 0.f, 1.f, 0.f, 0.f}, 1.f},
+                      {Affine::translation(1.f, 1.f), inf}};
+    for (const auto& c : overflowed) {
+        DrawList list;
+        Quad q = turned(1.f, BlendFunc::NORMAL);
+        q.transform = c.place;
+        q.size = Size(c.size, c.size);
+        list.add(q);
+        const Image out = draw(list);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) EXPECT_EQ(out.pixel(x, y), kBlack) << c.size << " at " << x << "," << y;
+    }
+}
+
 TEST_F(RendererTest, FlipsScaleAndSubPixelPositions) {
     const std::string file = png("pair.png", 2, 1, [](int x, int) { return x == 0 ? kRed : kBlue; });
     Node root;

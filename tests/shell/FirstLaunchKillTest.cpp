@@ -19,68 +19,18 @@
 #include <vector>
 
 #include "engine/store/UserDefault.h"
+#include "shell/kill/HostKills.h"
 #include "support/SceneFixture.h"
 
+using hostkills::Launch;
+using hostkills::indexOf;
+using hostkills::killedBySigkill;
+using hostkills::launch;
+using hostkills::spinFor;
+using hostkills::waitFor;
 using testing_support::TempDir;
 
 namespace {
-
-struct Launch {
-    std::string script;        // empty: the launch alone
-    std::string trace;         // empty: no trace file
-    long stopAfterWrites = 0;  // > 0: killed right after that many store writes
-    long markWrite = 0;        // > 0: one byte goes to `markPipe` right after that store write
-    const int* markPipe = nullptr;
-};
-
-pid_t launch(const std::string& dataDir, const Launch& run = {}) {
-    const std::string exe = testing_support::builtExecutable("platform/desktop/wedding-salon");
-    std::vector<std::string> args = {exe, "--headless", "--data", dataDir};
-    // A headless run needs a script: standard input (here the null device) when the launch names none.
-    args.insert(args.end(), {"--script", run.script.empty() ? std::string("-") : run.script});
-    if (!run.trace.empty()) args.insert(args.end(), {"--trace", run.trace});
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string stopAfter = std::to_string(run.stopAfterWrites);
-    const std::string markWrite = std::to_string(run.markWrite);
-    const std::string markFd = run.markPipe != nullptr ? std::to_string(run.markPipe[1]) : "";
-    std::string asanOptions = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
-    // The preloaded library comes before the sanitizer runtime in the load order.
-    asanOptions += (asanOptions.empty() ? "" : ":") + std::string("verify_asan_link_order=0");
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int devnull = ::open("/dev/null", O_RDWR);
-        dup2(devnull, 0);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        if (run.stopAfterWrites > 0 || run.markWrite > 0) {
-            setenv("LD_PRELOAD", WS_STORE_WRITE_HOOKS_LIB, 1);
-            setenv("WS_TEST_STOP_AFTER_WRITES", stopAfter.c_str(), 1);
-            setenv("WS_TEST_MARK_WRITE", markWrite.c_str(), 1);
-            setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
-        }
-        if (run.markPipe != nullptr) {
-            ::close(run.markPipe[0]);
-            setenv("WS_TEST_MARK_FD", markFd.c_str(), 1);
-        }
-        execv(exe.c_str(), argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-int waitFor(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
-}
-
-bool killedBySigkill(int status) {
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-}
 
 const char* const kItemPatterns[] = {"Makeup_Ad_%d_%d", "Dressup_Ad_%d_%d", "Boy_Dressup_Ad_%d_%d"};
 constexpr std::size_t kItemKeys = std::size_t{21} * 21 * 3;
@@ -151,29 +101,6 @@ void expectComplete(const std::string& dataDir, bool withAdLists, const std::str
     engine::UserDefault::destroyInstance();
 }
 
-/// The keys of the `store` lines of a trace, in order: every write of the run.
-std::vector<std::string> writesOf(const std::string& traceFile) {
-    std::vector<std::string> keys;
-    std::ifstream in(traceFile);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string time, kind, type, key;
-        if (fields >> time >> kind >> type >> key && kind == "store") keys.push_back(key);
-    }
-    return keys;
-}
-
-std::size_t indexOf(const std::vector<std::string>& writes, const std::string& key) {
-    return static_cast<std::size_t>(std::find(writes.begin(), writes.end(), key) - writes.begin());
-}
-
-void spinFor(std::chrono::microseconds span) {
-    const auto until = std::chrono::steady_clock::now() + span;
-    while (std::chrono::steady_clock::now() < until) {
-    }
-}
-
 }  // namespace
 
 // A child swiping the app away during its very first second must not leave items locked for good. Real kills
@@ -185,7 +112,7 @@ TEST(FirstLaunchKillTest, KillsDuringTheFirstLaunchDefaultsAreCompletedByTheNext
     // Which write begins the defaults, and the keys a complete launch holds once they are in.
     TempDir reference;
     ASSERT_EQ(waitFor(launch(reference.path(), {"", reference.path() + "/trace.txt", 0})), 0);
-    const std::vector<std::string> writes = writesOf(reference.path() + "/trace.txt");
+    const std::vector<std::string> writes = hostkills::keysOf(hostkills::writesOf(reference.path() + "/trace.txt"));
     const std::size_t blockStart = indexOf(writes, "isGameLaunchFirstTime");
     const std::size_t blockEnd = indexOf(writes, "Level_Open_18");
     ASSERT_LT(blockStart, blockEnd);
@@ -241,7 +168,7 @@ TEST(FirstLaunchKillTest, AKillAfterAnyStoreWriteIsCompletedByTheNext) {
 
     TempDir reference;
     ASSERT_EQ(waitFor(launch(reference.path(), {script, reference.path() + "/trace.txt", 0})), 0);
-    const std::vector<std::string> writes = writesOf(reference.path() + "/trace.txt");
+    const std::vector<std::string> writes = hostkills::keysOf(hostkills::writesOf(reference.path() + "/trace.txt"));
     const std::size_t blockStart = indexOf(writes, "isGameLaunchFirstTime");
     const std::size_t blockEnd = indexOf(writes, "Level_Open_18");
     const std::size_t lastList = indexOf(writes, "RewardAd_0");

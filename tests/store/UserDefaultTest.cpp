@@ -312,6 +312,14 @@ TEST_F(StoreTest, BadStoreFileIsMovedAsideAndAFreshStoreStarts) {
              db.replace(std::size_t{4096} * 2, 4096, garbage.substr(0, 4096));
              return db;
          }},
+        // One byte of a key changed: every page reads, but the key now sorts out of place, so looking it up
+        // misses it and writing it would add a second row.
+        {"database whose keys are out of order",
+         [](const std::string& scratch) {
+             std::string db = realDatabaseBytes(scratch);
+             db[db.rfind("key_1500") + 4] = '!';
+             return db;
+         }},
     };
     for (const BadFile& bad : table) {
         SCOPED_TRACE(bad.name);

@@ -25,6 +25,10 @@ struct Map {
         return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d,
                 b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
     }
+    [[nodiscard]] bool finite() const {
+        return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) && std::isfinite(tx) &&
+               std::isfinite(ty);
+    }
     [[nodiscard]] bool invert(Map& out) const {
         const double det = a * d - b * c;
         if (std::fabs(det) < 1e-12) return false;
@@ -122,8 +126,9 @@ void forEachBand(const Map& m, double w, double h, const Box& box, Fn&& fn) {
             }
         }
         if (minX > maxX) continue;
-        const int x0 = std::max(box.x0, static_cast<int>(std::floor(minX)));
-        const int x1 = std::min(box.x1, static_cast<int>(std::ceil(maxX)));
+        // Edges of a huge quad cross far outside any int: narrow to the box before converting.
+        const int x0 = static_cast<int>(std::max(static_cast<double>(box.x0), std::floor(minX)));
+        const int x1 = static_cast<int>(std::min(static_cast<double>(box.x1), std::ceil(maxX)));
         if (x1 > x0) fn(x0, y0, x1 - x0, y1 - y0);
     }
 }
@@ -323,6 +328,10 @@ void drawRotated(std::vector<std::uint32_t>& scratch, const Quad& q, pixman_op_t
     sampler.fg = erasing ? k : q.tint.g * k / 255u;
     sampler.fb = erasing ? k : q.tint.b * k / 255u;
     const Map& s = pixelsToSource;
+    // The sampler steps in 16.16 fixed point in 64 bits. A quad shrunk to a speck still covers a pixel, where
+    // one pixel spans more texels than that range holds: its samples would be noise, so it draws nothing.
+    constexpr double kMaxTexels = 1099511627776.0;  // 2^40
+    if (!(std::fabs(s.a) < kMaxTexels) || !(std::fabs(s.b) < kMaxTexels)) return;
     const auto du = static_cast<std::int64_t>(std::llround(s.a * 65536.0));
     const auto dv = static_cast<std::int64_t>(std::llround(s.b * 65536.0));
     forEachBand(quadToPixels, q.size.width, q.size.height, box, [&](int x0, int y0, int w, int h) {
@@ -331,9 +340,16 @@ void drawRotated(std::vector<std::uint32_t>& scratch, const Quad& q, pixman_op_t
         for (int j = 0; j < h; ++j) {
             double u, v;
             s.apply(x0 + 0.5, y0 + j + 0.5, u, v);
+            std::uint32_t* out = scratch.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(w);
+            const double uEnd = u + s.a * w;
+            const double vEnd = v + s.b * w;
+            if (!(std::fabs(u) < kMaxTexels && std::fabs(v) < kMaxTexels && std::fabs(uEnd) < kMaxTexels &&
+                  std::fabs(vEnd) < kMaxTexels)) {
+                std::fill(out, out + w, 0u);  // as far outside the texture as it gets
+                continue;
+            }
             auto fu = static_cast<std::int64_t>(std::llround((u - 0.5) * 65536.0));
             auto fv = static_cast<std::int64_t>(std::llround((v - 0.5) * 65536.0));
-            std::uint32_t* out = scratch.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(w);
             sampler.sample(fu, fv, du, dv, out, w, kVectorSampling);
         }
         PixmanImage band(pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, scratch.data(), w * 4));
@@ -495,6 +511,8 @@ void PixmanBackend::execute(const DrawList& list, const Affine& worldToPixels, I
         if (q.image && q.image->empty()) continue;
 
         const Map m = toPixels * toMap(q.transform);
+        // A quad placed or sized by numbers that overflowed (NaN, infinity) has no pixels to draw.
+        if (!m.finite() || !std::isfinite(q.size.width) || !std::isfinite(q.size.height)) continue;
         const bool axisAligned = std::fabs(m.b) < 1e-6 && std::fabs(m.c) < 1e-6;
         Box box = pixelBounds(m, q.size.width, q.size.height, axisAligned);
         box.intersect(frame);

@@ -110,10 +110,13 @@ std::string copyToScratch(const std::string& path) {
     return {};
 }
 
-// PRAGMA quick_check of one schema: SQLITE_OK, SQLITE_CORRUPT, or the error that stopped it.
-int quickCheck(sqlite3* db, const char* schema) {
+// PRAGMA integrity_check of one schema: SQLITE_OK, SQLITE_CORRUPT, or the error that stopped it. The quick check
+// would pass a file whose keys are out of order, where lookups miss keys a listing shows and writes add
+// duplicates; the full check costs a fraction of a millisecond more on a store of the game's size.
+int integrityCheck(sqlite3* db, const char* schema) {
     sqlite3_stmt* check = nullptr;
-    int rc = sqlite3_prepare_v2(db, (std::string("PRAGMA ") + schema + ".quick_check").c_str(), -1, &check, nullptr);
+    int rc =
+        sqlite3_prepare_v2(db, (std::string("PRAGMA ") + schema + ".integrity_check").c_str(), -1, &check, nullptr);
     if (rc == SQLITE_OK) {
         int rows = 0;
         bool ok = false;
@@ -220,7 +223,7 @@ SqliteUserDefault::OpenResult SqliteUserDefault::openFile() {
     // A checkpoint syncs the file; the default (every 1000 pages) put two of them inside the first-launch
     // defaults. This bounds the WAL to about 4 MB and leaves the rest to the checkpoint at close.
     if (rc == SQLITE_OK) rc = exec("PRAGMA wal_autocheckpoint=4000");
-    if (rc == SQLITE_OK) rc = quickCheck(m_db, "main");
+    if (rc == SQLITE_OK) rc = integrityCheck(m_db, "main");
     // Taking the write lock now makes a store held by another process show at open, not at the first write.
     if (rc == SQLITE_OK) rc = exec("BEGIN IMMEDIATE");
     if (rc == SQLITE_OK) {
@@ -308,7 +311,7 @@ int SqliteUserDefault::readCopy(const std::string& copy) {
     }
     sqlite3_finalize(attach);
     if (rc != SQLITE_OK) return rc;
-    rc = quickCheck(m_db, "src");
+    rc = integrityCheck(m_db, "src");
     sqlite3_stmt* table = nullptr;
     if (rc == SQLITE_OK)
         rc = sqlite3_prepare_v2(m_db, "SELECT 1 FROM src.sqlite_schema WHERE type = 'table' AND name = 'kv'", -1,
