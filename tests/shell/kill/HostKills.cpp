@@ -355,7 +355,7 @@ Tally runKills(const Scenario& scenario, int rounds, std::uint32_t seed, const s
 
 std::vector<Scenario> gameScenarios(const std::string& scratch) {
     auto write = [&scratch](const std::string& name, const std::string& text) {
-        const std::string path = scratch + "/" + name;
+        std::string path = scratch + "/" + name;
         std::ofstream(path) << text;
         return path;
     };
