@@ -62,8 +62,9 @@ void Present(benchmark::State& state) {
                 session.frame();
                 const double t0 = now();
                 const engine::Image& frame =
-                    path == kDeviceTexture ? renderer.drawFrame(director->getRunningScene(), *director->getView())
-                                           : frames.draw(director->getRunningScene(), *director->getView(), size.x, size.y);
+                    path == kDeviceTexture
+                        ? renderer.drawFrame(director->getRunningScene(), *director->getView())
+                        : frames.draw(director->getRunningScene(), *director->getView(), size.x, size.y);
                 const double t1 = now();
                 presenter->present(frame);
                 const double t2 = now();
@@ -75,7 +76,8 @@ void Present(benchmark::State& state) {
             state.counters["present_ms"] = present * 1000.0 / n;
             state.counters["present_per_render"] = render > 0 ? present / render : 0;
             state.counters["fps"] = n / (render + present);
-            state.SetLabel(std::string(presenter->name()) + " " + std::to_string(size.x) + "x" + std::to_string(size.y));
+            state.SetLabel(std::string(presenter->name()) + " " + std::to_string(size.x) + "x" +
+                           std::to_string(size.y));
         }
         presenter.reset();
         SDL_DestroyWindow(window);

@@ -25,7 +25,7 @@ struct BoyTool {
     int page;
     Point icon;  // in its page
     Work work;
-    Point dab;   // brush tools: the dab (and the probe) from the stroke point; others: the probe from the touch
+    Point dab;  // brush tools: the dab (and the probe) from the stroke point; others: the probe from the touch
     HeldIcon held;
 };
 
@@ -93,15 +93,21 @@ std::vector<EyePieceRow> cucumberRows() {
     };
 }
 
-Vec2 at(const Point& p) { return designPoint(p.x, p.y); }
+Vec2 at(const Point& p) {
+    return designPoint(p.x, p.y);
+}
 
-Rect atRect(const Rect& r) { return designRect(r); }
+Rect atRect(const Rect& r) {
+    return designRect(r);
+}
 
 std::string numbered(const char* pattern, int n, const char* suffix = ".png") {
     return pattern + std::to_string(n) + suffix;
 }
 
-bool isShower(int tool) { return tool == 5 || tool == 7; }
+bool isShower(int tool) {
+    return tool == 5 || tool == 7;
+}
 
 void lower(Sprite* sprite) {
     if (sprite->getOpacity() > 0) sprite->setOpacity(static_cast<std::uint8_t>(sprite->getOpacity() - 1));
@@ -115,9 +121,13 @@ void raise(Sprite* sprite) {
 
 Boy_Spa::Boy_Spa() : CareActivity(7, kTools), m_pieces(cucumberRows(), kCucumberStyle) {}
 
-std::unique_ptr<Scene> Boy_Spa::createScene() { return makeGameScene<Boy_Spa>(); }
+std::unique_ptr<Scene> Boy_Spa::createScene() {
+    return makeGameScene<Boy_Spa>();
+}
 
-Rect Boy_Spa::showerRect() { return atRect(kShowerRect); }
+Rect Boy_Spa::showerRect() {
+    return atRect(kShowerRect);
+}
 
 bool Boy_Spa::init() {
     createListeners();
@@ -217,7 +227,9 @@ void Boy_Spa::createPanel() {
     m_pieces.create(pages, {inHandTool(9), secondSlice}, m_placeFx);
 }
 
-Vec2 Boy_Spa::toolOffset(int tool) const { return isShower(tool) ? Vec2(kShowerHold.x, kShowerHold.y) : Vec2(); }
+Vec2 Boy_Spa::toolOffset(int tool) const {
+    return isShower(tool) ? Vec2(kShowerHold.x, kShowerHold.y) : Vec2();
+}
 
 Vec2 Boy_Spa::probeOffset(int tool) const {
     return isShower(tool) ? Vec2(kToolTable[tool].dab.x, kToolTable[tool].dab.y) : Vec2();
@@ -242,38 +254,39 @@ void Boy_Spa::layer_opacity() {
     m_pieces.dimAll(150);
     m_pieces.clearSlots();
     switch (pageIndex()) {
-    case 0:
-        resetProgress();
-        resetTexture();
-        // Dirt 1 stays in the capture: erasing the canvas shows the face without it.
-        m_dirt[0]->setOpacity(0);
-        resetSpots(false);
-        setIconState(1, 255);
-        break;
-    case 1:
-    case 2:
-        resetProgress();
-        resetTexture();
-        m_mask->setOpacity(255);
-        m_mask->setTexture(pageIndex() == 1 ? "BS_Mask_1.png" : "BS_Mask_2.png");
-        resetSpots(false);
-        setIconState(pageIndex() == 1 ? 4 : 6, 255);
-        break;
-    case 3:
-        clearRevealCanvas();
-        m_mask->setOpacity(0);
-        m_foam->setOpacity(0);
-        m_pieces.offer(0, kCucumbers - 1, 150);
-        setIconState(8, 255);
-        setIconState(9, 254);
-        break;
-    case 4:
-        clearRevealCanvas();
-        m_mask->setOpacity(0);
-        m_foam->setOpacity(0);
-        setIconState(10, 255);
-        break;
-    default: break;
+        case 0:
+            resetProgress();
+            resetTexture();
+            // Dirt 1 stays in the capture: erasing the canvas shows the face without it.
+            m_dirt[0]->setOpacity(0);
+            resetSpots(false);
+            setIconState(1, 255);
+            break;
+        case 1:
+        case 2:
+            resetProgress();
+            resetTexture();
+            m_mask->setOpacity(255);
+            m_mask->setTexture(pageIndex() == 1 ? "BS_Mask_1.png" : "BS_Mask_2.png");
+            resetSpots(false);
+            setIconState(pageIndex() == 1 ? 4 : 6, 255);
+            break;
+        case 3:
+            clearRevealCanvas();
+            m_mask->setOpacity(0);
+            m_foam->setOpacity(0);
+            m_pieces.offer(0, kCucumbers - 1, 150);
+            setIconState(8, 255);
+            setIconState(9, 254);
+            break;
+        case 4:
+            clearRevealCanvas();
+            m_mask->setOpacity(0);
+            m_foam->setOpacity(0);
+            setIconState(10, 255);
+            break;
+        default:
+            break;
     }
 }
 
@@ -317,13 +330,26 @@ void Boy_Spa::onToolMoved(const ActivityTouch& touch) {
     if (tool < 1 || tool > kTools) return;
     inHandTool(tool)->setPosition(touch.game);
     switch (kToolTable[tool].work) {
-    case Work::Brush: useBrush(touch); break;
-    case Work::Shower: useShower(touch); break;
-    case Work::Hair: useHairTool(touch); break;
-    case Work::Eyes: useEyeTreatment(touch); break;
-    case Work::Dryer: useDryer(touch); break;
-    case Work::Last: useLastTool(touch); break;
-    case Work::Cucumber: break;
+        case Work::Brush:
+            useBrush(touch);
+            break;
+        case Work::Shower:
+            useShower(touch);
+            break;
+        case Work::Hair:
+            useHairTool(touch);
+            break;
+        case Work::Eyes:
+            useEyeTreatment(touch);
+            break;
+        case Work::Dryer:
+            useDryer(touch);
+            break;
+        case Work::Last:
+            useLastTool(touch);
+            break;
+        case Work::Cucumber:
+            break;
     }
 }
 
@@ -332,14 +358,18 @@ void Boy_Spa::markDone(int tool) {
     Check_View();
 }
 
-void Boy_Spa::cheer() { burstLayer()->Appri_Sound(); }
+void Boy_Spa::cheer() {
+    burstLayer()->Appri_Sound();
+}
 
 void Boy_Spa::useBrush(const ActivityTouch& touch) {
     const int tool = selectedTool();
     // The rubbing sound plays only while the tool is over the face; the trimmer's loop runs from the pick.
     if (strokeWouldDraw(touch.game) && probeMeets(atRect(kFaceRect))) {
-        if (tool == 3) startRubbingSound("laser.mp3", 0.7f, true, false);
-        else if (tool != 1) startRubbingSound("soap rub.mp3", 1.0f, true, false);
+        if (tool == 3)
+            startRubbingSound("laser.mp3", 0.7f, true, false);
+        else if (tool != 1)
+            startRubbingSound("soap rub.mp3", 1.0f, true, false);
     }
     strokeTo(touch.game, at(kToolTable[tool].dab));
     for (Sprite* s : tool <= 3 ? m_spotsB : m_spotsA) {
@@ -349,35 +379,37 @@ void Boy_Spa::useBrush(const ActivityTouch& touch) {
         }
     }
     if (progressCounter() < kSpotThreshold) return;
-    if (tool <= 3) finishBrushOnPage0(tool);
-    else finishMaskBrush(tool);
+    if (tool <= 3)
+        finishBrushOnPage0(tool);
+    else
+        finishMaskBrush(tool);
 }
 
 void Boy_Spa::finishBrushOnPage0(int tool) {
     markDone(tool);
     switch (tool) {
-    case 1:
-        stopLoopingEffect();
-        m_dirt[0]->setPosition(kParkPosition);
-        lightNext(1, 2);
-        resetTexture();
-        m_foam->setOpacity(255);
-        resetSpots(true);
-        break;
-    case 2:
-        m_dirt[1]->setPosition(kParkPosition);
-        m_dirt[2]->setPosition(kParkPosition);
-        setCaptureFoam(true);
-        resetTexture();
-        m_foam->setOpacity(0);
-        lightNext(2, 3);
-        resetSpots(true);
-        break;
-    default:
-        clearRevealCanvas();
-        lightNext(3, 4);
-        advancePage();
-        break;
+        case 1:
+            stopLoopingEffect();
+            m_dirt[0]->setPosition(kParkPosition);
+            lightNext(1, 2);
+            resetTexture();
+            m_foam->setOpacity(255);
+            resetSpots(true);
+            break;
+        case 2:
+            m_dirt[1]->setPosition(kParkPosition);
+            m_dirt[2]->setPosition(kParkPosition);
+            setCaptureFoam(true);
+            resetTexture();
+            m_foam->setOpacity(0);
+            lightNext(2, 3);
+            resetSpots(true);
+            break;
+        default:
+            clearRevealCanvas();
+            lightNext(3, 4);
+            advancePage();
+            break;
     }
     maybeCheer();
     parkTool(tool);
@@ -394,8 +426,10 @@ void Boy_Spa::finishMaskBrush(int tool) {
     parkTool(tool);
     burstLayer()->parti_main(m_character->getPosition(), kBurstDelay);
     lightNext(tool, tool + 1);
-    if (tool == 4) panelIcon(4)->setVisible(true);
-    else panelIcon(6)->setTexture("BS_Panel_Tool_6.png");
+    if (tool == 4)
+        panelIcon(4)->setVisible(true);
+    else
+        panelIcon(6)->setTexture("BS_Panel_Tool_6.png");
     maybeCheer();
     selectTool(0);
     resetProgress();
@@ -473,8 +507,10 @@ void Boy_Spa::useEyeTreatment(const ActivityTouch& touch) {
     tipProbe()->setPosition(touch.game + at(kToolTable[10].dab));
     bool bothGone = false;
     // One side at a time: while the probe meets the left eye the right one waits.
-    if (probeMeets(m_eyeLeft)) bothGone = fadeEyeDirt(m_eyeLeft, m_hint1);
-    else if (probeMeets(m_eyeRight)) bothGone = fadeEyeDirt(m_eyeRight, m_hint2);
+    if (probeMeets(m_eyeLeft))
+        bothGone = fadeEyeDirt(m_eyeLeft, m_hint1);
+    else if (probeMeets(m_eyeRight))
+        bothGone = fadeEyeDirt(m_eyeRight, m_hint2);
     if (!bothGone) return;
     maybeCheer();
     lightNext(10, 11);

@@ -100,7 +100,9 @@ constexpr int kPanelZ = 10;
 constexpr int kBurstZ = 1010;
 constexpr int kHintZ = 1001;
 
-Vec2 at(const Point& p) { return designPoint(p.x, p.y); }
+Vec2 at(const Point& p) {
+    return designPoint(p.x, p.y);
+}
 
 // A ring marker pulsing on a node of the game layer (the helper takes design points).
 void ringOn(GameHelper* hint, const Node* node) {
@@ -108,15 +110,21 @@ void ringOn(GameHelper* hint, const Node* node) {
     hint->Blink_Hint_2(0.f, node->getPositionX() / s.x, node->getPositionY() / s.y);
 }
 
-std::string numbered(const char* pattern, int n) { return pattern + std::to_string(n) + ".png"; }
+std::string numbered(const char* pattern, int n) {
+    return pattern + std::to_string(n) + ".png";
+}
 
-bool isShower(int tool) { return tool == 3 || tool == 5; }
+bool isShower(int tool) {
+    return tool == 3 || tool == 5;
+}
 
 }  // namespace
 
 Hair_Spa::Hair_Spa() : CareActivity(3, 0) {}
 
-std::unique_ptr<Scene> Hair_Spa::createScene() { return makeGameScene<Hair_Spa>(); }
+std::unique_ptr<Scene> Hair_Spa::createScene() {
+    return makeGameScene<Hair_Spa>();
+}
 
 bool Hair_Spa::init() {
     createListeners();
@@ -221,27 +229,36 @@ void Hair_Spa::createPlate() {
     }
 }
 
-Vec2 Hair_Spa::toolOffset(int /*tool*/) const { return {kToolOffset.x, kToolOffset.y}; }
+Vec2 Hair_Spa::toolOffset(int /*tool*/) const {
+    return {kToolOffset.x, kToolOffset.y};
+}
 
-Vec2 Hair_Spa::probeOffset(int tool) const { return isShower(tool) ? Vec2(-130.f, 140.f) : Vec2(); }
+Vec2 Hair_Spa::probeOffset(int tool) const {
+    return isShower(tool) ? Vec2(-130.f, 140.f) : Vec2();
+}
 
-bool Hair_Spa::combCarrying() const { return background()->getOpacity() == kCombCarrying; }
+bool Hair_Spa::combCarrying() const {
+    return background()->getOpacity() == kCombCarrying;
+}
 
 // --- pages --------------------------------------------------------------------------------------------------
 
 void Hair_Spa::layer_opacity() {
     for (int tool = 1; tool <= kTools; ++tool) setIconState(tool, 150);
     switch (pageIndex()) {
-    case 0:
-        setIconState(1, 255);
-        prepareFoam(false);
-        break;
-    case 1:
-        setIconState(4, 255);
-        prepareFoam(true);
-        break;
-    case 2: setIconState(7, 255); break;
-    default: break;
+        case 0:
+            setIconState(1, 255);
+            prepareFoam(false);
+            break;
+        case 1:
+            setIconState(4, 255);
+            prepareFoam(true);
+            break;
+        case 2:
+            setIconState(7, 255);
+            break;
+        default:
+            break;
     }
 }
 
@@ -258,34 +275,39 @@ void Hair_Spa::prepareFoam(bool second) {
     }
 }
 
-std::array<Sprite*, Hair_Spa::kFoam>& Hair_Spa::pageFoam(int tool) { return tool <= 3 ? m_foamA : m_foamB; }
+std::array<Sprite*, Hair_Spa::kFoam>& Hair_Spa::pageFoam(int tool) {
+    return tool <= 3 ? m_foamA : m_foamB;
+}
 
 // --- picking up ---------------------------------------------------------------------------------------------
 
 void Hair_Spa::onToolPicked(int tool, const ActivityTouch& touch) {
     switch (tool) {
-    case 1:
-        // Rings only on what is still there: a picked bit or a cut tip keeps no ring for good.
-        for (int k = 1; k <= kDirtBits; ++k) {
-            if (!m_bitTaken[static_cast<std::size_t>(k - 1)]) ringOn(hintLayer(k), dirtBit(k));
-            GameHelper::Jelly_Effects(dirtBit(k));
+        case 1:
+            // Rings only on what is still there: a picked bit or a cut tip keeps no ring for good.
+            for (int k = 1; k <= kDirtBits; ++k) {
+                if (!m_bitTaken[static_cast<std::size_t>(k - 1)]) ringOn(hintLayer(k), dirtBit(k));
+                GameHelper::Jelly_Effects(dirtBit(k));
+            }
+            break;
+        case 3:
+        case 5:
+            startToolSound("Shower.mp3", true);
+            m_showerFx->setPosition(touch.game + at(kShowerFxOffset));
+            break;
+        case 6:
+            startToolSound("Dryer.mp3", true);
+            break;
+        case 7:
+        case 8: {
+            const int first = tool == 7 ? 1 : kScissorTips + 1;
+            const int last = tool == 7 ? kScissorTips : kTips;
+            for (int k = first; k <= last; ++k)
+                if (tip(k)->getOpacity() == 255) ringOn(hintLayer(k), tip(k));
+            break;
         }
-        break;
-    case 3:
-    case 5:
-        startToolSound("Shower.mp3", true);
-        m_showerFx->setPosition(touch.game + at(kShowerFxOffset));
-        break;
-    case 6: startToolSound("Dryer.mp3", true); break;
-    case 7:
-    case 8: {
-        const int first = tool == 7 ? 1 : kScissorTips + 1;
-        const int last = tool == 7 ? kScissorTips : kTips;
-        for (int k = first; k <= last; ++k)
-            if (tip(k)->getOpacity() == 255) ringOn(hintLayer(k), tip(k));
-        break;
-    }
-    default: break;
+        default:
+            break;
     }
 }
 
@@ -298,14 +320,31 @@ void Hair_Spa::onToolMoved(const ActivityTouch& touch) {
     held->setPosition(touch.game + at(kToolOffset));
     tipProbe()->setPosition(touch.game + at(kToolTable[tool].probe));
     switch (tool) {
-    case 1: useComb(touch); break;
-    case 2: case 4: useShampoo(touch); break;
-    case 3: case 5: useShower(touch); break;
-    case 6: useDryer(touch); break;
-    case 7: useScissors(touch); break;
-    case 8: useTrimmer(touch); break;
-    case 9: useSpray(touch); break;
-    default: break;
+        case 1:
+            useComb(touch);
+            break;
+        case 2:
+        case 4:
+            useShampoo(touch);
+            break;
+        case 3:
+        case 5:
+            useShower(touch);
+            break;
+        case 6:
+            useDryer(touch);
+            break;
+        case 7:
+            useScissors(touch);
+            break;
+        case 8:
+            useTrimmer(touch);
+            break;
+        case 9:
+            useSpray(touch);
+            break;
+        default:
+            break;
     }
 }
 
@@ -449,8 +488,10 @@ int Hair_Spa::cutTips(int first, int last, float fallDelay) {
         t->stopAllActions();
         auto fall = Spawn::create(RotateBy::create(kTipFall, -720.f),
                                   MoveTo::create(kTipFall, Vec2(t->getPositionX(), at({0, -500}).y)));
-        if (fallDelay > 0.f) t->runAction(Sequence::create(DelayTime::create(fallDelay), std::move(fall)));
-        else t->runAction(std::move(fall));
+        if (fallDelay > 0.f)
+            t->runAction(Sequence::create(DelayTime::create(fallDelay), std::move(fall)));
+        else
+            t->runAction(std::move(fall));
     }
     return cut;
 }

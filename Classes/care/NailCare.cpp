@@ -59,7 +59,6 @@ constexpr float kFxGlobalZ = 99.f;
 constexpr float kSparkleGlobalZ = 2000.f;
 constexpr int kLayerZ = 10;
 
-
 std::string numbered(const char* pattern, int n) {
     char name[96];
     std::snprintf(name, sizeof name, pattern, n);

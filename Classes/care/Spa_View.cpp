@@ -26,6 +26,7 @@ struct SpaTool {
 };
 
 // Index 0 is unused so that tool n is row n.
+// clang-format off
 constexpr SpaTool kToolTable[Spa_View::kTools + 1] = {
     {0, {0, 0}, {0, 0}, {0, 0}},
     {0, {103, 88}, {0, 0}, {0, 0}},          // 1 foam
@@ -43,6 +44,7 @@ constexpr SpaTool kToolTable[Spa_View::kTools + 1] = {
     {4, {200, 92}, {0, 0}, {0, 0}},          // 13 eye pads (picked as pieces)
     {4, {440, 104}, {0, 75}, {0, 75}},       // 14 steamer
 };
+// clang-format on
 
 constexpr Point kSpotPoints[Spa_View::kSpots] = {
     {216, 734}, {255, 756}, {300, 767}, {348, 767}, {393, 759}, {430, 734}, {293, 721}, {341, 720}, {317, 679},
@@ -101,14 +103,20 @@ std::string toolImage(const char* pattern, int tool) {
     return name;
 }
 
-bool isShower(int tool) { return tool == 2 || tool == 5 || tool == 8; }
-bool isBrush(int tool) { return tool == 1 || tool == 4 || tool == 7; }
+bool isShower(int tool) {
+    return tool == 2 || tool == 5 || tool == 8;
+}
+bool isBrush(int tool) {
+    return tool == 1 || tool == 4 || tool == 7;
+}
 
 }  // namespace
 
 Spa_View::Spa_View() : CareActivity(1, kTools), m_eyePieces(pieceRows(), kPieceStyle) {}
 
-std::unique_ptr<Scene> Spa_View::createScene() { return makeGameScene<Spa_View>(); }
+std::unique_ptr<Scene> Spa_View::createScene() {
+    return makeGameScene<Spa_View>();
+}
 
 bool Spa_View::init() {
     createListeners();
@@ -228,46 +236,46 @@ void Spa_View::layer_opacity() {
     for (int tool = 1; tool <= kTools; ++tool) setIconState(tool, 150);
     m_eyePieces.dimAll(150);
     switch (pageIndex()) {
-    case 0:
-        resetProgress();
-        resetTexture();
-        m_coat = m_dropsOn = 0;
-        for (int tool = 1; tool <= 3; ++tool) setIconState(tool, 255);
-        prepareSpots();
-        prepareBubbles();
-        prepareDrops();
-        break;
-    case 1:
-    case 2:
-        resetProgress();
-        resetTexture();
-        m_mask->setOpacity(255);
-        m_mask->setTexture(pageIndex() == 1 ? "Spa_Mask_1.png" : "Spa_Mask_2.png");
-        m_coat = m_dropsOn = 0;
-        setIconState(pageIndex() == 1 ? 4 : 7, 255);
-        prepareSpots();
-        if (pageIndex() == 1) {
-            for (Sprite* b : m_bubbles) {
-                b->setVisible(false);
-                b->stopAllActions();
+        case 0:
+            resetProgress();
+            resetTexture();
+            m_coat = m_dropsOn = 0;
+            for (int tool = 1; tool <= 3; ++tool) setIconState(tool, 255);
+            prepareSpots();
+            prepareBubbles();
+            prepareDrops();
+            break;
+        case 1:
+        case 2:
+            resetProgress();
+            resetTexture();
+            m_mask->setOpacity(255);
+            m_mask->setTexture(pageIndex() == 1 ? "Spa_Mask_1.png" : "Spa_Mask_2.png");
+            m_coat = m_dropsOn = 0;
+            setIconState(pageIndex() == 1 ? 4 : 7, 255);
+            prepareSpots();
+            if (pageIndex() == 1) {
+                for (Sprite* b : m_bubbles) {
+                    b->setVisible(false);
+                    b->stopAllActions();
+                }
             }
-        }
-        prepareDrops();
-        break;
-    case 3:
-        clearRevealCanvas();
-        m_mask->setOpacity(0);
-        m_eyePieces.offer(0, 1);
-        setIconState(10, 254);
-        m_eyePieces.clearSlots();
-        break;
-    case 4:
-        m_eyePieces.offer(2, 3);
-        setIconState(13, 254);
-        m_eyePieces.clearSlots();
-        break;
-    default:
-        break;
+            prepareDrops();
+            break;
+        case 3:
+            clearRevealCanvas();
+            m_mask->setOpacity(0);
+            m_eyePieces.offer(0, 1);
+            setIconState(10, 254);
+            m_eyePieces.clearSlots();
+            break;
+        case 4:
+            m_eyePieces.offer(2, 3);
+            setIconState(13, 254);
+            m_eyePieces.clearSlots();
+            break;
+        default:
+            break;
     }
 }
 
@@ -326,16 +334,42 @@ void Spa_View::onToolPicked(int tool, const ActivityTouch& touch) {
 
 void Spa_View::onToolMoved(const ActivityTouch& touch) {
     switch (selectedTool()) {
-    case 1: useFoam(touch); break;
-    case 2: useFirstShower(touch); break;
-    case 3: case 6: case 9: useTowel(touch); break;
-    case 4: case 7: useMaskBrush(touch); break;
-    case 5: case 8: useMaskShower(touch); break;
-    case 11: usePimpleTool(touch); break;
-    case 12: useTweezers(touch); break;
-    case 14: useSteamer(touch); break;
-    case 21: case 22: case 23: case 24: movePiece(touch); break;
-    default: break;
+        case 1:
+            useFoam(touch);
+            break;
+        case 2:
+            useFirstShower(touch);
+            break;
+        case 3:
+        case 6:
+        case 9:
+            useTowel(touch);
+            break;
+        case 4:
+        case 7:
+            useMaskBrush(touch);
+            break;
+        case 5:
+        case 8:
+            useMaskShower(touch);
+            break;
+        case 11:
+            usePimpleTool(touch);
+            break;
+        case 12:
+            useTweezers(touch);
+            break;
+        case 14:
+            useSteamer(touch);
+            break;
+        case 21:
+        case 22:
+        case 23:
+        case 24:
+            movePiece(touch);
+            break;
+        default:
+            break;
     }
 }
 
@@ -485,8 +519,10 @@ void Spa_View::useTweezers(const ActivityTouch& touch) {
     tipProbe()->setPosition(touch.game + designPoint(-90.f, 150.f));
     tipProbe()->setScale(0.3f);
     bool complete = false;
-    if (probeMeets(m_browLeft)) complete = pluckEyebrow(m_browLeft, m_hintLeft, m_browRight);
-    else if (probeMeets(m_browRight)) complete = pluckEyebrow(m_browRight, m_hintRight, m_browLeft);
+    if (probeMeets(m_browLeft))
+        complete = pluckEyebrow(m_browLeft, m_hintLeft, m_browRight);
+    else if (probeMeets(m_browRight))
+        complete = pluckEyebrow(m_browRight, m_hintRight, m_browLeft);
     if (!complete) return;
     completeTool(12, {std::nullopt, 13, ToolSound::None, nullptr, true});
 }

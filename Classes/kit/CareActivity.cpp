@@ -37,7 +37,9 @@ constexpr int kBrushZ = -500;
 
 CareActivity::CareActivity(int level, int steps) : m_steps(static_cast<std::size_t>(steps) + 1, 0), m_level(level) {}
 
-Vec2 CareActivity::scatterPosition() { return ::scatterPosition(); }
+Vec2 CareActivity::scatterPosition() {
+    return ::scatterPosition();
+}
 
 // --- creation -----------------------------------------------------------------------------------------------
 
@@ -153,7 +155,9 @@ void CareActivity::createDoneButton(bool localZ) {
     GameHelper::Scale_in_out(m_doneButton);
 }
 
-void CareActivity::createBurstLayer(int z) { m_burst = createHelper(m_gameLayer, z); }
+void CareActivity::createBurstLayer(int z) {
+    m_burst = createHelper(m_gameLayer, z);
+}
 
 void CareActivity::createClockGroup() {
     auto group = Layer::create();
@@ -173,7 +177,9 @@ void CareActivity::createClockGroup() {
     m_minuteHand = add("SP_Clock_Minutes.png", true);
 }
 
-void CareActivity::startIntroLock(float seconds) { m_background->runAction(DelayTime::create(seconds)); }
+void CareActivity::startIntroLock(float seconds) {
+    m_background->runAction(DelayTime::create(seconds));
+}
 
 void CareActivity::addBottomStrip() {
     ::addBottomStrip(this, 7.f);
@@ -186,12 +192,13 @@ Layer* CareActivity::page(int index) const {
 }
 
 Sprite* CareActivity::panelIcon(int tool) const {
-    return tool <= 0 || tool >= static_cast<int>(m_tools.size()) ? nullptr : m_tools[static_cast<std::size_t>(tool)].icon;
+    return tool <= 0 || tool >= static_cast<int>(m_tools.size()) ? nullptr
+                                                                 : m_tools[static_cast<std::size_t>(tool)].icon;
 }
 
 Sprite* CareActivity::inHandTool(int tool) const {
     return tool <= 0 || tool >= static_cast<int>(m_tools.size()) ? nullptr
-                                                                  : m_tools[static_cast<std::size_t>(tool)].inHand;
+                                                                 : m_tools[static_cast<std::size_t>(tool)].inHand;
 }
 
 bool CareActivity::stepDone(int step) const {
@@ -216,15 +223,25 @@ std::vector<std::pair<std::string, int>> CareActivity::progressFields() const {
 
 // --- locks, sounds, flow ------------------------------------------------------------------------------------
 
-void CareActivity::set_touch_on(float) { m_input.touchesOn(); }
+void CareActivity::set_touch_on(float) {
+    m_input.touchesOn();
+}
 
-void CareActivity::set_touch_off(float delay) { lockTouches(delay); }
+void CareActivity::set_touch_off(float delay) {
+    lockTouches(delay);
+}
 
-void CareActivity::lockTouches(float seconds) { m_input.lockTouches(seconds); }
+void CareActivity::lockTouches(float seconds) {
+    m_input.lockTouches(seconds);
+}
 
-void CareActivity::enableKeypad(float) { m_input.keysOn(); }
+void CareActivity::enableKeypad(float) {
+    m_input.keysOn();
+}
 
-void CareActivity::next_View(float) { m_exit.go(TransitionFade::create(0.5f, Loading_Screen::createScene())); }
+void CareActivity::next_View(float) {
+    m_exit.go(TransitionFade::create(0.5f, Loading_Screen::createScene()));
+}
 
 void CareActivity::rendum_Sound() {
     if (m_cheer) return;
@@ -234,21 +251,30 @@ void CareActivity::rendum_Sound() {
     SoundPlayer::getInstance()->playEffect("appritation_" + std::to_string(k) + ".mp3");
 }
 
-void CareActivity::sound_true(float) { m_cheer = 0; }
+void CareActivity::sound_true(float) {
+    m_cheer = 0;
+}
 
-void CareActivity::Sound_True(float) { m_toolSound = 0; }
+void CareActivity::Sound_True(float) {
+    m_toolSound = 0;
+}
 
 void CareActivity::startRubbingSound(const std::string& file, float rearm, bool stopAll, bool keepId) {
     if (m_toolSound) return;
     m_toolSound = 1;
     SoundPlayer* sound = SoundPlayer::getInstance();
-    if (stopAll) sound->stopAllEffects(); else stopLoopingEffect();
+    if (stopAll)
+        sound->stopAllEffects();
+    else
+        stopLoopingEffect();
     const unsigned id = sound->playEffect(file);
     if (keepId) m_loopId = id;
     scheduleOnce([this](float dt) { Sound_True(dt); }, rearm, "Sound_True");
 }
 
-void CareActivity::stopLoopingEffect() { SoundPlayer::getInstance()->stopEffect(m_loopId); }
+void CareActivity::stopLoopingEffect() {
+    SoundPlayer::getInstance()->stopEffect(m_loopId);
+}
 
 unsigned CareActivity::startToolSound(const std::string& file, bool loop) {
     m_loopId = SoundPlayer::getInstance()->playEffect(file, loop);
@@ -258,9 +284,14 @@ unsigned CareActivity::startToolSound(const std::string& file, bool loop) {
 
 void CareActivity::stopToolSound(ToolSound which) {
     switch (which) {
-    case ToolSound::None: break;
-    case ToolSound::Looping: stopLoopingEffect(); break;
-    case ToolSound::All: SoundPlayer::getInstance()->stopAllEffects(); break;
+        case ToolSound::None:
+            break;
+        case ToolSound::Looping:
+            stopLoopingEffect();
+            break;
+        case ToolSound::All:
+            SoundPlayer::getInstance()->stopAllEffects();
+            break;
     }
 }
 
@@ -332,9 +363,13 @@ void CareActivity::resetTexture() {
     m_canvas->renderNow();
 }
 
-void CareActivity::startStroke(const Vec2& at) { m_strokePrevious = at; }
+void CareActivity::startStroke(const Vec2& at) {
+    m_strokePrevious = at;
+}
 
-bool CareActivity::strokeWouldDraw(const Vec2& to) const { return m_strokePrevious.distance(to) > 2.f; }
+bool CareActivity::strokeWouldDraw(const Vec2& to) const {
+    return m_strokePrevious.distance(to) > 2.f;
+}
 
 bool CareActivity::strokeTo(const Vec2& to, const Vec2& brushOffset) {
     const bool drew = eraserStroke(m_strokePrevious, to, brushOffset);
@@ -342,9 +377,13 @@ bool CareActivity::strokeTo(const Vec2& to, const Vec2& brushOffset) {
     return drew;
 }
 
-void CareActivity::endStroke() { m_strokePrevious = kParkPosition; }
+void CareActivity::endStroke() {
+    m_strokePrevious = kParkPosition;
+}
 
-void CareActivity::setCaptureList(std::vector<Node*> captureList) { m_captureList = std::move(captureList); }
+void CareActivity::setCaptureList(std::vector<Node*> captureList) {
+    m_captureList = std::move(captureList);
+}
 
 void CareActivity::clearRevealCanvas() {
     if (m_canvas) m_canvas->clear(0.f, 0.f, 0.f, 0.f);
@@ -398,15 +437,19 @@ void CareActivity::showHeldIcon(int tool) {
     if (!found) return;
     const PanelTool& slot = *found;
     switch (slot.held) {
-    case HeldIcon::Hidden: slot.icon->setVisible(false); break;
-    case HeldIcon::Pressed: {
-        const std::size_t dot = slot.iconFile.rfind('.');
-        const std::string pressed = dot == std::string::npos ? slot.iconFile + "_1"
-                                                             : slot.iconFile.substr(0, dot) + "_1" + slot.iconFile.substr(dot);
-        slot.icon->setTexture(pressed);
-        break;
-    }
-    case HeldIcon::Stays: break;
+        case HeldIcon::Hidden:
+            slot.icon->setVisible(false);
+            break;
+        case HeldIcon::Pressed: {
+            const std::size_t dot = slot.iconFile.rfind('.');
+            const std::string pressed = dot == std::string::npos
+                                            ? slot.iconFile + "_1"
+                                            : slot.iconFile.substr(0, dot) + "_1" + slot.iconFile.substr(dot);
+            slot.icon->setTexture(pressed);
+            break;
+        }
+        case HeldIcon::Stays:
+            break;
     }
 }
 
@@ -415,9 +458,14 @@ void CareActivity::restoreIcon(int tool) {
     if (!found) return;
     const PanelTool& slot = *found;
     switch (slot.held) {
-    case HeldIcon::Hidden: slot.icon->setVisible(true); break;
-    case HeldIcon::Pressed: slot.icon->setTexture(slot.iconFile); break;
-    case HeldIcon::Stays: break;
+        case HeldIcon::Hidden:
+            slot.icon->setVisible(true);
+            break;
+        case HeldIcon::Pressed:
+            slot.icon->setTexture(slot.iconFile);
+            break;
+        case HeldIcon::Stays:
+            break;
     }
 }
 
@@ -445,7 +493,9 @@ bool CareActivity::probeMeets(const Node* node) const {
     return node && m_tipProbe->getBoundingBox().intersectsRect(node->getBoundingBox());
 }
 
-bool CareActivity::probeMeets(const Rect& rect) const { return m_tipProbe->getBoundingBox().intersectsRect(rect); }
+bool CareActivity::probeMeets(const Rect& rect) const {
+    return m_tipProbe->getBoundingBox().intersectsRect(rect);
+}
 
 // --- touch entry --------------------------------------------------------------------------------------------
 
@@ -459,7 +509,9 @@ bool CareActivity::enter(const Touch& touch, ActivityTouch& out) const {
     return true;
 }
 
-bool CareActivity::clockShowing() const { return m_clockGroup && m_clockGroup->getScale() > 0.9f; }
+bool CareActivity::clockShowing() const {
+    return m_clockGroup && m_clockGroup->getScale() > 0.9f;
+}
 
 void CareActivity::onTouchBegan(const Touch& t) {
     ActivityTouch touch;

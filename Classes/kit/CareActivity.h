@@ -52,8 +52,8 @@ struct ToolCompletion {
     std::optional<engine::Vec2> burstAt;  ///< game-layer point of the sparkle burst, if the tool bursts
     int next = 0;                         ///< the tool whose icon lights next (0: none)
     ToolSound sound = ToolSound::Looping;
-    engine::Node* emitter = nullptr;      ///< a moving emitter sent to a scatter position
-    bool lastOfPage = false;              ///< the strip then slides to the next page
+    engine::Node* emitter = nullptr;  ///< a moving emitter sent to a scatter position
+    bool lastOfPage = false;          ///< the strip then slides to the next page
 };
 
 /// The frame shared by the care activities: the character in the game layer, a paged strip of tool icons,

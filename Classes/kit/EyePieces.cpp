@@ -21,7 +21,9 @@ constexpr float kPanelBack = 0.34f;
 constexpr float kClockHome = 2.7f;
 constexpr float kClockPanelBack = 3.04f;
 
-Vec2 scaled(const Vec2& p) { return designPoint(p); }
+Vec2 scaled(const Vec2& p) {
+    return designPoint(p);
+}
 }  // namespace
 
 EyePieces::EyePieces(std::vector<EyePieceRow> rows, EyePieceStyle style)
@@ -101,8 +103,8 @@ void EyePieces::returnAfterClock(int piece, std::function<void()> then) {
     Sprite* home = panel(piece);
     home->stopAllActions();
     if (then) {
-        home->runAction(Sequence::create(DelayTime::create(kClockPanelBack), Show::create(),
-                                         CallFunc::create(std::move(then))));
+        home->runAction(
+            Sequence::create(DelayTime::create(kClockPanelBack), Show::create(), CallFunc::create(std::move(then))));
     } else {
         home->runAction(Sequence::create(DelayTime::create(kClockPanelBack), Show::create()));
     }

@@ -23,15 +23,15 @@ struct EyePieceRow {
     engine::Vec2 panel;  ///< design point in its page; also where a dropped piece flies home in the game layer
     int tool;            ///< the selected tool while the piece is held
     bool triesLeft;
-    engine::Vec2 left;   ///< design point of the left target
+    engine::Vec2 left;  ///< design point of the left target
     bool triesRight;
     engine::Vec2 right;  ///< design point of the right target
 };
 
 /// What differs between the scenes that lay pieces on the eyes.
 struct EyePieceStyle {
-    engine::Vec2 holdOffset;    ///< the held piece from the touch at pick-up (design units)
-    std::string placeSound;     ///< played when a piece lands; empty: "Sparkle_%d.mp3" with 1 to 4 at random
+    engine::Vec2 holdOffset;  ///< the held piece from the touch at pick-up (design units)
+    std::string placeSound;   ///< played when a piece lands; empty: "Sparkle_%d.mp3" with 1 to 4 at random
 };
 
 /// Pieces picked separately from the tool strip (cucumber slices, eye pads) and laid on two eye slots that all

@@ -16,13 +16,19 @@ namespace {
 constexpr int kMarkerZ = 1000000;
 constexpr unsigned kHintRounds = 10000;
 
-void playOnce(const std::string& file) { SoundPlayer::getInstance()->playEffect(file, false); }
+void playOnce(const std::string& file) {
+    SoundPlayer::getInstance()->playEffect(file, false);
+}
 
 }  // namespace
 
-std::unique_ptr<GameHelper> GameHelper::create() { return std::make_unique<GameHelper>(); }
+std::unique_ptr<GameHelper> GameHelper::create() {
+    return std::make_unique<GameHelper>();
+}
 
-void GameHelper::Tap_sound() { playOnce("Tap_Sound.mp3"); }
+void GameHelper::Tap_sound() {
+    playOnce("Tap_Sound.mp3");
+}
 
 void GameHelper::Scale_in_out_once(Node* node) {
     if (!node) return;

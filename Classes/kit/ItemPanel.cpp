@@ -59,7 +59,9 @@ std::string formatted(const char* pattern, int a, int b) {
     return text;
 }
 
-EventDispatcher* dispatcher() { return EventDispatcher::getInstance(); }
+EventDispatcher* dispatcher() {
+    return EventDispatcher::getInstance();
+}
 
 void pulse(Node* node, float seconds) {
     const float s = meanDesignScale();
@@ -101,7 +103,9 @@ bool ItemPanel::init() {
 
 void ItemPanel::createListener() {
     // A cancelled touch is never a tap.
-    m_input.listenTouches({[this](const Touch& t) { touchBegan(t); }, {}, [this](const Touch& t) { touchEnded(t); },
+    m_input.listenTouches({[this](const Touch& t) { touchBegan(t); },
+                           {},
+                           [this](const Touch& t) { touchEnded(t); },
                            [this](const Touch&) { m_sawBegan = false; }});
 }
 
@@ -110,8 +114,10 @@ void ItemPanel::createBody() {
         const BodyPart& part = m_values.body[i];
         auto sprite = Sprite::create(part.shown ? formatted(part.pattern, *part.shown) : std::string(part.pattern));
         sprite->setPosition(designPoint(kCentre));
-        if (part.shown) sprite->setScale(meanDesignScale());
-        else sprite->setScale(designScale().x, designScale().y);
+        if (part.shown)
+            sprite->setScale(meanDesignScale());
+        else
+            sprite->setScale(designScale().x, designScale().y);
         Sprite* shown = m_body->addChild(std::move(sprite), part.z);
         if (part.category >= 0) m_worn[static_cast<std::size_t>(part.category)] = shown;
     }
@@ -182,7 +188,8 @@ void ItemPanel::createItemStrips(Sprite* subPanel) {
         ScrollView* shown = subPanel->addChild(std::move(strip));
         float x = m_values.firstItemX;
         for (int p = 0; p <= kLastPosition; ++p) {
-            const std::string file = p == 0 ? std::string(m_values.removeButton) : formatted(m_values.itemPattern, c + 1, p);
+            const std::string file =
+                p == 0 ? std::string(m_values.removeButton) : formatted(m_values.itemPattern, c + 1, p);
             auto itemSprite = Sprite::create(file);
             const Size size = itemSprite->getContentSize();
             itemSprite->setPosition(x + size.width * 0.5f, kItemY);
@@ -308,7 +315,9 @@ std::vector<std::pair<std::string, int>> ItemPanel::progressFields() const {
 
 // --- locks and sounds ---------------------------------------------------------------------------------------
 
-void ItemPanel::set_touch_on(float) { dispatcher()->setEnabled(true); }
+void ItemPanel::set_touch_on(float) {
+    dispatcher()->setEnabled(true);
+}
 
 void ItemPanel::lockTouches(float seconds) {
     dispatcher()->setEnabled(false);
@@ -324,9 +333,13 @@ void ItemPanel::rendum_Sound() {
     SoundPlayer::getInstance()->playEffect("appritation_" + std::to_string(k) + ".mp3");
 }
 
-void ItemPanel::sound_true(float) { m_cheer = 0; }
+void ItemPanel::sound_true(float) {
+    m_cheer = 0;
+}
 
-void ItemPanel::next_View(float) { m_exit.go(TransitionFade::create(0.5f, Loading_Screen::createScene())); }
+void ItemPanel::next_View(float) {
+    m_exit.go(TransitionFade::create(0.5f, Loading_Screen::createScene()));
+}
 
 void ItemPanel::setStripsTouch(bool on) {
     for (ScrollView* strip : m_strips) strip->setTouchEnabled(on);
@@ -383,10 +396,10 @@ void ItemPanel::chooseItem(int position, const Vec2& world) {
         m_move->resetSystem();
         m_move->stopAllActions();
         m_move->setPosition(m_body->convertToNodeSpace(world));
-        m_move->runAction(Sequence::create(
-            Spawn::create(MoveTo::create(0.5, designPoint(m_values.categories[m_current].targetA)),
-                          ScaleTo::create(0.5, half)),
-            MoveTo::create(0.0, scatterPosition())));
+        m_move->runAction(
+            Sequence::create(Spawn::create(MoveTo::create(0.5, designPoint(m_values.categories[m_current].targetA)),
+                                           ScaleTo::create(0.5, half)),
+                             MoveTo::create(0.0, scatterPosition())));
     }
     unschedule("item_move");
     scheduleOnce([this](float dt) { item_move(dt); }, kWearDelay, "item_move");
@@ -472,9 +485,13 @@ void ItemPanel::checkIsAdLoad(float) {
 
 // --- touches ------------------------------------------------------------------------------------------------
 
-bool ItemPanel::introLocked() const { return m_background->getNumberOfRunningActions() > 0; }
+bool ItemPanel::introLocked() const {
+    return m_background->getNumberOfRunningActions() > 0;
+}
 
-bool ItemPanel::popupShowing() const { return m_noConnection->getScale() > 0.9f || m_unlock->getScale() > 0.9f; }
+bool ItemPanel::popupShowing() const {
+    return m_noConnection->getScale() > 0.9f || m_unlock->getScale() > 0.9f;
+}
 
 void ItemPanel::touchBegan(const Touch& touch) {
     if (introLocked()) return;
@@ -557,8 +574,10 @@ void ItemPanel::routeTap(const Vec2& world) {
         for (int p = 0; p <= kLastPosition; ++p) {
             if (p == m_selected || !item(m_current, p)->getBoundingBox().containsPoint(inContainer)) continue;
             engine::log("Touch=%d", p);
-            if (badge(m_current, p)->isVisible()) tapLockedItem(p);
-            else chooseItem(p, world);
+            if (badge(m_current, p)->isVisible())
+                tapLockedItem(p);
+            else
+                chooseItem(p, world);
             return;
         }
         return;

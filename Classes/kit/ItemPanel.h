@@ -25,7 +25,7 @@ class SettingPanel;
 
 /// One category of an item panel: the global its choice writes and where its item lands on the body.
 struct PanelCategory {
-    int* count;           ///< the game-state global written by a choice (0 = the remove button)
+    int* count;            ///< the game-state global written by a choice (0 = the remove button)
     engine::Vec2 targetA;  ///< where the move emitter flies and the first sparkle bursts
     engine::Vec2 targetB;  ///< where the second sparkle bursts (scenes with two sparkle emitters)
 };
@@ -74,8 +74,9 @@ struct ItemPanelValues {
 /// category at the bottom, locked items behind a video badge and a rewarded ad that frees a whole category for
 /// good, and a done button once every category has had a choice.
 ///
-/// A scene derives from it and passes its table of values, the character's pictures included. The touch lock switches off the engine's whole event dispatcher. The panel
-/// follows one touch at a time; a touch-ended counts as a tap only when the panel saw that touch begin.
+/// A scene derives from it and passes its table of values, the character's pictures included. The touch lock switches
+/// off the engine's whole event dispatcher. The panel follows one touch at a time; a touch-ended counts as a tap only
+/// when the panel saw that touch begin.
 class ItemPanel : public engine::Layer, public ProgressReport, public SceneExit::Owner {
 public:
     static constexpr int kLastPosition = 15;

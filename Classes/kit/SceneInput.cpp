@@ -14,14 +14,14 @@ void SceneInput::listenTouches(TouchHandlers handlers) {
         return touches.empty() ? nullptr : touches.front();
     };
     listener->onTouchesBegan = [this, first, began = std::move(handlers.began)](const std::vector<Touch*>& all,
-                                                                              Event*) {
+                                                                                Event*) {
         const Touch* touch = first(all);
         if (!touch || m_followed != -1) return;
         m_followed = touch->getID();
         if (began) began(*touch);
     };
     listener->onTouchesMoved = [this, first, moved = std::move(handlers.moved)](const std::vector<Touch*>& all,
-                                                                              Event*) {
+                                                                                Event*) {
         const Touch* touch = first(all);
         if (touch && touch->getID() == m_followed && moved) moved(*touch);
     };

@@ -37,7 +37,8 @@ bool StoryScene::init() {
     auto layer = Layer::create();
     layer->setPosition(gameLayerOffset());
     m_gameLayer = addChild(std::move(layer), kGameLayerZ);
-    m_effects = (m_values.effectsOnScene ? static_cast<Node*>(this) : m_gameLayer)->addChild(GameHelper::create(), kEffectsZ);
+    m_effects =
+        (m_values.effectsOnScene ? static_cast<Node*>(this) : m_gameLayer)->addChild(GameHelper::create(), kEffectsZ);
     m_effects->Hint_main();
 
     createContent();
@@ -69,11 +70,17 @@ void StoryScene::createFrameBottom() {
 
 // --- locks and sounds ---------------------------------------------------------------------------------------
 
-void StoryScene::set_touch_on(float) { m_input.touchesOn(); }
+void StoryScene::set_touch_on(float) {
+    m_input.touchesOn();
+}
 
-void StoryScene::lockTouches(float seconds) { m_input.lockTouches(seconds); }
+void StoryScene::lockTouches(float seconds) {
+    m_input.lockTouches(seconds);
+}
 
-void StoryScene::enableKeypad(float) { m_input.keysOn(); }
+void StoryScene::enableKeypad(float) {
+    m_input.keysOn();
+}
 
 void StoryScene::rendum_Sound() {
     if (m_cheer) return;
@@ -83,13 +90,17 @@ void StoryScene::rendum_Sound() {
     SoundPlayer::getInstance()->playEffect("appritation_" + std::to_string(k) + ".mp3");
 }
 
-void StoryScene::sound_true(float) { m_cheer = 0; }
+void StoryScene::sound_true(float) {
+    m_cheer = 0;
+}
 
 void StoryScene::maybeCheer() {
     if (randomInt(1, 2) == 1) rendum_Sound();
 }
 
-void StoryScene::showDoneButton() { m_doneButton->setVisible(true); }
+void StoryScene::showDoneButton() {
+    m_doneButton->setVisible(true);
+}
 
 std::vector<std::pair<std::string, int>> StoryScene::progressFields() const {
     return {{"done_shown", m_doneButton->isVisible() ? 1 : 0},
@@ -99,7 +110,9 @@ std::vector<std::pair<std::string, int>> StoryScene::progressFields() const {
 
 // --- touches ------------------------------------------------------------------------------------------------
 
-bool StoryScene::introLocked() const { return m_background->getNumberOfRunningActions() > 0; }
+bool StoryScene::introLocked() const {
+    return m_background->getNumberOfRunningActions() > 0;
+}
 
 StoryTouch StoryScene::spaces(const Touch& touch) const {
     const Vec2 world = touch.getLocation();
@@ -140,7 +153,8 @@ bool StoryScene::touchDoneButton(const Vec2& scenePoint) {
     onDoneTapped();
     lockTouches(kDoneLock);
     stopAllActions();
-    runAction(Sequence::create(DelayTime::create(kDoneDelay), CallFunc::create([this] { leaveTo(SceneExit::Way::Done, nextScene()); })));
+    runAction(Sequence::create(DelayTime::create(kDoneDelay),
+                               CallFunc::create([this] { leaveTo(SceneExit::Way::Done, nextScene()); })));
     return true;
 }
 

@@ -35,9 +35,9 @@ struct StoryTouch {
     engine::Vec2 scene;  ///< the scene layer's space (where the done button is)
 };
 
-/// The frame of the five story scenes of the last level (and of the stage decoration): background, game layer with one effects helper,
-/// settings panel, done button, back key and the touch lock. A scene derives from it, builds its own sprites
-/// in `createContent` and answers the touch hooks; the done button leads to `nextScene`.
+/// The frame of the five story scenes of the last level (and of the stage decoration): background, game layer with one
+/// effects helper, settings panel, done button, back key and the touch lock. A scene derives from it, builds its own
+/// sprites in `createContent` and answers the touch hooks; the done button leads to `nextScene`.
 ///
 /// Leaving happens once (SceneExit). A done tap claims its way out only when its delayed replacement is due,
 /// so a back key pressed while it waits wins over it and the next scene never opens.

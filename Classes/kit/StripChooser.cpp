@@ -10,8 +10,8 @@
 #include "engine/host/Log.h"
 #include "engine/host/Random.h"
 #include "engine/ui/ScrollView.h"
-#include "kit/SceneKit.h"
 #include "kit/GameHelper.h"
+#include "kit/SceneKit.h"
 
 using namespace engine;
 

@@ -32,8 +32,8 @@ using namespace engine;
 namespace {
 
 // The activity each level opens. A row without a factory would lead to the loading screen with a trace line.
+// clang-format off
 constexpr LevelScene kLevelScenes[Level_Screen::kLevels] = {
-    // clang-format off
     {1,  "Spa_View",          &Spa_View::createScene},
     {2,  "Padicure",          &Padicure::createScene},
     {3,  "Hair_Spa",          &Hair_Spa::createScene},
@@ -44,19 +44,21 @@ constexpr LevelScene kLevelScenes[Level_Screen::kLevels] = {
     {8,  "Boy_Dressup_View",  &Boy_Dressup_View::createScene},
     {9,  "Stage_Decoration",  &Stage_Decoration::createScene},
     {10, "Rizuv_Irezeva_One", &Rizuv_Irezeva_One::createScene},
-    // clang-format on
 };
+// clang-format on
 
 struct LevelPlace {
     Vec2 position;  // in map coordinates
     Vec2 badge;     // fraction of the button's size
 };
+// clang-format off
 constexpr LevelPlace kLevelPlaces[Level_Screen::kLevels] = {
     {{189.f, 369.f}, {0.48f, 0.5f}},   {{198.f, 718.f}, {0.48f, 0.62f}}, {{505.f, 540.f}, {0.5f, 0.5f}},
     {{535.f, 872.f}, {0.45f, 0.48f}},  {{187.f, 1101.f}, {0.5f, 0.5f}},  {{508.f, 1257.f}, {0.49f, 0.45f}},
     {{436.f, 1617.f}, {0.48f, 0.8f}},  {{114.f, 1740.f}, {0.5f, 0.65f}}, {{417.f, 1926.f}, {0.5f, 0.58f}},
     {{150.f, 2068.f}, {0.53f, 0.71f}},
 };
+// clang-format on
 
 constexpr Vec2 kFountains[2] = {{432.f, 305.f}, {353.f, 2072.f}};
 
@@ -85,7 +87,9 @@ Animation framesOf(const char* pattern, int first, int last, double delay) {
 
 }  // namespace
 
-std::unique_ptr<Scene> Level_Screen::createScene() { return makeGameScene<Level_Screen>(); }
+std::unique_ptr<Scene> Level_Screen::createScene() {
+    return makeGameScene<Level_Screen>();
+}
 
 const LevelScene* Level_Screen::sceneOfLevel(int level) {
     if (level < 1 || level > kLevels) return nullptr;
@@ -210,17 +214,25 @@ Sprite* Level_Screen::levelButton(int level) const {
     return m_levelButtons[level - 1];
 }
 
-Sprite* Level_Screen::badge(int level) const { return level < 1 || level > kLevels ? nullptr : m_badges[level - 1]; }
+Sprite* Level_Screen::badge(int level) const {
+    return level < 1 || level > kLevels ? nullptr : m_badges[level - 1];
+}
 
 ParticleSystem* Level_Screen::levelBurst(int level) const {
     return level < 1 || level > kLevels ? nullptr : m_bursts[level - 1];
 }
 
-void Level_Screen::enableKeypad(float /*dt*/) { m_input.keysOn(); }
+void Level_Screen::enableKeypad(float /*dt*/) {
+    m_input.keysOn();
+}
 
-void Level_Screen::set_touch_on(float /*dt*/) { m_input.touchesOn(); }
+void Level_Screen::set_touch_on(float /*dt*/) {
+    m_input.touchesOn();
+}
 
-void Level_Screen::onTouchBegan(const Touch& touch) { m_touchStart = m_scroll->convertToNodeSpace(touch.getLocation()); }
+void Level_Screen::onTouchBegan(const Touch& touch) {
+    m_touchStart = m_scroll->convertToNodeSpace(touch.getLocation());
+}
 
 void Level_Screen::onTouchEnded(const Touch& touch) {
     const Vec2 world = touch.getLocation();

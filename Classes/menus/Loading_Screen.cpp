@@ -29,7 +29,9 @@ std::unique_ptr<Sprite> scaledSprite(const char* file, const Vec2& position) {
 
 }  // namespace
 
-std::unique_ptr<Scene> Loading_Screen::createScene() { return makeGameScene<Loading_Screen>(); }
+std::unique_ptr<Scene> Loading_Screen::createScene() {
+    return makeGameScene<Loading_Screen>();
+}
 
 bool Loading_Screen::init() {
     addTouchLogListeners(this);
@@ -57,8 +59,9 @@ void Loading_Screen::addProgressBar() {
     bar->setPercentage(100.f);
     m_progress = addChild(std::move(bar));
     m_progress->runAction(Sequence::create(ProgressFromTo::create(4.0, 0.f, 100.f), CallFunc::create([] {
-        Director::getInstance()->replaceScene(TransitionFade::create(0.25f, Level_Screen::createScene(), Color3B::BLACK));
-    })));
+                                               Director::getInstance()->replaceScene(TransitionFade::create(
+                                                   0.25f, Level_Screen::createScene(), Color3B::BLACK));
+                                           })));
 }
 
 void Loading_Screen::addNotice() {
@@ -81,10 +84,10 @@ void Loading_Screen::addNotice() {
     m_countdown = m_notice->addChild(std::move(count));
 
     Label* label = m_countdown;
-    m_countdown->runAction(Sequence::create(
-        DelayTime::create(1.0), CallFunc::create([label] { label->setString("2"); }),
-        DelayTime::create(1.0), CallFunc::create([label] { label->setString("1"); }),
-        DelayTime::create(1.0), CallFunc::create([this] { countdownEnded(); })));
+    m_countdown->runAction(
+        Sequence::create(DelayTime::create(1.0), CallFunc::create([label] { label->setString("2"); }),
+                         DelayTime::create(1.0), CallFunc::create([label] { label->setString("1"); }),
+                         DelayTime::create(1.0), CallFunc::create([this] { countdownEnded(); })));
 }
 
 void Loading_Screen::countdownEnded() {

@@ -63,9 +63,9 @@ std::unique_ptr<Action> flyIn(float delay, const Vec2& to) {
 }
 
 std::unique_ptr<Action> pulse(float half, float wait) {
-    return Repeat::create(Sequence::create(ScaleTo::create(half, 0.9f), ScaleTo::create(half, 1.f),
-                                           DelayTime::create(wait)),
-                          kPulseRounds);
+    return Repeat::create(
+        Sequence::create(ScaleTo::create(half, 0.9f), ScaleTo::create(half, 1.f), DelayTime::create(wait)),
+        kPulseRounds);
 }
 
 std::unique_ptr<Action> blinkLoop(float firstWait, float firstSpread, float shownFor, float shownSpread) {
@@ -78,7 +78,9 @@ std::unique_ptr<Action> blinkLoop(float firstWait, float firstSpread, float show
 
 }  // namespace
 
-std::unique_ptr<Scene> Main_Screen::createScene() { return makeGameScene<Main_Screen>(); }
+std::unique_ptr<Scene> Main_Screen::createScene() {
+    return makeGameScene<Main_Screen>();
+}
 
 bool Main_Screen::init() {
     addListeners();
@@ -139,8 +141,8 @@ void Main_Screen::addTitle() {
     auto title = Sprite::create("MS_Title.png");
     title->setPosition(viewRelative(320.f, 1400.f));
     m_title = addChild(std::move(title));
-    m_title->runAction(Sequence::create(DelayTime::create(0.5f),
-                                        EaseBackInOut::create(MoveTo::create(1.f, Vec2(320.f, 932.f)))));
+    m_title->runAction(
+        Sequence::create(DelayTime::create(0.5f), EaseBackInOut::create(MoveTo::create(1.f, Vec2(320.f, 932.f)))));
 }
 
 void Main_Screen::addPlayButton() {
@@ -197,11 +199,17 @@ void Main_Screen::addPrivacyAndRate() {
     m_rateButton->runAction(flyIn(2.f, Vec2(119.f, 130.f)));
 }
 
-void Main_Screen::enableKeypad(float /*dt*/) { m_input.keysOn(); }
+void Main_Screen::enableKeypad(float /*dt*/) {
+    m_input.keysOn();
+}
 
-void Main_Screen::set_touch_on(float /*dt*/) { m_input.touchesOn(); }
+void Main_Screen::set_touch_on(float /*dt*/) {
+    m_input.touchesOn();
+}
 
-void Main_Screen::set_touch_off(float seconds) { m_input.lockTouches(seconds); }
+void Main_Screen::set_touch_off(float seconds) {
+    m_input.lockTouches(seconds);
+}
 
 void Main_Screen::Change_Icon(float /*dt*/) {
     ++m_iconNumber;
@@ -216,13 +224,15 @@ void Main_Screen::Entery_Efftes(float /*dt*/) {
     m_rateButton->runAction(pulse(0.35f, 1.65f));
     m_moreIcon->runAction(pulse(0.35f, 1.75f));
     m_title->runAction(pulse(0.35f, 2.f));
-    m_title->runAction(Repeat::create(Sequence::create(RotateTo::create(0.45f, -10.f), RotateTo::create(0.45f, 0.f),
-                                                       RotateTo::create(0.45f, 10.f), RotateTo::create(0.45f, 0.f),
-                                                       DelayTime::create(1.5f)),
-                                      kPulseRounds));
+    m_title->runAction(Repeat::create(
+        Sequence::create(RotateTo::create(0.45f, -10.f), RotateTo::create(0.45f, 0.f), RotateTo::create(0.45f, 10.f),
+                         RotateTo::create(0.45f, 0.f), DelayTime::create(1.5f)),
+        kPulseRounds));
 }
 
-Layer* Main_Screen::popup() const { return static_cast<Layer*>(getChildByTag(kPopupTag)); }
+Layer* Main_Screen::popup() const {
+    return static_cast<Layer*>(getChildByTag(kPopupTag));
+}
 
 void Main_Screen::Create_Popup() {
     auto layer = Layer::create();
@@ -316,7 +326,8 @@ void Main_Screen::play() {
     set_touch_off(0.5f);
     stopAllActions();
     runAction(Sequence::create(DelayTime::create(0.5f), CallFunc::create([this] {
-                                   m_exit.go(TransitionFade::create(0.25f, Loading_Screen::createScene(), Color3B::BLACK));
+                                   m_exit.go(
+                                       TransitionFade::create(0.25f, Loading_Screen::createScene(), Color3B::BLACK));
                                })));
 }
 

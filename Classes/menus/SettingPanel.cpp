@@ -26,7 +26,9 @@ constexpr int kSoundTag = 103;
 constexpr const char* kSoundOn = "setting_Penal_3.png";
 constexpr const char* kSoundOff = "setting_Penal_3_off_Btn.png";
 
-void tapSound() { SoundPlayer::getInstance()->playEffect("Tap_Sound.mp3", false); }
+void tapSound() {
+    SoundPlayer::getInstance()->playEffect("Tap_Sound.mp3", false);
+}
 
 }  // namespace
 
@@ -99,7 +101,9 @@ void SettingPanel::restartEnablePanel(float delay) {
     scheduleOnce([this](float dt) { enablePanel(dt); }, delay, "enablePanel");
 }
 
-void SettingPanel::navigationLevel(float /*dt*/) { exit().go(Loading_Screen::createScene()); }
+void SettingPanel::navigationLevel(float /*dt*/) {
+    exit().go(Loading_Screen::createScene());
+}
 
 SceneExit& SettingPanel::exit() {
     SceneExit* host = SceneExit::of(this);
@@ -123,41 +127,41 @@ void SettingPanel::settingAction(Node* sender) {
     scheduleOnce([this](float dt) { enableAll(dt); }, 0.9f, "enableAll");
 
     switch (sender->getTag()) {
-    case kGearTag:
-        tapSound();
-        engine::log("setting");
-        pressWobble(m_gear);
-        if (m_open == 1)
-            closePanel();
-        else
-            openPanel();
-        break;
-    case kLevelTag:
-        tapSound();
-        engine::log("level");
-        disablePanel();
-        restartEnablePanel(0.3f);
-        pressWobble(m_level);
-        scheduleOnce([this](float dt) { navigationLevel(dt); }, 0.5f, "navigationLevel");
-        break;
-    case kSoundTag:
-        engine::log("sound");
-        pressWobble(m_sound);
-        if (isMusicOn) {
-            m_sound->getNormalImage()->setTexture(kSoundOff);
-            AppDelegate::setMusicStatus(0.f);
-            AppDelegate::setSoundStatus(0.f);
-        } else {
+        case kGearTag:
             tapSound();
-            m_sound->getNormalImage()->setTexture(kSoundOn);
-            AppDelegate::setMusicStatus(1.f);
-            AppDelegate::setSoundStatus(1.f);
-        }
-        disablePanel();
-        restartEnablePanel(0.3f);
-        break;
-    default:
-        break;
+            engine::log("setting");
+            pressWobble(m_gear);
+            if (m_open == 1)
+                closePanel();
+            else
+                openPanel();
+            break;
+        case kLevelTag:
+            tapSound();
+            engine::log("level");
+            disablePanel();
+            restartEnablePanel(0.3f);
+            pressWobble(m_level);
+            scheduleOnce([this](float dt) { navigationLevel(dt); }, 0.5f, "navigationLevel");
+            break;
+        case kSoundTag:
+            engine::log("sound");
+            pressWobble(m_sound);
+            if (isMusicOn) {
+                m_sound->getNormalImage()->setTexture(kSoundOff);
+                AppDelegate::setMusicStatus(0.f);
+                AppDelegate::setSoundStatus(0.f);
+            } else {
+                tapSound();
+                m_sound->getNormalImage()->setTexture(kSoundOn);
+                AppDelegate::setMusicStatus(1.f);
+                AppDelegate::setSoundStatus(1.f);
+            }
+            disablePanel();
+            restartEnablePanel(0.3f);
+            break;
+        default:
+            break;
     }
 }
 

@@ -15,7 +15,9 @@
 
 using namespace engine;
 
-std::unique_ptr<Scene> SplashScreen::createScene() { return makeGameScene<SplashScreen>(); }
+std::unique_ptr<Scene> SplashScreen::createScene() {
+    return makeGameScene<SplashScreen>();
+}
 
 bool SplashScreen::init() {
     addTouchLogListeners(this);
@@ -68,7 +70,9 @@ void SplashScreen::Load_Spine_Data(float /*dt*/) {
     for (const char* link : build_settings::MoreGamesLinks) More_Link.emplace_back(link);
 }
 
-void SplashScreen::setPackageName(float /*dt*/) { NativeAdNetwork::getInstance()->AllLoadAd(); }
+void SplashScreen::setPackageName(float /*dt*/) {
+    NativeAdNetwork::getInstance()->AllLoadAd();
+}
 
 void SplashScreen::gotoHome(float /*dt*/) {
     NativeAdNetwork::getInstance()->AllShowBannerAd();

@@ -32,7 +32,9 @@ std::string keyOf(const char* pattern, int a, int b) {
 
 AppDelegate::AppDelegate() = default;
 
-AppDelegate::~AppDelegate() { SoundPlayer::end(); }
+AppDelegate::~AppDelegate() {
+    SoundPlayer::end();
+}
 
 void AppDelegate::initGLContextAttrs() {
     SurfaceAttributes attrs;
@@ -102,7 +104,8 @@ void AppDelegate::writeFirstLaunchDefaults() {
             UserDefault::getInstance()->flush();
         }
     }
-    for (int level = 1; level <= kLevelKeys; ++level) NativeBridge::SetUserDefaultInt(keyOf("Level_Open_%d", level, 0), 0);
+    for (int level = 1; level <= kLevelKeys; ++level)
+        NativeBridge::SetUserDefaultInt(keyOf("Level_Open_%d", level, 0), 0);
     UserDefault::getInstance()->endBatch();
 }
 

@@ -23,7 +23,9 @@ engine::Rect designRect(const engine::Rect& r) {
     return {r.origin.x * s.x, r.origin.y * s.y, r.size.width * s.x, r.size.height * s.y};
 }
 
-engine::Vec2 gameLayerOffset() { return designPoint(GameLayerPositionX, GameLayerPositionY); }
+engine::Vec2 gameLayerOffset() {
+    return designPoint(GameLayerPositionX, GameLayerPositionY);
+}
 
 engine::Vec2 viewRelative(float x, float y) {
     return {x * ViewResolutionSize.width / screenSize.width, y * ViewResolutionSize.height / screenSize.height};

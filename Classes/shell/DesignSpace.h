@@ -18,7 +18,9 @@ float meanDesignScale();
 
 /// A design point converted by the design scale (for content in a game layer, a page or a popup).
 engine::Vec2 designPoint(float x, float y);
-inline engine::Vec2 designPoint(const engine::Vec2& p) { return designPoint(p.x, p.y); }
+inline engine::Vec2 designPoint(const engine::Vec2& p) {
+    return designPoint(p.x, p.y);
+}
 /// A design rectangle converted by the design scale.
 engine::Rect designRect(const engine::Rect& r);
 

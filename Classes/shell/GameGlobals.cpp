@@ -53,6 +53,7 @@ std::string AppActivityPath1 = build_settings::MainActivity;
 
 namespace {
 const std::vector<std::pair<std::string, int*>>& countTable() {
+    // clang-format off
     static const std::vector<std::pair<std::string, int*>> table = {
         {"Blush_count", &Blush_count},   {"Eyeball_count", &Eyeball_count},     {"EyeLine_Count", &EyeLine_Count},
         {"Lip_Count", &Lip_Count},       {"eyeShadow_Count", &eyeShadow_Count}, {"Necklace_Count", &Necklace_Count},
@@ -62,6 +63,7 @@ const std::vector<std::pair<std::string, int*>>& countTable() {
         {"Boy_Top", &Boy_Top},           {"Boy_Bottom", &Boy_Bottom},           {"Boy_Shoes", &Boy_Shoes},
         {"Boy_Necklash", &Boy_Necklash}, {"Boy_Crown", &Boy_Crown},
     };
+    // clang-format on
     return table;
 }
 }  // namespace

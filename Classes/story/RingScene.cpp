@@ -44,8 +44,7 @@ void RingScene::createContent() {
     auto pillow = Sprite::create("RR_Four_Pillow.png");
     pillow->setPosition(designPoint(kPillow.x, kPillow.y));
     pillow->setScale(0.f);
-    pillow->runAction(
-        Sequence::create(DelayTime::create(1.0), EaseBackInOut::create(ScaleTo::create(0.45, 1.f, 1.f))));
+    pillow->runAction(Sequence::create(DelayTime::create(1.0), EaseBackInOut::create(ScaleTo::create(0.45, 1.f, 1.f))));
     m_pillow = gameLayer()->addChild(std::move(pillow));
 
     auto fadeInLate = [] { return Sequence::create(DelayTime::create(1.45), FadeIn::create(0.5)); };
@@ -69,7 +68,9 @@ void RingScene::createContent() {
     effects()->Blink_Hint_2(2.f, kPillowRingHome.x, kPillowRingHome.y);
 }
 
-Vec2 RingScene::heldAt(const Vec2& game) const { return {game.x, game.y + kHeldAbove * designScale().y}; }
+Vec2 RingScene::heldAt(const Vec2& game) const {
+    return {game.x, game.y + kHeldAbove * designScale().y};
+}
 
 void RingScene::onTouchBegan(const StoryTouch& touch) {
     const Vec2& game = touch.game;
@@ -94,8 +95,8 @@ void RingScene::placeRing() {
     effects()->hide_hint();
     const Vec2 finger = m_fingerRing->getPosition();
     m_pillowRing->stopAllActions();
-    m_pillowRing->runAction(Sequence::create(MoveTo::create(kFlightSeconds, finger),
-                                             MoveTo::create(0.0, scatterPosition())));
+    m_pillowRing->runAction(
+        Sequence::create(MoveTo::create(kFlightSeconds, finger), MoveTo::create(0.0, scatterPosition())));
     m_fingerRing->stopAllActions();
     m_fingerRing->runAction(Sequence::create(DelayTime::create(kSwapDelay), Show::create(), CallFunc::create([this] {
                                                  showDoneButton();

@@ -7,6 +7,10 @@ using namespace engine;
 
 Rizuv_Irezeva_Five::Rizuv_Irezeva_Five() : RingScene(kRingScenes[1]) {}
 
-std::unique_ptr<Scene> Rizuv_Irezeva_Five::createScene() { return makeGameScene<Rizuv_Irezeva_Five>(); }
+std::unique_ptr<Scene> Rizuv_Irezeva_Five::createScene() {
+    return makeGameScene<Rizuv_Irezeva_Five>();
+}
 
-std::unique_ptr<Scene> Rizuv_Irezeva_Five::nextScene() const { return Loading_Screen::createScene(); }
+std::unique_ptr<Scene> Rizuv_Irezeva_Five::nextScene() const {
+    return Loading_Screen::createScene();
+}

@@ -45,9 +45,13 @@ std::string numbered(const char* pattern, int n) {
 
 Rizuv_Irezeva_One::Rizuv_Irezeva_One() : StoryScene({"RR_One_Bg.png", 0.6f, false}) {}
 
-std::unique_ptr<Scene> Rizuv_Irezeva_One::createScene() { return makeGameScene<Rizuv_Irezeva_One>(); }
+std::unique_ptr<Scene> Rizuv_Irezeva_One::createScene() {
+    return makeGameScene<Rizuv_Irezeva_One>();
+}
 
-std::unique_ptr<Scene> Rizuv_Irezeva_One::nextScene() const { return Rizuv_Irezeva_Two::createScene(); }
+std::unique_ptr<Scene> Rizuv_Irezeva_One::nextScene() const {
+    return Rizuv_Irezeva_Two::createScene();
+}
 
 void Rizuv_Irezeva_One::createContent() {
     for (int k = 1; k <= kSlots; ++k) {

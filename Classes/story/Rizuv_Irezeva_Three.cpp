@@ -45,9 +45,13 @@ constexpr std::uint8_t kTaken = 254;
 
 Rizuv_Irezeva_Three::Rizuv_Irezeva_Three() : StoryScene({"RR_Three_Bg.png", 1.1f, false}) {}
 
-std::unique_ptr<Scene> Rizuv_Irezeva_Three::createScene() { return makeGameScene<Rizuv_Irezeva_Three>(); }
+std::unique_ptr<Scene> Rizuv_Irezeva_Three::createScene() {
+    return makeGameScene<Rizuv_Irezeva_Three>();
+}
 
-std::unique_ptr<Scene> Rizuv_Irezeva_Three::nextScene() const { return Rizuv_Irezeva_Four::createScene(); }
+std::unique_ptr<Scene> Rizuv_Irezeva_Three::nextScene() const {
+    return Rizuv_Irezeva_Four::createScene();
+}
 
 void Rizuv_Irezeva_Three::createContent() {
     auto basket = Sprite::create("RR_Three_Basket.png");
@@ -93,7 +97,9 @@ void Rizuv_Irezeva_Three::Create_Flowers() {
     next->runAction(EaseBackInOut::create(ScaleTo::create(kGrowSeconds, 1.f, 1.f)));
 }
 
-Vec2 Rizuv_Irezeva_Three::heldAt(const Vec2& game) const { return {game.x, game.y + kHeldAbove * designScale().y}; }
+Vec2 Rizuv_Irezeva_Three::heldAt(const Vec2& game) const {
+    return {game.x, game.y + kHeldAbove * designScale().y};
+}
 
 void Rizuv_Irezeva_Three::onTouchBegan(const StoryTouch& touch) {
     const Vec2& game = touch.game;

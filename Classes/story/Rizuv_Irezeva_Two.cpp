@@ -40,9 +40,13 @@ std::string numbered(const char* pattern, int n) {
 
 Rizuv_Irezeva_Two::Rizuv_Irezeva_Two() : StoryScene({"RR_One_Bg.png", 0.6f, false}) {}
 
-std::unique_ptr<Scene> Rizuv_Irezeva_Two::createScene() { return makeGameScene<Rizuv_Irezeva_Two>(); }
+std::unique_ptr<Scene> Rizuv_Irezeva_Two::createScene() {
+    return makeGameScene<Rizuv_Irezeva_Two>();
+}
 
-std::unique_ptr<Scene> Rizuv_Irezeva_Two::nextScene() const { return Rizuv_Irezeva_Three::createScene(); }
+std::unique_ptr<Scene> Rizuv_Irezeva_Two::nextScene() const {
+    return Rizuv_Irezeva_Three::createScene();
+}
 
 void Rizuv_Irezeva_Two::createContent() {
     for (int i = 0; i < 7; ++i) {

@@ -46,5 +46,6 @@ const ItemPanelValues kGroom = {
 
 Boy_Dressup_View::Boy_Dressup_View() : ItemPanel(kGroom) {}
 
-std::unique_ptr<Scene> Boy_Dressup_View::createScene() { return makeGameScene<Boy_Dressup_View>(); }
-
+std::unique_ptr<Scene> Boy_Dressup_View::createScene() {
+    return makeGameScene<Boy_Dressup_View>();
+}

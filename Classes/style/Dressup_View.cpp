@@ -59,5 +59,6 @@ const ItemPanelValues kBride = {
 
 Dressup_View::Dressup_View() : ItemPanel(kBride) {}
 
-std::unique_ptr<Scene> Dressup_View::createScene() { return makeGameScene<Dressup_View>(); }
-
+std::unique_ptr<Scene> Dressup_View::createScene() {
+    return makeGameScene<Dressup_View>();
+}

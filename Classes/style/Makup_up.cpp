@@ -54,4 +54,6 @@ const ItemPanelValues kMakeup = {
 
 Makup_up::Makup_up() : ItemPanel(kMakeup) {}
 
-std::unique_ptr<Scene> Makup_up::createScene() { return makeGameScene<Makup_up>(); }
+std::unique_ptr<Scene> Makup_up::createScene() {
+    return makeGameScene<Makup_up>();
+}

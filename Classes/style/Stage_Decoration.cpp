@@ -53,9 +53,13 @@ Stage_Decoration::Stage_Decoration() : StoryScene(kStage) {}
 
 Stage_Decoration::~Stage_Decoration() = default;
 
-std::unique_ptr<Scene> Stage_Decoration::createScene() { return makeGameScene<Stage_Decoration>(); }
+std::unique_ptr<Scene> Stage_Decoration::createScene() {
+    return makeGameScene<Stage_Decoration>();
+}
 
-std::unique_ptr<Scene> Stage_Decoration::nextScene() const { return Loading_Screen::createScene(); }
+std::unique_ptr<Scene> Stage_Decoration::nextScene() const {
+    return Loading_Screen::createScene();
+}
 
 void Stage_Decoration::createContent() {
     for (int n = 1; n <= kCategories; ++n) {
@@ -133,7 +137,9 @@ void Stage_Decoration::onTouchBegan(const StoryTouch& touch) {
     }
 }
 
-void Stage_Decoration::onTouchEnded(const StoryTouch& touch) { m_chooser->touchEnded(touch.world, touch.scene); }
+void Stage_Decoration::onTouchEnded(const StoryTouch& touch) {
+    m_chooser->touchEnded(touch.world, touch.scene);
+}
 
 void Stage_Decoration::item_move() {
     m_chooser->markUsed();

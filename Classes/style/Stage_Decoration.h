@@ -25,7 +25,9 @@ public:
 
     void item_move();
 
-    [[nodiscard]] engine::Sprite* stageLayer(int category) const { return m_layers[static_cast<std::size_t>(category)]; }
+    [[nodiscard]] engine::Sprite* stageLayer(int category) const {
+        return m_layers[static_cast<std::size_t>(category)];
+    }
     [[nodiscard]] engine::Sprite* categoryButton(int category) const {
         return m_buttons[static_cast<std::size_t>(category)];
     }

@@ -112,8 +112,9 @@ JNIEXPORT void JNICALL WS_MAIN_ACTIVITY_JNI(nativeTouch)(JNIEnv*, jclass, jint p
     Director::getInstance()->runOnMainThread([phase, id, x, y] {
         Director* d = Director::getInstance();
         if (!d->getView() || !d->getRunningScene()) return;
-        engine::EventDispatcher::getInstance()->dispatchTouch(d->getRunningScene(), static_cast<engine::TouchPhase>(phase),
-                                                              id, d->getView()->pixelToWorld(engine::Vec2(x, y)));
+        engine::EventDispatcher::getInstance()->dispatchTouch(d->getRunningScene(),
+                                                              static_cast<engine::TouchPhase>(phase), id,
+                                                              d->getView()->pixelToWorld(engine::Vec2(x, y)));
     });
 }
 

@@ -12,10 +12,10 @@ public:
     using WallClock = std::function<double()>;  ///< seconds, from any start
 
     struct Hooks {
-        std::function<bool()> beforeSteps;       ///< input; false ends the loop
-        std::function<bool()> step;              ///< one fixed step; false ends the loop
-        std::function<void()> draw;              ///< once per loop that stepped
-        std::function<void(double)> sleep;       ///< waits that many seconds
+        std::function<bool()> beforeSteps;  ///< input; false ends the loop
+        std::function<bool()> step;         ///< one fixed step; false ends the loop
+        std::function<void()> draw;         ///< once per loop that stepped
+        std::function<void(double)> sleep;  ///< waits that many seconds
     };
 
     explicit FrameLoop(WallClock clock, double step = 1.0 / 60.0, int maxSteps = 6);

@@ -115,16 +115,21 @@ bool softwareGl(SDL_Renderer* renderer) {
 SDL_Point fitToDisplay(const engine::Size& device, const SDL_Rect& usable) {
     double scale = 1.0;
     if (usable.w > 0 && usable.h > 0)
-        scale = std::min({1.0, usable.w / static_cast<double>(device.width), usable.h / static_cast<double>(device.height)});
+        scale = std::min(
+            {1.0, usable.w / static_cast<double>(device.width), usable.h / static_cast<double>(device.height)});
     return {std::max(1, static_cast<int>(std::floor(device.width * scale))),
             std::max(1, static_cast<int>(std::floor(device.height * scale)))};
 }
 
 bool presenterKind(const std::string& word, Presenter::Kind& out) {
-    if (word == "auto") out = Presenter::Kind::Auto;
-    else if (word == "surface") out = Presenter::Kind::Surface;
-    else if (word == "texture") out = Presenter::Kind::Texture;
-    else return false;
+    if (word == "auto")
+        out = Presenter::Kind::Auto;
+    else if (word == "surface")
+        out = Presenter::Kind::Surface;
+    else if (word == "texture")
+        out = Presenter::Kind::Texture;
+    else
+        return false;
     return true;
 }
 
@@ -147,8 +152,7 @@ std::unique_ptr<Presenter> Presenter::open(SDL_Window* window, Kind kind, std::s
     return std::make_unique<SurfacePresenter>(window);
 }
 
-const engine::Image& ScaledFrames::draw(const engine::Scene* scene, const engine::View& view, int width,
-                                        int height) {
+const engine::Image& ScaledFrames::draw(const engine::Scene* scene, const engine::View& view, int width, int height) {
     if (m_frame.width() != width || m_frame.height() != height) m_frame = engine::Image(width, height);
     m_frame.fill(engine::Renderer::kClearColor);
     if (scene != m_lastScene) {
@@ -157,8 +161,8 @@ const engine::Image& ScaledFrames::draw(const engine::Scene* scene, const engine
     }
     if (!scene) return m_frame;
     const engine::Size& frame = view.getFrameSize();
-    const engine::Affine fit = engine::Affine::scaling(static_cast<float>(width) / frame.width,
-                                                       static_cast<float>(height) / frame.height);
+    const engine::Affine fit =
+        engine::Affine::scaling(static_cast<float>(width) / frame.width, static_cast<float>(height) / frame.height);
     m_renderer.draw(*scene, engine::Affine::identity(), fit * engine::Renderer::worldToPixels(view), m_frame);
     return m_frame;
 }

@@ -11,8 +11,8 @@
 #include "engine/host/Log.h"
 #include "engine/store/UserDefault.h"
 
-using engine::Vec2;
 using engine::formatNumber;
+using engine::Vec2;
 
 namespace desktop {
 
@@ -291,7 +291,9 @@ ScriptRunner::ScriptRunner(Session& session, std::ostream& out) : m_session(sess
     registerExtraCommands(*this, session);
 }
 
-void ScriptRunner::define(const std::string& name, Command command) { m_commands[name] = std::move(command); }
+void ScriptRunner::define(const std::string& name, Command command) {
+    m_commands[name] = std::move(command);
+}
 
 bool ScriptRunner::runCommand(const std::string& raw, std::string& error) {
     if (raw.find('\0') != std::string::npos) {

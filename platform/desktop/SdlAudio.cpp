@@ -69,7 +69,9 @@ void SdlAudio::stopMusic() {
     m_music = nullptr;
 }
 
-void SdlAudio::setMusicVolume(float v) { Mix_VolumeMusic(mixerVolume(v)); }
+void SdlAudio::setMusicVolume(float v) {
+    Mix_VolumeMusic(mixerVolume(v));
+}
 
 Mix_Chunk* SdlAudio::chunk(const std::string& path) {
     auto it = m_chunks.find(path);
@@ -129,7 +131,9 @@ void SdlAudio::stopAllEffects() {
     std::fill(m_owner.begin(), m_owner.end(), 0u);
 }
 
-void SdlAudio::setEffectsVolume(float v) { Mix_Volume(-1, mixerVolume(v)); }
+void SdlAudio::setEffectsVolume(float v) {
+    Mix_Volume(-1, mixerVolume(v));
+}
 
 bool SdlAudio::isEffectPlaying(unsigned id) const {
     const int channel = channelOf(id);

@@ -8,10 +8,9 @@
 #include <filesystem>
 #include <iostream>
 
+#include "ScriptRunner.h"
 #include "bridge/NativeAdNetwork.h"
 #include "bridge/NativeBridge.h"
-#include "kit/SceneKit.h"
-#include "ScriptRunner.h"
 #include "engine/audio/SoundPlayer.h"
 #include "engine/core/Director.h"
 #include "engine/core/TransitionFade.h"
@@ -22,6 +21,7 @@
 #include "engine/input/EventDispatcher.h"
 #include "engine/render/TextureCache.h"
 #include "engine/store/UserDefault.h"
+#include "kit/SceneKit.h"
 #include "shell/AppDelegate.h"
 #include "shell/GameGlobals.h"
 
@@ -40,13 +40,19 @@ namespace {
 // 2026-01-01 00:00:00 UTC: headless runs start their wall clock here so that they repeat exactly.
 constexpr std::int64_t kVirtualEpoch = 1767225600;
 
-void writeSize(Json& j, const Size& s) { j.beginArray().value(s.width).value(s.height).endArray(); }
+void writeSize(Json& j, const Size& s) {
+    j.beginArray().value(s.width).value(s.height).endArray();
+}
 }  // namespace
 
-std::string defaultDataDir() { return userDataFolder("wedding-salon"); }
+std::string defaultDataDir() {
+    return userDataFolder("wedding-salon");
+}
 
 namespace {
-std::string dataFolder(const Options& o) { return o.dataDir.empty() ? defaultDataDir() : o.dataDir; }
+std::string dataFolder(const Options& o) {
+    return o.dataDir.empty() ? defaultDataDir() : o.dataDir;
+}
 
 // The progress of the activity or story scene in the running scene (or in the scene a fade leads to); null when none.
 void writeActivity(Json& j) {
@@ -180,7 +186,9 @@ void Session::frames(int n) {
     for (int i = 0; i < n && !quitRequested; ++i) frame();
 }
 
-void Session::wait(double seconds) { frames(static_cast<int>(std::llround(seconds / kFrame))); }
+void Session::wait(double seconds) {
+    frames(static_cast<int>(std::llround(seconds / kFrame)));
+}
 
 void Session::sendTouch(TouchPhase phase, const Vec2& world, int finger, const char* verb) {
     if (m_background) return;
@@ -195,10 +203,18 @@ void Session::sendTouch(TouchPhase phase, const Vec2& world, int finger, const c
     EventDispatcher::getInstance()->dispatchTouch(d->getRunningScene(), phase, finger - 1, world);
 }
 
-void Session::touchDown(const Vec2& world, int finger) { sendTouch(TouchPhase::Began, world, finger, "down"); }
-void Session::touchMove(const Vec2& world, int finger) { sendTouch(TouchPhase::Moved, world, finger, "move"); }
-void Session::touchUp(const Vec2& world, int finger) { sendTouch(TouchPhase::Ended, world, finger, "up"); }
-void Session::touchCancel(const Vec2& world, int finger) { sendTouch(TouchPhase::Cancelled, world, finger, "cancel"); }
+void Session::touchDown(const Vec2& world, int finger) {
+    sendTouch(TouchPhase::Began, world, finger, "down");
+}
+void Session::touchMove(const Vec2& world, int finger) {
+    sendTouch(TouchPhase::Moved, world, finger, "move");
+}
+void Session::touchUp(const Vec2& world, int finger) {
+    sendTouch(TouchPhase::Ended, world, finger, "up");
+}
+void Session::touchCancel(const Vec2& world, int finger) {
+    sendTouch(TouchPhase::Cancelled, world, finger, "cancel");
+}
 
 void Session::tap(const Vec2& world) {
     touchDown(world);
@@ -206,13 +222,16 @@ void Session::tap(const Vec2& world) {
     touchUp(world);
 }
 
-void Session::drag(const Vec2& from, const Vec2& to, double seconds) { stroke({from, to}, seconds); }
+void Session::drag(const Vec2& from, const Vec2& to, double seconds) {
+    stroke({from, to}, seconds);
+}
 
 std::vector<Vec2> strokeMoves(const std::vector<Vec2>& points, int steps) {
     std::vector<Vec2> moves;
     if (points.empty() || steps < 1) return moves;
     std::vector<float> along{0.f};
-    for (std::size_t i = 1; i < points.size(); ++i) along.push_back(along.back() + (points[i] - points[i - 1]).length());
+    for (std::size_t i = 1; i < points.size(); ++i)
+        along.push_back(along.back() + (points[i] - points[i - 1]).length());
     std::size_t seg = 1;
     for (int i = 1; i <= steps; ++i) {
         const float f = static_cast<float>(i) / static_cast<float>(steps);
@@ -231,7 +250,9 @@ std::vector<Vec2> strokeMoves(const std::vector<Vec2>& points, int steps) {
     return moves;
 }
 
-int strokeSteps(double seconds) { return std::max(1, static_cast<int>(std::llround(seconds / Session::kFrame))); }
+int strokeSteps(double seconds) {
+    return std::max(1, static_cast<int>(std::llround(seconds / Session::kFrame)));
+}
 
 void Session::stroke(const std::vector<Vec2>& points, double seconds) {
     if (points.empty()) return;
@@ -332,16 +353,27 @@ void Session::writeNodes(Json& json) {
             json.key("name").value(n->getName());
             const std::string image = n->shownImage();
             json.key("image");
-            if (image.empty()) json.null(); else json.value(image);
+            if (image.empty())
+                json.null();
+            else
+                json.value(image);
             std::string text;
             json.key("text");
-            if (n->shownText(text)) json.value(text); else json.null();
+            if (n->shownText(text))
+                json.value(text);
+            else
+                json.null();
             json.key("visible").value(n->isVisible());
             json.key("opacity").value(static_cast<int>(n->getOpacity()));
             json.key("pos").beginArray().value(n->getPositionX()).value(n->getPositionY()).endArray();
             const Rect box = n->getWorldBoundingBox();
-            json.key("box").beginArray().value(box.origin.x).value(box.origin.y).value(box.size.width)
-                .value(box.size.height).endArray();
+            json.key("box")
+                .beginArray()
+                .value(box.origin.x)
+                .value(box.origin.y)
+                .value(box.size.width)
+                .value(box.size.height)
+                .endArray();
             json.key("scale").beginArray().value(n->getScaleX()).value(n->getScaleY()).endArray();
             json.key("rotation").value(n->getRotation());
             json.key("z").value(n->getLocalZOrder());
@@ -363,21 +395,31 @@ std::string Session::dump() {
     j.beginObject();
     j.key("t").value(std::round(d->getTime() * 1000.0) / 1000.0);
     j.key("scene");
-    if (Scene* s = d->getRunningScene()) j.value(s->sceneName()); else j.null();
+    if (Scene* s = d->getRunningScene())
+        j.value(s->sceneName());
+    else
+        j.null();
     j.key("pending");
-    if (Scene* s = d->getPendingScene()) j.value(s->sceneName()); else j.null();
+    if (Scene* s = d->getPendingScene())
+        j.value(s->sceneName());
+    else
+        j.null();
 
     j.key("layout").beginObject();
-    j.key("CurscreenSize"); writeSize(j, CurscreenSize);
-    j.key("ViewResolutionSize"); writeSize(j, ViewResolutionSize);
-    j.key("screenSize"); writeSize(j, screenSize);
+    j.key("CurscreenSize");
+    writeSize(j, CurscreenSize);
+    j.key("ViewResolutionSize");
+    writeSize(j, ViewResolutionSize);
+    j.key("screenSize");
+    writeSize(j, screenSize);
     j.key("GameLayerPositionX").value(GameLayerPositionX);
     j.key("GameLayerPositionY").value(GameLayerPositionY);
     j.key("LongdeviceScaleYDiff").value(LongdeviceScaleYDiff);
     const View* view = d->getView();
     j.key("designResolution");
     writeSize(j, view ? view->getDesignResolutionSize() : Size(640.f, 1136.f));
-    j.key("visibleSize"); writeSize(j, d->getVisibleSize());
+    j.key("visibleSize");
+    writeSize(j, d->getVisibleSize());
     j.key("policy").value(view && view->getResolutionPolicy() == ResolutionPolicy::FixedHeight ? "fixed-height"
                                                                                                : "fixed-width");
     j.endObject();
@@ -406,7 +448,10 @@ std::string Session::dump() {
     j.key("audio").beginObject();
     j.key("music").beginObject();
     j.key("file");
-    if (sound->getMusicFile().empty()) j.null(); else j.value(sound->getMusicFile());
+    if (sound->getMusicFile().empty())
+        j.null();
+    else
+        j.value(sound->getMusicFile());
     j.key("volume").value(sound->getBackgroundMusicVolume());
     j.endObject();
     j.key("effects_volume").value(sound->getEffectsVolume());
@@ -429,16 +474,23 @@ std::string Session::dumpStore() {
     for (const StoreEntry& e : UserDefault::getInstance()->entries()) {
         j.key(e.key).beginObject();
         switch (e.type) {
-            case StoreType::Bool: j.key("type").value("bool").key("value").value(e.text == "true"); break;
+            case StoreType::Bool:
+                j.key("type").value("bool").key("value").value(e.text == "true");
+                break;
             case StoreType::Int:
             case StoreType::Float: {
                 // A hostile store may hold NaN or infinity, which JSON cannot carry.
                 double number = 0;
                 j.key("type").value(e.type == StoreType::Int ? "int" : "float").key("value");
-                if (parseNumber(e.text, number)) j.raw(e.text); else j.null();
+                if (parseNumber(e.text, number))
+                    j.raw(e.text);
+                else
+                    j.null();
                 break;
             }
-            case StoreType::String: j.key("type").value("string").key("value").value(e.text); break;
+            case StoreType::String:
+                j.key("type").value("string").key("value").value(e.text);
+                break;
         }
         j.endObject();
     }

@@ -23,18 +23,18 @@ enum class PresentKind { Auto, Surface, Texture };
 struct Options {
     bool headless = false;
     engine::Size window{640.f, 1136.f};
-    std::string dataDir;       ///< empty: the user's data directory
-    std::string assetsDir;     ///< searched before the built-in placeholders
-    std::string scriptFile;    ///< "-" for standard input
+    std::string dataDir;     ///< empty: the user's data directory
+    std::string assetsDir;   ///< searched before the built-in placeholders
+    std::string scriptFile;  ///< "-" for standard input
     std::uint32_t seed = 1;
     bool seedGiven = false;
-    std::string logFile;       ///< empty: a file in the data folder; "-": stderr
-    std::string traceFile;     ///< empty: no trace file
-    std::string recordFile;    ///< empty: no recording
+    std::string logFile;           ///< empty: a file in the data folder; "-": stderr
+    std::string traceFile;         ///< empty: no trace file
+    std::string recordFile;        ///< empty: no recording
     bool keepLogInMemory = false;  ///< tests read the log and trace back
     bool quietLog = false;         ///< no log file and no stderr log when no log file is set (tests)
     PresentKind present = PresentKind::Auto;
-    std::int64_t epoch = 0;        ///< the game's wall clock at launch; 0: a fixed day headless, now in a window
+    std::int64_t epoch = 0;  ///< the game's wall clock at launch; 0: a fixed day headless, now in a window
 };
 
 /// One run of the game on the desktop: configures the engine, launches the game and drives it frame by frame.

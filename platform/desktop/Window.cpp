@@ -22,11 +22,11 @@
 #include "engine/audio/SoundPlayer.h"
 #include "engine/core/Director.h"
 #include "engine/core/TransitionFade.h"
-#include "engine/host/Log.h"
 #include "engine/core/View.h"
+#include "engine/host/Log.h"
 
-using engine::Vec2;
 using engine::formatNumber;
+using engine::Vec2;
 
 namespace desktop {
 
@@ -95,8 +95,8 @@ struct FrameTask {
 // window's loop instead of stepping the session themselves, so `wait 2` lasts two seconds on screen.
 class WindowScript {
 public:
-    WindowScript(Session& session, LineSource source) : m_session(session), m_runner(session, std::cout),
-                                                         m_source(std::move(source)) {
+    WindowScript(Session& session, LineSource source)
+        : m_session(session), m_runner(session, std::cout), m_source(std::move(source)) {
         m_runner.setBaseFolder(scriptFolder(session.options().scriptFile));
         m_runner.setFrameSpan([this](int frames, std::function<void(int)> after) {
             if (frames > 0) m_task = FrameTask{frames, 0, std::move(after)};
@@ -193,7 +193,8 @@ public:
     [[nodiscard]] WindowMapping mapping() const {
         int w = 1, h = 1;
         SDL_GetWindowSize(m_window, &w, &h);
-        return {m_device.width / static_cast<float>(std::max(1, w)), m_device.height / static_cast<float>(std::max(1, h))};
+        return {m_device.width / static_cast<float>(std::max(1, w)),
+                m_device.height / static_cast<float>(std::max(1, h))};
     }
 
     /// Names the scene in the title bar.
@@ -222,7 +223,8 @@ public:
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
-                case SDL_QUIT: return false;
+                case SDL_QUIT:
+                    return false;
                 case SDL_MOUSEBUTTONDOWN:
                     // A script's stroke may hold finger 1; the mouse waits for it.
                     if (e.button.button == SDL_BUTTON_LEFT && !m_down && !m_session.fingerDown(1)) {
@@ -248,8 +250,11 @@ public:
                     if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_BACKSPACE))
                         m_session.keyBack();
                     break;
-                case SDL_WINDOWEVENT: windowEvent(e.window); break;
-                default: break;
+                case SDL_WINDOWEVENT:
+                    windowEvent(e.window);
+                    break;
+                default:
+                    break;
             }
         }
         return !m_closed;
@@ -258,8 +263,12 @@ public:
 private:
     void windowEvent(const SDL_WindowEvent& w) {
         switch (w.event) {
-            case SDL_WINDOWEVENT_CLOSE: m_closed = true; break;
-            case SDL_WINDOWEVENT_FOCUS_LOST: liftFinger(); break;
+            case SDL_WINDOWEVENT_CLOSE:
+                m_closed = true;
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                liftFinger();
+                break;
             case SDL_WINDOWEVENT_MINIMIZED:
                 // Leaving for the background cancels the finger, as a device does.
                 m_down = false;
@@ -269,7 +278,8 @@ private:
             case SDL_WINDOWEVENT_SHOWN:
                 if (m_session.inBackground()) m_session.foreground();
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 
@@ -306,7 +316,8 @@ double wallSeconds() {
 
 int runHeadlessInstead(const Options& options, const std::string& why) {
     if (options.scriptFile.empty()) {
-        std::cerr << "wedding-salon: cannot open a window (" << why << "), and without one the game needs a script "
+        std::cerr << "wedding-salon: cannot open a window (" << why
+                  << "), and without one the game needs a script "
                      "(--script FILE, see --help)\n";
         return 2;
     }

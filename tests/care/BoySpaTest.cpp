@@ -3,8 +3,8 @@
 #include "CareSceneFixture.h"
 #include "care/Boy_Spa.h"
 #include "engine/fx/RenderTexture.h"
-#include "kit/GameHelper.h"
 #include "engine/ui/MenuItemImage.h"
+#include "kit/GameHelper.h"
 #include "menus/SettingPanel.h"
 #include "shell/GameGlobals.h"
 
@@ -125,12 +125,9 @@ TEST_F(BoySpaTest, ShowersWorkOnlyInsideTheShowerRectangleAndFinishInTheMoveThat
         bool works;
     };
     const Case cases[] = {
-        {{r.getMidX(), r.getMidY()}, true},
-        {{r.getMinX() - 12.f, r.getMidY()}, false},
-        {{r.getMinX() + 2.f, r.getMidY()}, true},
-        {{r.getMaxX() + 12.f, r.getMidY()}, false},
-        {{r.getMidX(), r.getMinY() - 12.f}, false},
-        {{r.getMidX(), r.getMaxY() - 2.f}, true},
+        {{r.getMidX(), r.getMidY()}, true},         {{r.getMinX() - 12.f, r.getMidY()}, false},
+        {{r.getMinX() + 2.f, r.getMidY()}, true},   {{r.getMaxX() + 12.f, r.getMidY()}, false},
+        {{r.getMidX(), r.getMinY() - 12.f}, false}, {{r.getMidX(), r.getMaxY() - 2.f}, true},
         {{r.getMidX(), r.getMaxY() + 12.f}, false},
     };
     int expected = 255;

@@ -5,12 +5,12 @@
 
 #include "SpaFixture.h"
 #include "bridge/NativeBridge.h"
-#include "engine/fx/RenderTexture.h"
-#include "engine/fx/ParticleSystem.h"
-#include "engine/render/Image.h"
 #include "engine/audio/SoundPlayer.h"
-#include "menus/SettingPanel.h"
+#include "engine/fx/ParticleSystem.h"
+#include "engine/fx/RenderTexture.h"
+#include "engine/render/Image.h"
 #include "engine/ui/MenuItemImage.h"
+#include "menus/SettingPanel.h"
 #include "shell/GameGlobals.h"
 
 using namespace engine;
@@ -247,9 +247,15 @@ TEST_F(CareActivityTest, OnceTheDoneButtonIsTappedNoOtherWayOutStarts) {
         session->tap(centreOf(spa->doneButton()));
         session->wait(c.after);
         switch (c.then) {
-        case Then::DoneAgain: session->tap(centreOf(spa->doneButton())); break;
-        case Then::BackKey: session->keyBack(); break;
-        case Then::PanelLevel: session->tap(centreOf(panel->levelButton())); break;
+            case Then::DoneAgain:
+                session->tap(centreOf(spa->doneButton()));
+                break;
+            case Then::BackKey:
+                session->keyBack();
+                break;
+            case Then::PanelLevel:
+                session->tap(centreOf(panel->levelButton()));
+                break;
         }
         EXPECT_EQ(traceCount("sound play Tap_Sound.mp3"), tapsBefore + 1);
         session->wait(0.9 - c.after);
@@ -272,8 +278,10 @@ TEST_F(CareActivityTest, LeavingStopsTheLoopsTheSceneStartedAndLetsOneShotsPlayO
         finger(TouchPhase::Began, 1, centreOf(panel->gearButton()));
         finger(TouchPhase::Ended, 1, centreOf(panel->gearButton()));
         session->wait(0.6);
-        if (clock) spa->Create_Clock();
-        else press(icon(2));
+        if (clock)
+            spa->Create_Clock();
+        else
+            press(icon(2));
         ASSERT_EQ(SoundPlayer::getInstance()->loopingEffects().size(), 1u);
         finger(TouchPhase::Began, 1, centreOf(panel->levelButton()));
         finger(TouchPhase::Ended, 1, centreOf(panel->levelButton()));

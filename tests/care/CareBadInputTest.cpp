@@ -38,8 +38,7 @@ TEST_F(CareBadInputTest, BrushMovesToAndFromFarOffPointsEraseOnlyTheirPathOverTh
         EXPECT_GT(spa->tipProbe()->getPosition().length(), 1e8f) << "the probe went with the finger";
         jumpTo(world(Vec2(320.f, 500.f)));
         EXPECT_GT(canvas->fractionBelowAlpha(1), before) << "the way back over the face was erased";
-        EXPECT_LT(spa->tipProbe()->getPosition().distance(Vec2(320.f, 500.f) + kBrushOffset),
-                  2.f);
+        EXPECT_LT(spa->tipProbe()->getPosition().distance(Vec2(320.f, 500.f) + kBrushOffset), 2.f);
     }
     lift();
 }

@@ -115,9 +115,9 @@ TEST_F(HairSpaTest, AFastSecondPickUpStillHidesTheDeliveredPlateDirt) {
 TEST_F(HairSpaTest, FoamCompletesAt45Of50AndThenShowsOrHidesTheRest) {
     struct Case {
         int tool;
-        bool second;    // foam B
-        bool shows;     // shampoo shows the foam, the shower removes it
-        Vec2 tip;       // the working end from the touch while moving
+        bool second;  // foam B
+        bool shows;   // shampoo shows the foam, the shower removes it
+        Vec2 tip;     // the working end from the touch while moving
     };
     for (const Case c : {Case{2, false, true, {0, 75}}, Case{3, false, false, {-130, 140}},
                          Case{4, true, true, {0, 75}}, Case{5, true, false, {-75, 85}}}) {

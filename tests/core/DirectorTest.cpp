@@ -25,9 +25,15 @@ struct Probe : Layer {
     }
     bool* m_destroyed;
 };
-struct First_Screen : Probe { using Probe::Probe; };
-struct Second_Screen : Probe { using Probe::Probe; };
-struct Third_Screen : Probe { using Probe::Probe; };
+struct First_Screen : Probe {
+    using Probe::Probe;
+};
+struct Second_Screen : Probe {
+    using Probe::Probe;
+};
+struct Third_Screen : Probe {
+    using Probe::Probe;
+};
 
 template <class L>
 std::unique_ptr<Scene> sceneWith(bool* destroyed = nullptr) {
@@ -124,7 +130,7 @@ TEST_F(DirectorTest, EveryReplacementPassesThroughTheHookFadeIncluded) {
     d->replaceScene(sceneWith<Third_Screen>());
     frames(1);
     EXPECT_EQ(seen, (std::vector<std::string>{"First_Screen>TransitionFade", "TransitionFade>Second_Screen",
-                                               "Second_Screen>Third_Screen"}));
+                                              "Second_Screen>Third_Screen"}));
 }
 
 TEST_F(DirectorTest, ARequestDuringAFadeTakesOverAndRestoresInput) {

@@ -14,7 +14,6 @@ namespace {
 
 class DispatcherTest : public testing_support::EmptySceneTest {
 protected:
-
     EventListenerTouchAllAtOnce* listenOn(Node* node, const std::string& name) {
         auto l = EventListenerTouchAllAtOnce::create();
         l->onTouchesBegan = [this, name](const std::vector<Touch*>&, Event*) { heard.push_back(name); };
@@ -82,8 +81,10 @@ TEST_F(DispatcherTest, AListenerThatSawATouchBeginSeesItEndThroughLocks) {
         heard.clear();
         moves = 0;
         dispatcher->dispatchTouch(scene, TouchPhase::Began, 1, Vec2(1, 1));
-        if (std::string(c.lock) == "listener") a->setEnabled(false);
-        else dispatcher->setEnabled(false);
+        if (std::string(c.lock) == "listener")
+            a->setEnabled(false);
+        else
+            dispatcher->setEnabled(false);
         dispatcher->dispatchTouch(scene, TouchPhase::Moved, 1, Vec2(3, 1));
         dispatcher->dispatchTouch(scene, c.end, 1, Vec2(5, 1));
         EXPECT_EQ(heard, (std::vector<std::string>{"a", c.heardAtEnd}));
@@ -126,7 +127,10 @@ TEST_F(DispatcherTest, BackKeyReachesKeyListeners) {
 TEST_F(DispatcherTest, OneByOneListenerClaimsAndSwallows) {
     int lowerBegan = 0, moved = 0;
     auto lower = EventListenerTouchOneByOne::create();
-    lower->onTouchBegan = [&](Touch*, Event*) { ++lowerBegan; return true; };
+    lower->onTouchBegan = [&](Touch*, Event*) {
+        ++lowerBegan;
+        return true;
+    };
     scene->addChild(Node::create(), 0)->addEventListener(std::move(lower));
     auto upper = EventListenerTouchOneByOne::create();
     upper->setSwallowTouches(true);

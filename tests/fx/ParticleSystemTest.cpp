@@ -73,14 +73,29 @@ std::string plist(const std::map<std::string, std::string>& keys) {
 }
 
 std::map<std::string, std::string> baseKeys() {
-    return {{"maxParticles", "50"},      {"duration", "-1"},          {"emitterType", "0"},
-            {"angle", "90"},             {"angleVariance", "30"},     {"speed", "100"},
-            {"speedVariance", "20"},     {"gravityx", "0"},           {"gravityy", "-50"},
-            {"particleLifespan", "1"},   {"particleLifespanVariance", "0"},
-            {"startParticleSize", "8"},  {"finishParticleSize", "2"}, {"startColorRed", "1"},
-            {"startColorGreen", "0"},    {"startColorBlue", "0"},     {"startColorAlpha", "0.5"},
-            {"finishColorRed", "1"},     {"finishColorGreen", "0"},   {"finishColorBlue", "0"},
-            {"finishColorAlpha", "0.5"}, {"blendFuncSource", "770"},  {"blendFuncDestination", "1"},
+    return {{"maxParticles", "50"},
+            {"duration", "-1"},
+            {"emitterType", "0"},
+            {"angle", "90"},
+            {"angleVariance", "30"},
+            {"speed", "100"},
+            {"speedVariance", "20"},
+            {"gravityx", "0"},
+            {"gravityy", "-50"},
+            {"particleLifespan", "1"},
+            {"particleLifespanVariance", "0"},
+            {"startParticleSize", "8"},
+            {"finishParticleSize", "2"},
+            {"startColorRed", "1"},
+            {"startColorGreen", "0"},
+            {"startColorBlue", "0"},
+            {"startColorAlpha", "0.5"},
+            {"finishColorRed", "1"},
+            {"finishColorGreen", "0"},
+            {"finishColorBlue", "0"},
+            {"finishColorAlpha", "0.5"},
+            {"blendFuncSource", "770"},
+            {"blendFuncDestination", "1"},
             {"textureFileName", "spark.png"}};
 }
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <limits>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "engine/core/Sprite.h"
 #include "engine/fx/RenderTexture.h"
@@ -136,8 +136,8 @@ TEST_F(RenderTextureTest, FastMoveOf600UnitsLeavesNoGap) {
         Vec2 from, to;
     };
     const float diagonal = 600.f / std::sqrt(2.f);
-    for (const Move& m : {Move{Vec2(20.f, 20.f), Vec2(620.f, 20.f)},
-                          Move{Vec2(10.f, 10.f), Vec2(10.f + diagonal, 10.f + diagonal)}}) {
+    for (const Move& m :
+         {Move{Vec2(20.f, 20.f), Vec2(620.f, 20.f)}, Move{Vec2(10.f, 10.f), Vec2(10.f + diagonal, 10.f + diagonal)}}) {
         auto canvas = RenderTexture::create(640, 640);
         canvas->clear(1.f, 1.f, 1.f, 1.f);
         EXPECT_NEAR(m.from.distance(m.to), 600.f, 0.01f);

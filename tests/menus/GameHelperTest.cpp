@@ -4,11 +4,11 @@
 #include <set>
 #include <string>
 
+#include "MenusFixture.h"
 #include "engine/actions/Actions.h"
 #include "engine/core/Sprite.h"
 #include "engine/fx/ParticleSystem.h"
 #include "kit/GameHelper.h"
-#include "MenusFixture.h"
 
 using namespace engine;
 using menus_test::kFrame;

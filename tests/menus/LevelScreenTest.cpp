@@ -20,12 +20,14 @@ struct Place {
     Vec2 position;
     Vec2 badge;
 };
+// clang-format off
 constexpr Place kPlaces[Level_Screen::kLevels] = {
     {{189.f, 369.f}, {0.48f, 0.5f}},  {{198.f, 718.f}, {0.48f, 0.62f}}, {{505.f, 540.f}, {0.5f, 0.5f}},
     {{535.f, 872.f}, {0.45f, 0.48f}}, {{187.f, 1101.f}, {0.5f, 0.5f}},  {{508.f, 1257.f}, {0.49f, 0.45f}},
     {{436.f, 1617.f}, {0.48f, 0.8f}}, {{114.f, 1740.f}, {0.5f, 0.65f}}, {{417.f, 1926.f}, {0.5f, 0.58f}},
     {{150.f, 2068.f}, {0.53f, 0.71f}},
 };
+// clang-format on
 
 class LevelScreenTest : public menus_test::ScreensFixture {
 protected:
@@ -159,8 +161,7 @@ TEST_F(LevelScreenTest, HomeButtonSitsLowerOnLongScreens) {
 TEST_F(LevelScreenTest, BurstsTheLastChosenLevelOnly) {
     Which_Level = 7;
     Level_Screen* screen = openLevels();
-    for (int n = 1; n <= Level_Screen::kLevels; ++n)
-        EXPECT_EQ(screen->levelBurst(n)->isActive(), n == 7) << n;
+    for (int n = 1; n <= Level_Screen::kLevels; ++n) EXPECT_EQ(screen->levelBurst(n)->isActive(), n == 7) << n;
 }
 
 TEST_F(LevelScreenTest, FinishedMarksShowTheirAnimatedBadgesAndNothingElse) {
@@ -170,8 +171,7 @@ TEST_F(LevelScreenTest, FinishedMarksShowTheirAnimatedBadgesAndNothingElse) {
     Is_Level_Complated[11] = 1;
     Is_Level_Complated[5] = 2;
     Level_Screen* screen = openLevels();
-    for (int n = 1; n <= Level_Screen::kLevels; ++n)
-        EXPECT_EQ(screen->badge(n)->isVisible(), n == 3 || n == 10) << n;
+    for (int n = 1; n <= Level_Screen::kLevels; ++n) EXPECT_EQ(screen->badge(n)->isVisible(), n == 3 || n == 10) << n;
     waitUntil(0.35 * 2 + 0.05);
     EXPECT_EQ(screen->badge(3)->getTextureFile(), "Level_Coplated_Btn_3.png");
     waitUntil(0.35 * 5 + 0.05);
@@ -215,8 +215,8 @@ TEST_P(LevelPickTest, TapSetsTheLevelBurstsItAndOpensItsSceneAfterAThirdOfASecon
 INSTANTIATE_TEST_SUITE_P(EveryLevel, LevelPickTest, ::testing::Range(1, Level_Screen::kLevels + 1));
 
 TEST_F(LevelScreenTest, TheLevelTableNamesEveryActivityScene) {
-    constexpr const char* kNames[] = {"Spa_View", "Padicure",         "Hair_Spa",         "Manicure",
-                                      "Makup_up", "Dressup_View",     "Boy_Spa",          "Boy_Dressup_View",
+    constexpr const char* kNames[] = {"Spa_View",         "Padicure",         "Hair_Spa", "Manicure",
+                                      "Makup_up",         "Dressup_View",     "Boy_Spa",  "Boy_Dressup_View",
                                       "Stage_Decoration", "Rizuv_Irezeva_One"};
     for (int n = 1; n <= Level_Screen::kLevels; ++n) {
         const LevelScene* entry = Level_Screen::sceneOfLevel(n);
@@ -246,8 +246,8 @@ TEST_F(LevelScreenTest, AFingerThatTravelsTenUnitsOrMoreNeverPicks) {
         bool picks;
     };
     // Sideways moves leave the map in place, so the finger still ends on the button.
-    const Case cases[] = {{{9.f, 0.f}, true}, {{6.f, 7.f}, true}, {{10.f, 0.f}, false}, {{0.f, 40.f}, false},
-                          {{-12.f, 0.f}, false}};
+    const Case cases[] = {
+        {{9.f, 0.f}, true}, {{6.f, 7.f}, true}, {{10.f, 0.f}, false}, {{0.f, 40.f}, false}, {{-12.f, 0.f}, false}};
     for (const Case& c : cases) {
         Level_Screen* screen = openSettled();
         const Vec2 start = centreOf(screen->levelButton(3));

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "MenusFixture.h"
 #include "bridge/HostCallbacks.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/ProgressTimer.h"
 #include "menus/Loading_Screen.h"
-#include "MenusFixture.h"
 
 using namespace engine;
 using menus_test::kFrame;

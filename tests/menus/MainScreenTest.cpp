@@ -55,10 +55,8 @@ struct FlyIn {
 };
 
 constexpr FlyIn kFlyIns[] = {
-    {"MS_Title.png", {320.f, 1400.f}, {320.f, 932.f}},
-    {"MS_Sound_On.png", {950.f, 130.f}, {523.f, 130.f}},
-    {"MS_More_0.png", {322.f, -350.f}, {322.f, 130.f}},
-    {"MS_Privacy_Policy.png", {1000.f, 346.f}, {564.f, 346.f}},
+    {"MS_Title.png", {320.f, 1400.f}, {320.f, 932.f}},   {"MS_Sound_On.png", {950.f, 130.f}, {523.f, 130.f}},
+    {"MS_More_0.png", {322.f, -350.f}, {322.f, 130.f}},  {"MS_Privacy_Policy.png", {1000.f, 346.f}, {564.f, 346.f}},
     {"MS_Rate_Us.png", {-350.f, 130.f}, {119.f, 130.f}},
 };
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "MenusFixture.h"
 #include "bridge/NativeBridge.h"
 #include "engine/audio/SoundPlayer.h"
 #include "engine/core/TransitionFade.h"
@@ -9,7 +10,6 @@
 #include "engine/ui/MenuItemImage.h"
 #include "menus/Loading_Screen.h"
 #include "menus/SettingPanel.h"
-#include "MenusFixture.h"
 
 using namespace engine;
 using menus_test::kFrame;
@@ -179,8 +179,10 @@ TEST_F(SettingPanelTest, TheFirstLevelTapDecidesAndNoOtherWayOutFollows) {
         tapNode(panel->levelButton());
         // The level button is usable again after 0.3 s; the back key is live all along.
         session->wait(0.4);
-        if (levelAgain) tapNode(panel->levelButton());
-        else session->keyBack();
+        if (levelAgain)
+            tapNode(panel->levelButton());
+        else
+            session->keyBack();
         EXPECT_EQ(logCount("level"), 1u);
         EXPECT_EQ(traceCount("sound play Tap_Sound.mp3"), 2u);
         session->wait(0.2);
@@ -239,7 +241,8 @@ TEST_F(SettingPanelTest, TheScenesOwnBackKeyWinsOnceItIsOn) {
         double pressAt;
         const char* fade;
     };
-    for (const Case& c : {Case{0.5, "transition fade 0.5 Loading_Screen"}, Case{1.5, "transition fade 0.25 Loading_Screen"}}) {
+    for (const Case& c :
+         {Case{0.5, "transition fade 0.5 Loading_Screen"}, Case{1.5, "transition fade 0.25 Loading_Screen"}}) {
         SCOPED_TRACE(c.pressAt);
         openHost(true);
         session->wait(c.pressAt);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "BuildSettings.h"
+#include "MenusFixture.h"
 #include "engine/core/Sprite.h"
 #include "menus/SplashScreen.h"
-#include "MenusFixture.h"
 
 using namespace engine;
 using menus_test::kFrame;

@@ -19,8 +19,9 @@ using engine::TextureCache;
 namespace {
 
 // Writes a PNG of any colour type straight through libpng, so the loader meets files it did not write.
-void writeRawPng(const std::string& path, int w, int h, int colorType, int depth, const std::vector<unsigned char>& rows,
-                 const std::vector<png_color>& palette = {}, const std::vector<png_byte>& trns = {}) {
+void writeRawPng(const std::string& path, int w, int h, int colorType, int depth,
+                 const std::vector<unsigned char>& rows, const std::vector<png_color>& palette = {},
+                 const std::vector<png_byte>& trns = {}) {
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

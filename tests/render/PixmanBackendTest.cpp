@@ -39,7 +39,9 @@ Image fixture() {
     return img;
 }
 
-std::int64_t fixed16(double v) { return static_cast<std::int64_t>(std::llround(v * 65536.0)); }
+std::int64_t fixed16(double v) {
+    return static_cast<std::int64_t>(std::llround(v * 65536.0));
+}
 
 TEST(PixmanBackendSampler, VectorRowsMatchScalarRowsOnRotatedFixtures) {
 #if defined(__x86_64__) || defined(_M_X64)
@@ -51,6 +53,7 @@ TEST(PixmanBackendSampler, VectorRowsMatchScalarRowsOnRotatedFixtures) {
         double u, v;            // first sample, in texels (may lie outside the image)
         std::uint32_t factors;
     };
+    // clang-format off
     const Case cases[] = {
         {0.0, 1.0, -1.5, 2.25, 0xffffffffu},     {17.0, 1.0, -2.0, -1.0, 0xffffffffu},
         {45.0, 0.7, 0.3, -1.7, 0xffffffffu},     {90.0, 1.3, 3.1, -2.4, 0xffc87830u},
@@ -58,6 +61,7 @@ TEST(PixmanBackendSampler, VectorRowsMatchScalarRowsOnRotatedFixtures) {
         {301.0, 0.9, -0.6, 4.8, 0x40ff00ffu},    {-33.0, 1.0, 1.0, 1.0, 0x00000000u},
         {-90.0, 0.25, 6.4, 0.6, 0xfe01fe01u},    {359.0, 3.0, -7.0, 3.3, 0xffffffffu},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const double rad = c.degrees * 3.14159265358979323846 / 180.0;
         const std::int64_t du = fixed16(std::cos(rad) * c.scale);
@@ -108,7 +112,8 @@ TEST(PixmanBackendOpaque, LoadedImagesKnowWhetherTheyAreOpaqueAndDrawTheSame) {
     Image opaque(4, 3);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x)
-            opaque.setPixel(x, y, packArgb(255, static_cast<std::uint8_t>(60 * x), static_cast<std::uint8_t>(90 * y), 7));
+            opaque.setPixel(x, y,
+                            packArgb(255, static_cast<std::uint8_t>(60 * x), static_cast<std::uint8_t>(90 * y), 7));
     ASSERT_TRUE(opaque.savePng(dir.path() + "/opaque.png"));
     Image almost = opaque;
     almost.setPixel(3, 2, packArgb(254, 10, 10, 10));

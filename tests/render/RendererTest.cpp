@@ -96,9 +96,8 @@ protected:
     }
 
     [[nodiscard]] std::size_t traceCount(const std::string& text) const {
-        return static_cast<std::size_t>(std::count_if(traces.begin(), traces.end(), [&text](const std::string& l) {
-            return l.find(text) != std::string::npos;
-        }));
+        return static_cast<std::size_t>(std::count_if(
+            traces.begin(), traces.end(), [&text](const std::string& l) { return l.find(text) != std::string::npos; }));
     }
 
     testing_support::TempDir dir;
@@ -121,8 +120,11 @@ TEST_F(RendererTest, BlendFunctionsAndOpacityFollowTheirEquations) {
         {"eraser", BlendFunc::ERASER, {255, 255, 255, 255}, {255, 200, 100, 50}, 255},
         {"eraser-soft", BlendFunc::ERASER, {128, 128, 128, 128}, {255, 200, 100, 50}, 255},
         {"eraser-half", BlendFunc::ERASER, {255, 255, 255, 255}, {255, 200, 100, 50}, 128},
-        {"straight-over", BlendFunc{BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha}, {128, 64, 0, 0},
-         {255, 0, 0, 200}, 255},
+        {"straight-over",
+         BlendFunc{BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha},
+         {128, 64, 0, 0},
+         {255, 0, 0, 200},
+         255},
     };
     for (const Case& c : cases) {
         const std::string file = solidPng(std::string(c.name) + ".png", 2, 2, pack(c.src));
@@ -139,15 +141,19 @@ TEST_F(RendererTest, BlendFunctionsAndOpacityFollowTheirEquations) {
             const double sv = ch(s8) * op;
             const double dv = ch(d8);
             double v = 0;
-            if (c.blend == BlendFunc::ADDITIVE) v = std::min(1.0, dv + sv);
-            else if (c.blend == BlendFunc::ERASER) v = dv * (1 - sa);
-            else v = sv + dv * (1 - sa);
+            if (c.blend == BlendFunc::ADDITIVE)
+                v = std::min(1.0, dv + sv);
+            else if (c.blend == BlendFunc::ERASER)
+                v = dv * (1 - sa);
+            else
+                v = sv + dv * (1 - sa);
             return static_cast<int>(std::lround(v * 255));
         };
         const Argb want{expect(c.src.a, c.dst.a), expect(c.src.r, c.dst.r), expect(c.src.g, c.dst.g),
                         expect(c.src.b, c.dst.b)};
         for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 2; ++x) EXPECT_TRUE(near(out.pixel(x, y), want, 2)) << c.name << " at " << x << "," << y;
+            for (int x = 0; x < 2; ++x)
+                EXPECT_TRUE(near(out.pixel(x, y), want, 2)) << c.name << " at " << x << "," << y;
     }
 }
 

@@ -52,7 +52,9 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
-std::size_t activeTouches() { return engine::EventDispatcher::getInstance()->activeTouches(); }
+std::size_t activeTouches() {
+    return engine::EventDispatcher::getInstance()->activeTouches();
+}
 
 }  // namespace
 
@@ -152,7 +154,9 @@ TEST(HostScriptTest, JsonEscapingKeepsUtf8AndReplacesWhatIsNot) {
     const std::pair<std::string, std::string> cases[] = {
         {"plain \"q\" \\", "\"plain \\\"q\\\" \\\\\""},
         {"caf\xc3\xa9 \xf0\x9f\x98\x80", "\"caf\xc3\xa9 \xf0\x9f\x98\x80\""},
-        {"a\xff" "b", "\"a\\ufffdb\""},
+        {"a\xff"
+         "b",
+         "\"a\\ufffdb\""},
         {"cut \xc3", "\"cut \\ufffd\""},
         {"\xc0\xaf", "\"\\ufffd\\ufffd\""},
         {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},
@@ -169,7 +173,9 @@ TEST(HostScriptTest, IncludedFilesRunInPlaceAndNameTheirBadLines) {
     TempDir dir;
     namespace fs = std::filesystem;
     fs::create_directories(dir.path() + "/parts/inner");
-    auto write = [&](const std::string& name, const std::string& text) { std::ofstream(dir.path() + "/" + name) << text; };
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir.path() + "/" + name) << text;
+    };
     write("parts/outer.part", "frames 2\ninclude inner/tap.part\nframes 3\n");
     write("parts/inner/tap.part", "tap 100 200\n");
     write("parts/bad.part", "frames 1\nbogus 1\n");

@@ -96,8 +96,8 @@ TEST(SdlAudioVolume, PlayerVolumeMapsOntoTheMixerRange) {
     const struct {
         float player;
         int mixer;
-    } cases[] = {{0.f, 0},   {1.f, 128}, {0.5f, 64}, {0.15f, 19}, {0.001f, 0},
-                 {-1.f, 0},  {2.f, 128}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+    } cases[] = {{0.f, 0},    {1.f, 128}, {0.5f, 64}, {0.15f, 19},
+                 {0.001f, 0}, {-1.f, 0},  {2.f, 128}, {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const auto& c : cases) EXPECT_EQ(SdlAudio::mixerVolume(c.player), c.mixer) << c.player;
 }
 

@@ -1,8 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,9 +21,9 @@
 #include "shell/kill/HostKills.h"
 #include "support/SceneFixture.h"
 
-using hostkills::Launch;
 using hostkills::indexOf;
 using hostkills::killedBySigkill;
+using hostkills::Launch;
 using hostkills::launch;
 using hostkills::spinFor;
 using hostkills::waitFor;
@@ -38,6 +37,7 @@ struct AdList {
     const char* count;
     const char* entry;
 };
+// clang-format off
 const AdList kAdLists[] = {
     {"BannerAdUserDefalt", "bannerAd_0"}, {"FullAdUserDefalt", "FullAd_0"}, {"RewardAdUserDefalt", "RewardAd_0"}};
 
@@ -54,6 +54,7 @@ struct Held {
     bool marker = false;    // "isGameLaunchFirstTime"
     bool halfList = false;  // an ad list's count without its entry
 };
+// clang-format on
 
 Held inspect(const std::string& dataDir) {
     engine::UserDefault::setDataFolder(dataDir);

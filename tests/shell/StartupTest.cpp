@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "bridge/NativeBridge.h"
 #include "engine/audio/SoundPlayer.h"
 #include "engine/core/Director.h"
 #include "engine/store/UserDefault.h"
-#include "bridge/NativeBridge.h"
 #include "shell/AppDelegate.h"
 #include "shell/GameGlobals.h"
 #include "support/SceneFixture.h"
@@ -77,9 +77,8 @@ TEST_F(StartupTest, FirstLaunchWritesTheDefaults) {
         int category, item;
         bool free;
     };
-    for (const Item i : {Item{1, 1, true}, Item{1, 2, true}, Item{1, 3, false}, Item{21, 20, true},
-                         Item{21, 21, false}, Item{7, 14, true}, Item{7, 15, false}, Item{22, 2, false},
-                         Item{1, 22, false}}) {
+    for (const Item i : {Item{1, 1, true}, Item{1, 2, true}, Item{1, 3, false}, Item{21, 20, true}, Item{21, 21, false},
+                         Item{7, 14, true}, Item{7, 15, false}, Item{22, 2, false}, Item{1, 22, false}}) {
         for (const char* prefix : {"Makeup_Ad_", "Dressup_Ad_", "Boy_Dressup_Ad_"}) {
             const std::string key = prefix + std::to_string(i.category) + "_" + std::to_string(i.item);
             EXPECT_EQ(NativeBridge::GetUserDefaultBool(key), i.free) << key;

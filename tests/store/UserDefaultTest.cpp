@@ -1,3 +1,5 @@
+#include <grp.h>
+
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -5,8 +7,6 @@
 #include <functional>
 #include <limits>
 #include <map>
-
-#include <grp.h>
 
 #include "StoreFixture.h"
 
@@ -394,7 +394,8 @@ std::string runWithoutWriteAccess(const std::function<std::string()>& body) {
     ::close(out[1]);
     std::string result;
     char buffer[512];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, static_cast<std::size_t>(n));
     ::close(out[0]);
     int status = 0;
     ::waitpid(child, &status, 0);

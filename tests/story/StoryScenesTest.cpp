@@ -9,8 +9,8 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
 #include "engine/input/EventListener.h"
-#include "kit/GameHelper.h"
 #include "engine/ui/MenuItemImage.h"
+#include "kit/GameHelper.h"
 #include "menus/SettingPanel.h"
 #include "shell/GameGlobals.h"
 #include "story/Rizuv_Irezeva_Five.h"
@@ -75,7 +75,9 @@ const SceneCase kScenes[] = {
     {"Rizuv_Irezeva_Five", 2.0f, &Rizuv_Irezeva_Five::createScene, "Loading_Screen"},
 };
 
-void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SceneCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StoryFrameTest : public StoryTest, public ::testing::WithParamInterface<SceneCase> {
 protected:

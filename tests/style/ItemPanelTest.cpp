@@ -37,12 +37,16 @@ struct PanelCase {
 };
 
 const PanelCase kPanels[] = {
-    {"Bride", &Dressup_View::createScene, 8, "Dressup_Ad_%d_%d", "Boy_Dressup_Ad_%d_%d", 6, &Dress_Count, "Level_Lock_8"},
-    {"Groom", &Boy_Dressup_View::createScene, 5, "Boy_Dressup_Ad_%d_%d", "Dressup_Ad_%d_%d", 8, &Boy_Top, "Level_Lock_8"},
+    {"Bride", &Dressup_View::createScene, 8, "Dressup_Ad_%d_%d", "Boy_Dressup_Ad_%d_%d", 6, &Dress_Count,
+     "Level_Lock_8"},
+    {"Groom", &Boy_Dressup_View::createScene, 5, "Boy_Dressup_Ad_%d_%d", "Dressup_Ad_%d_%d", 8, &Boy_Top,
+     "Level_Lock_8"},
     {"Makeup", &Makup_up::createScene, 10, "Makeup_Ad_%d_%d", "Dressup_Ad_%d_%d", 5, &Blush_count, "Level_Lock_3"},
 };
 
-void PrintTo(const PanelCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PanelCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string keyOf(const char* pattern, int category, int number) {
     char text[64];
@@ -294,7 +298,8 @@ TEST_P(ItemPanelTest, OfflineShowsTheNoConnectionPopupAndAsksForNoAd) {
     EXPECT_FALSE(panel->popupOpen());
     EXPECT_TRUE(panel->itemStrip(0)->isTouchEnabled());
     // Only the connectivity question reached the host.
-    EXPECT_EQ(traceCount("host ") - hostCalls, traceCount("internetConnected") > 0 ? traceCount("host ") - hostCalls : 0u);
+    EXPECT_EQ(traceCount("host ") - hostCalls,
+              traceCount("internetConnected") > 0 ? traceCount("host ") - hostCalls : 0u);
     EXPECT_FALSE(traced("RewardAdShow"));
 }
 

@@ -55,7 +55,9 @@ engine::Node* SceneFixture::firstByImage(const std::string& image) const {
     return all.empty() ? nullptr : all.front();
 }
 
-bool SceneFixture::traced(const std::string& text) const { return traceCount(text) > 0; }
+bool SceneFixture::traced(const std::string& text) const {
+    return traceCount(text) > 0;
+}
 
 std::size_t SceneFixture::traceCount(const std::string& text) const {
     std::size_t n = 0;
@@ -75,9 +77,13 @@ std::string SceneFixture::runningSceneName() const {
     return s ? s->sceneName() : std::string();
 }
 
-double SceneFixture::now() { return engine::Director::getInstance()->getTime(); }
+double SceneFixture::now() {
+    return engine::Director::getInstance()->getTime();
+}
 
-std::string builtExecutable(const std::string& relative) { return std::string(WS_BINARY_DIR) + "/" + relative; }
+std::string builtExecutable(const std::string& relative) {
+    return std::string(WS_BINARY_DIR) + "/" + relative;
+}
 
 void SceneFixture::finger(engine::TouchPhase phase, int id, const engine::Vec2& at) {
     engine::Director* director = engine::Director::getInstance();

@@ -32,6 +32,7 @@ TEST_F(ProgressTimerTest, VisibleFractionFollowsMidpointRateAndPercentage) {
         float percentage;
         Rect visible;
     };
+    // clang-format off
     const Case cases[] = {
         {{0.f, 0.5f}, {1.f, 0.f}, 30.f, {0.f, 0.f, 0.3f, 1.f}},        // grows left to right
         {{1.f, 0.5f}, {1.f, 0.f}, 30.f, {0.7f, 0.f, 0.3f, 1.f}},       // grows right to left
@@ -42,6 +43,7 @@ TEST_F(ProgressTimerTest, VisibleFractionFollowsMidpointRateAndPercentage) {
         {{0.f, 0.5f}, {1.f, 0.f}, 0.f, {0.f, 0.f, 0.f, 1.f}},
         {{0.f, 0.5f}, {1.f, 0.f}, 100.f, {0.f, 0.f, 1.f, 1.f}},
     };
+    // clang-format on
     auto timer = ProgressTimer::create(Sprite::create("bar.png"));
     EXPECT_EQ(timer->getContentSize(), Size(200, 20));
     for (const Case& c : cases) {

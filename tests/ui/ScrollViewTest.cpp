@@ -211,8 +211,8 @@ TEST_F(ScrollViewTest, AFlickCoastsOnAndSlowsDownUntilItStops) {
     for (int i = 0; i < 240 && v->isScrolling(); ++i) {
         frames(1);
         const float step = v->getContentOffset().y - last;
-        EXPECT_GT(step, 0.f) << i;         // on in the flick's direction
-        EXPECT_LT(step, lastStep) << i;    // ever slower
+        EXPECT_GT(step, 0.f) << i;       // on in the flick's direction
+        EXPECT_LT(step, lastStep) << i;  // ever slower
         last = v->getContentOffset().y;
         lastStep = step;
         ++moving;

@@ -18,7 +18,9 @@ public:
     void playEffect(unsigned id, const std::string&, bool loop, float) override {
         if (loop) m_loops.push_back(id);
     }
-    void stopEffect(unsigned id) override { m_loops.erase(std::remove(m_loops.begin(), m_loops.end(), id), m_loops.end()); }
+    void stopEffect(unsigned id) override {
+        m_loops.erase(std::remove(m_loops.begin(), m_loops.end(), id), m_loops.end());
+    }
     void stopAllEffects() override { m_loops.clear(); }
     void setEffectsVolume(float) override {}
     [[nodiscard]] bool isEffectPlaying(unsigned id) const override {

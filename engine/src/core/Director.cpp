@@ -58,9 +58,13 @@ void Director::reset() {
     for (const auto& hook : d->m_resetHooks) hook();
 }
 
-void Director::setView(std::unique_ptr<View> view) { m_view = std::move(view); }
+void Director::setView(std::unique_ptr<View> view) {
+    m_view = std::move(view);
+}
 
-Size Director::getVisibleSize() const { return m_view ? m_view->getVisibleSize() : Size(); }
+Size Director::getVisibleSize() const {
+    return m_view ? m_view->getVisibleSize() : Size();
+}
 
 void Director::runWithScene(std::unique_ptr<Scene> scene) {
     if (!scene) return;

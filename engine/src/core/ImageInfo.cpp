@@ -18,7 +18,9 @@ std::unordered_map<std::string, std::optional<Size>>& cache() {
     return c;
 }
 
-[[noreturn]] void onError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+[[noreturn]] void onError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 void onWarning(png_structp, png_const_charp) {}
 
 // Reads the whole image a row at a time, so that a file whose header is fine but whose data does not decode
@@ -72,6 +74,8 @@ std::optional<Size> pngSize(const std::string& path) {
     return size;
 }
 
-void clearImageInfoCache() { cache().clear(); }
+void clearImageInfoCache() {
+    cache().clear();
+}
 
 }  // namespace engine

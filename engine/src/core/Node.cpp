@@ -120,7 +120,9 @@ std::string qualifiedName(const Node& n) {
 }
 }  // namespace
 
-bool Node::isEngineType() const { return qualifiedName(*this).rfind("engine::", 0) == 0; }
+bool Node::isEngineType() const {
+    return qualifiedName(*this).rfind("engine::", 0) == 0;
+}
 
 std::string Node::typeName() const {
     const std::string name = qualifiedName(*this);
@@ -185,9 +187,13 @@ Affine Node::getNodeToWorldTransform() const {
     return t;
 }
 
-Vec2 Node::convertToNodeSpace(const Vec2& world) const { return getWorldToNodeTransform().apply(world); }
+Vec2 Node::convertToNodeSpace(const Vec2& world) const {
+    return getWorldToNodeTransform().apply(world);
+}
 
-Vec2 Node::convertToWorldSpace(const Vec2& local) const { return getNodeToWorldTransform().apply(local); }
+Vec2 Node::convertToWorldSpace(const Vec2& local) const {
+    return getNodeToWorldTransform().apply(local);
+}
 
 Rect Node::getBoundingBox() const {
     return getNodeToParentTransform().apply(Rect(0.f, 0.f, m_contentSize.width, m_contentSize.height));
@@ -209,9 +215,9 @@ Action* Node::runAction(std::unique_ptr<Action> action) {
 
 void Node::purgeStoppedActions() {
     if (m_actionsStepping > 0) return;
-    m_actions.erase(std::remove_if(m_actions.begin(), m_actions.end(),
-                                   [](const RunningAction& a) { return a.stopped; }),
-                    m_actions.end());
+    m_actions.erase(
+        std::remove_if(m_actions.begin(), m_actions.end(), [](const RunningAction& a) { return a.stopped; }),
+        m_actions.end());
 }
 
 void Node::stopAllActions() {
@@ -311,13 +317,21 @@ bool Node::isScheduled(const std::string& key) const {
                        [&key](const Timer& t) { return !t.cancelled && t.key == key; });
 }
 
-void Node::scheduleUpdate() { m_updateScheduled = true; }
+void Node::scheduleUpdate() {
+    m_updateScheduled = true;
+}
 
-void Node::unscheduleUpdate() { m_updateScheduled = false; }
+void Node::unscheduleUpdate() {
+    m_updateScheduled = false;
+}
 
-void Node::pause() { m_paused = true; }
+void Node::pause() {
+    m_paused = true;
+}
 
-void Node::resume() { m_paused = false; }
+void Node::resume() {
+    m_paused = false;
+}
 
 void Node::stepSchedules(double dt) {
     if (m_paused) return;

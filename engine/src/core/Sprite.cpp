@@ -6,9 +6,13 @@
 
 namespace engine {
 
-Sprite::Sprite() { setAnchorPoint(Vec2::ANCHOR_MIDDLE); }
+Sprite::Sprite() {
+    setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+}
 
-Sprite::Sprite(const std::string& file) : Sprite() { setTexture(file); }
+Sprite::Sprite(const std::string& file) : Sprite() {
+    setTexture(file);
+}
 
 void Sprite::setTexture(const std::string& file) {
     m_file = file;

@@ -8,9 +8,13 @@ namespace {
 Size g_hostFrame;
 }
 
-void View::setHostFrameSize(const Size& pixels) { g_hostFrame = pixels; }
+void View::setHostFrameSize(const Size& pixels) {
+    g_hostFrame = pixels;
+}
 
-Size View::hostFrameSize() { return g_hostFrame; }
+Size View::hostFrameSize() {
+    return g_hostFrame;
+}
 
 View::View(const Size& frameSizePixels, const char* name)
     : m_frame(frameSizePixels), m_design(frameSizePixels), m_visible(frameSizePixels), m_name(name) {

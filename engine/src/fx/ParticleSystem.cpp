@@ -27,9 +27,15 @@ constexpr std::size_t kMaxPlistBytes = std::size_t{16} * 1024 * 1024;
 constexpr std::size_t kMaxInflatedBytes = std::size_t{64} * 1024 * 1024;
 constexpr float kPi = 3.14159265358979323846f;
 
-float radians(float degrees) { return degrees * kPi / 180.f; }
-float random11() { return random01() * 2.f - 1.f; }
-float clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
+float radians(float degrees) {
+    return degrees * kPi / 180.f;
+}
+float random11() {
+    return random01() * 2.f - 1.f;
+}
+float clamp01(float v) {
+    return std::clamp(v, 0.f, 1.f);
+}
 
 struct PlistValues {
     std::map<std::string, std::string> values;
@@ -65,15 +71,25 @@ struct PlistValues {
 BlendFactor glFactor(int gl, bool& known) {
     known = true;
     switch (gl) {
-        case 0: return BlendFactor::Zero;
-        case 1: return BlendFactor::One;
-        case 0x0300: return BlendFactor::SrcColor;
-        case 0x0301: return BlendFactor::OneMinusSrcColor;
-        case 0x0302: return BlendFactor::SrcAlpha;
-        case 0x0303: return BlendFactor::OneMinusSrcAlpha;
-        case 0x0304: return BlendFactor::DstAlpha;
-        case 0x0305: return BlendFactor::OneMinusDstAlpha;
-        default: known = false; return BlendFactor::One;
+        case 0:
+            return BlendFactor::Zero;
+        case 1:
+            return BlendFactor::One;
+        case 0x0300:
+            return BlendFactor::SrcColor;
+        case 0x0301:
+            return BlendFactor::OneMinusSrcColor;
+        case 0x0302:
+            return BlendFactor::SrcAlpha;
+        case 0x0303:
+            return BlendFactor::OneMinusSrcAlpha;
+        case 0x0304:
+            return BlendFactor::DstAlpha;
+        case 0x0305:
+            return BlendFactor::OneMinusDstAlpha;
+        default:
+            known = false;
+            return BlendFactor::One;
     }
 }
 
@@ -96,14 +112,23 @@ bool decodeBase64(const std::string& in, std::vector<unsigned char>& out) {
     bool padding = false;
     for (const char ch : in) {
         int v;
-        if (ch >= 'A' && ch <= 'Z') v = ch - 'A';
-        else if (ch >= 'a' && ch <= 'z') v = ch - 'a' + 26;
-        else if (ch >= '0' && ch <= '9') v = ch - '0' + 52;
-        else if (ch == '+') v = 62;
-        else if (ch == '/') v = 63;
-        else if (ch == '=') { padding = true; continue; }
-        else if (ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t') continue;
-        else return false;
+        if (ch >= 'A' && ch <= 'Z')
+            v = ch - 'A';
+        else if (ch >= 'a' && ch <= 'z')
+            v = ch - 'a' + 26;
+        else if (ch >= '0' && ch <= '9')
+            v = ch - '0' + 52;
+        else if (ch == '+')
+            v = 62;
+        else if (ch == '/')
+            v = 63;
+        else if (ch == '=') {
+            padding = true;
+            continue;
+        } else if (ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t')
+            continue;
+        else
+            return false;
         if (padding) return false;
         acc = (acc << 6) | static_cast<std::uint32_t>(v);
         bits += 6;
@@ -186,8 +211,10 @@ bool ParticleSystem::parseConfig(const std::string& xml, ParticleConfig& out, st
             return false;
         }
         const std::string type = value.name();
-        if (type == "true" || type == "false") v.values[key.child_value()] = type == "true" ? "1" : "0";
-        else v.values[key.child_value()] = value.child_value();
+        if (type == "true" || type == "false")
+            v.values[key.child_value()] = type == "true" ? "1" : "0";
+        else
+            v.values[key.child_value()] = value.child_value();
     }
     if (!v.has("maxParticles")) {
         error = "no maxParticles";
@@ -258,13 +285,18 @@ bool ParticleSystem::parseConfig(const std::string& xml, ParticleConfig& out, st
     return true;
 }
 
-ParticleSystem::ParticleSystem() { scheduleUpdate(); }
+ParticleSystem::ParticleSystem() {
+    scheduleUpdate();
+}
 
-ParticleSystem::ParticleSystem(const std::string& plistFile) : ParticleSystem() { load(plistFile); }
+ParticleSystem::ParticleSystem(const std::string& plistFile) : ParticleSystem() {
+    load(plistFile);
+}
 
 ParticleSystem::~ParticleSystem() = default;
 
-std::unique_ptr<ParticleSystem> ParticleSystem::create(const ParticleConfig& config, std::shared_ptr<const Image> texture) {
+std::unique_ptr<ParticleSystem> ParticleSystem::create(const ParticleConfig& config,
+                                                       std::shared_ptr<const Image> texture) {
     auto system = std::make_unique<ParticleSystem>();
     system->apply(config, std::move(texture));
     return system;
@@ -359,9 +391,12 @@ void ParticleSystem::resetSystem() {
 
 Vec2 ParticleSystem::emitterOrigin() const {
     switch (m_config.positionType) {
-        case ParticlePositionType::Free: return getNodeToWorldTransform().apply(Vec2::ZERO);
-        case ParticlePositionType::Relative: return getPosition();
-        case ParticlePositionType::Grouped: break;
+        case ParticlePositionType::Free:
+            return getNodeToWorldTransform().apply(Vec2::ZERO);
+        case ParticlePositionType::Relative:
+            return getPosition();
+        case ParticlePositionType::Grouped:
+            break;
     }
     return Vec2::ZERO;
 }

@@ -10,7 +10,9 @@
 namespace engine {
 
 namespace {
-std::uint8_t unitToByte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+std::uint8_t unitToByte(float v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
+}
 }  // namespace
 
 RenderTexture::RenderTexture(int width, int height)
@@ -59,7 +61,9 @@ void RenderTexture::end() {
     m_drawing = false;
 }
 
-void RenderTexture::renderNow() { flush(); }
+void RenderTexture::renderNow() {
+    flush();
+}
 
 void RenderTexture::flush() {
     if (m_batch.quads.empty()) return;
@@ -85,7 +89,9 @@ void RenderTexture::eraseDabs(const Sprite& brush, const std::vector<Vec2>& poin
     dabs(brush, points, &BlendFunc::ERASER);
 }
 
-void RenderTexture::drawDabs(const Sprite& brush, const std::vector<Vec2>& points) { dabs(brush, points, nullptr); }
+void RenderTexture::drawDabs(const Sprite& brush, const std::vector<Vec2>& points) {
+    dabs(brush, points, nullptr);
+}
 
 void RenderTexture::eraseStroke(const Sprite& brush, const Vec2& from, const Vec2& to) {
     const std::optional<Rect> reach = dabReach(brush);
@@ -193,15 +199,16 @@ float RenderTexture::fractionBelowAlpha(const Rect& rect, std::uint8_t threshold
     if (x1 <= x0 || y1 <= y0) return 0.f;
     std::size_t below = 0;
     for (int y = y0; y < y1; ++y) {
-        const std::uint32_t* row = m_image->data() + static_cast<std::size_t>(m_image->height() - 1 - y) * m_image->width();
+        const std::uint32_t* row =
+            m_image->data() + static_cast<std::size_t>(m_image->height() - 1 - y) * m_image->width();
         for (int x = x0; x < x1; ++x) below += (row[x] >> 24) < threshold ? 1 : 0;
     }
     return static_cast<float>(static_cast<double>(below) / (static_cast<double>(x1 - x0) * (y1 - y0)));
 }
 
 float RenderTexture::fractionBelowAlpha(std::uint8_t threshold) const {
-    return fractionBelowAlpha(Rect(0.f, 0.f, static_cast<float>(m_image->width()), static_cast<float>(m_image->height())),
-                              threshold);
+    return fractionBelowAlpha(
+        Rect(0.f, 0.f, static_cast<float>(m_image->width()), static_cast<float>(m_image->height())), threshold);
 }
 
 void RenderTexture::draw(DrawList& list, const Affine& world, std::uint8_t opacity) const {

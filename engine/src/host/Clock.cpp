@@ -15,16 +15,21 @@ std::function<double()>& timeSource() {
 }
 }  // namespace
 
-void setEngineTimeSource(std::function<double()> source) { timeSource() = std::move(source); }
+void setEngineTimeSource(std::function<double()> source) {
+    timeSource() = std::move(source);
+}
 
-double engineTime() { return timeSource() ? timeSource()() : 0.0; }
+double engineTime() {
+    return timeSource() ? timeSource()() : 0.0;
+}
 
 std::int64_t wallClockSeconds() {
-    if (g_virtualStart != 0)
-        return g_virtualStart + static_cast<std::int64_t>(std::floor(engineTime() + 1e-9));
+    if (g_virtualStart != 0) return g_virtualStart + static_cast<std::int64_t>(std::floor(engineTime() + 1e-9));
     return static_cast<std::int64_t>(std::time(nullptr));
 }
 
-void useVirtualClock(std::int64_t startSeconds) { g_virtualStart = startSeconds; }
+void useVirtualClock(std::int64_t startSeconds) {
+    g_virtualStart = startSeconds;
+}
 
 }  // namespace engine

@@ -11,9 +11,13 @@ std::shared_ptr<HostBridge>& currentHost() {
 }
 }  // namespace
 
-void setHostBridge(std::shared_ptr<HostBridge> host) { currentHost() = std::move(host); }
+void setHostBridge(std::shared_ptr<HostBridge> host) {
+    currentHost() = std::move(host);
+}
 
-HostBridge* getHostBridge() { return currentHost().get(); }
+HostBridge* getHostBridge() {
+    return currentHost().get();
+}
 
 std::string hostValueText(const HostValue& v) {
     struct Visitor {

@@ -37,7 +37,9 @@ void log(const char* format, ...) {
     if (logSink()) logSink()(line);
 }
 
-void setLogSink(std::function<void(const std::string&)> sink) { logSink() = std::move(sink); }
+void setLogSink(std::function<void(const std::string&)> sink) {
+    logSink() = std::move(sink);
+}
 
 void trace(const std::string& kind, const std::string& details) {
     if (!traceSink()) return;
@@ -46,9 +48,13 @@ void trace(const std::string& kind, const std::string& details) {
     traceSink()(std::string(t) + " " + kind + (details.empty() ? "" : " " + details));
 }
 
-void setTraceSink(std::function<void(const std::string&)> sink) { traceSink() = std::move(sink); }
+void setTraceSink(std::function<void(const std::string&)> sink) {
+    traceSink() = std::move(sink);
+}
 
-bool isTracing() { return static_cast<bool>(traceSink()); }
+bool isTracing() {
+    return static_cast<bool>(traceSink());
+}
 
 std::string formatNumber(double v) {
     char buf[64];

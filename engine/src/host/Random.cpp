@@ -11,9 +11,13 @@ std::mt19937& engineRandom() {
 }
 }  // namespace
 
-void seedRandom(std::uint32_t seed) { engineRandom().seed(seed); }
+void seedRandom(std::uint32_t seed) {
+    engineRandom().seed(seed);
+}
 
-std::uint32_t random32() { return static_cast<std::uint32_t>(engineRandom()()); }
+std::uint32_t random32() {
+    return static_cast<std::uint32_t>(engineRandom()());
+}
 
 int randomInt(int lo, int hi) {
     if (hi < lo) return lo;
@@ -27,6 +31,8 @@ int randomInt(int lo, int hi) {
     return static_cast<int>(lo + static_cast<std::int64_t>(word % span));
 }
 
-float random01() { return static_cast<float>(static_cast<double>(random32()) / 4294967296.0); }
+float random01() {
+    return static_cast<float>(static_cast<double>(random32()) / 4294967296.0);
+}
 
 }  // namespace engine

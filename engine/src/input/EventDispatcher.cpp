@@ -50,7 +50,9 @@ bool attached(const Entry& e, const Scene* scene) {
     return false;
 }
 
-bool stillLive(const Entry& e, const Scene* scene) { return attached(e, scene) && e.listener->isEnabled(); }
+bool stillLive(const Entry& e, const Scene* scene) {
+    return attached(e, scene) && e.listener->isEnabled();
+}
 
 bool forget(std::vector<int>& ids, int id) {
     const auto it = std::find(ids.begin(), ids.end(), id);
@@ -70,9 +72,13 @@ EventDispatcher* EventDispatcher::getInstance() {
     return instance;
 }
 
-void EventDispatcher::setEnabled(bool on) { Director::getInstance()->setInputEnabled(on); }
+void EventDispatcher::setEnabled(bool on) {
+    Director::getInstance()->setInputEnabled(on);
+}
 
-bool EventDispatcher::isEnabled() const { return Director::getInstance()->isInputEnabled(); }
+bool EventDispatcher::isEnabled() const {
+    return Director::getInstance()->isInputEnabled();
+}
 
 void EventDispatcher::dispatchTouch(Scene* scene, TouchPhase phase, int id, const Vec2& world) {
     auto it = std::find_if(m_touches.begin(), m_touches.end(), [id](const auto& t) { return t->getID() == id; });
@@ -128,7 +134,8 @@ void EventDispatcher::dispatchTouch(Scene* scene, TouchPhase phase, int id, cons
             const auto handler = phase == TouchPhase::Moved   ? one->onTouchMoved
                                  : phase == TouchPhase::Ended ? one->onTouchEnded
                                                               : one->onTouchCancelled;
-            if (phase != TouchPhase::Moved) claimed.erase(std::remove(claimed.begin(), claimed.end(), id), claimed.end());
+            if (phase != TouchPhase::Moved)
+                claimed.erase(std::remove(claimed.begin(), claimed.end(), id), claimed.end());
             if (handler) handler(touch, &event);
             if (one->isSwallowTouches()) break;
         }

@@ -15,7 +15,6 @@ namespace engine {
 
 namespace {
 
-
 struct MemoryReader {
     const unsigned char* data;
     std::size_t size;
@@ -39,9 +38,13 @@ void writeToFile(png_structp png, png_bytep in, png_size_t length) {
     if (std::fwrite(in, 1, length, file) != length) png_error(png, "write failed");
 }
 
-void flushFile(png_structp png) { std::fflush(static_cast<FILE*>(png_get_io_ptr(png))); }
+void flushFile(png_structp png) {
+    std::fflush(static_cast<FILE*>(png_get_io_ptr(png)));
+}
 
-[[noreturn]] void onPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+[[noreturn]] void onPngError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 
 void onPngWarning(png_structp, png_const_charp) {}
 
@@ -77,8 +80,7 @@ bool readImage(png_structp png, png_infop info, png_rw_ptr readFn, void* io, std
 }
 
 // Decodes to straight 8-bit RGBA rows.
-bool decodePng(png_rw_ptr readFn, void* io, std::vector<unsigned char>& rgba, png_uint_32& width,
-               png_uint_32& height) {
+bool decodePng(png_rw_ptr readFn, void* io, std::vector<unsigned char>& rgba, png_uint_32& width, png_uint_32& height) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
@@ -103,7 +105,9 @@ bool writeImage(png_structp png, png_infop info, FILE* file, int width, int heig
     return true;
 }
 
-std::uint8_t premultiply(unsigned c, unsigned a) { return static_cast<std::uint8_t>((c * a + 127) / 255); }
+std::uint8_t premultiply(unsigned c, unsigned a) {
+    return static_cast<std::uint8_t>((c * a + 127) / 255);
+}
 
 }  // namespace
 
@@ -176,12 +180,14 @@ bool Image::savePng(const std::string& path) const {
     for (const std::uint32_t px : m_pixels) {
         const unsigned a = px >> 24;
         const unsigned channels[3] = {(px >> 16) & 0xffu, (px >> 8) & 0xffu, px & 0xffu};
-        for (int i = 0; i < 3; ++i) p[i] = a == 0 ? 0 : static_cast<unsigned char>(std::min(255u, (channels[i] * 255 + a / 2) / a));
+        for (int i = 0; i < 3; ++i)
+            p[i] = a == 0 ? 0 : static_cast<unsigned char>(std::min(255u, (channels[i] * 255 + a / 2) / a));
         p[3] = static_cast<unsigned char>(a);
         p += 4;
     }
     std::vector<png_bytep> rows(static_cast<std::size_t>(m_height));
-    for (int y = 0; y < m_height; ++y) rows[static_cast<std::size_t>(y)] = rgba.data() + static_cast<std::size_t>(y) * m_width * 4;
+    for (int y = 0; y < m_height; ++y)
+        rows[static_cast<std::size_t>(y)] = rgba.data() + static_cast<std::size_t>(y) * m_width * 4;
 
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;

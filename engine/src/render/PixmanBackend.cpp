@@ -22,7 +22,7 @@ struct Map {
     double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 
     Map operator*(const Map& o) const {
-        return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d,
+        return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
                 b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
     }
     [[nodiscard]] bool finite() const {
@@ -42,7 +42,9 @@ struct Map {
     }
 };
 
-Map toMap(const Affine& t) { return {t.a, t.b, t.c, t.d, t.tx, t.ty}; }
+Map toMap(const Affine& t) {
+    return {t.a, t.b, t.c, t.d, t.tx, t.ty};
+}
 
 struct Box {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -163,8 +165,8 @@ struct Sampler {
     // Samples n pixels along a row; fu, fv: the first pixel centre's source position minus half a texel, in
     // 16.16 fixed point, stepped by du, dv. Works on copies so that the stores cannot alias the settings.
     template <bool kScaled>
-    static void row(Sampler smp, std::int64_t fu, std::int64_t fv, std::int64_t du, std::int64_t dv,
-                    std::uint32_t* out, int n) {
+    static void row(Sampler smp, std::int64_t fu, std::int64_t fv, std::int64_t du, std::int64_t dv, std::uint32_t* out,
+                    int n) {
         const std::uint32_t* const pixels = smp.pixels;
         const std::int64_t w = smp.width;
         const std::int64_t h = smp.height;
@@ -213,8 +215,8 @@ struct Sampler {
         const int wx = static_cast<int>((fu >> 8) & 0xff);
         const int wy = static_cast<int>((fv >> 8) & 0xff);
         // 16-bit lanes: (256 - wx) x4, wx x4 and (256 - wy) x4, wy x4.
-        const __m128i weights = _mm_unpacklo_epi32(_mm_cvtsi32_si128((256 - wx) | (wx << 16)),
-                                                   _mm_cvtsi32_si128((256 - wy) | (wy << 16)));
+        const __m128i weights =
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128((256 - wx) | (wx << 16)), _mm_cvtsi32_si128((256 - wy) | (wy << 16)));
         const __m128i wxs = _mm_unpacklo_epi32(_mm_shufflelo_epi16(weights, _MM_SHUFFLE(1, 1, 0, 0)),
                                                _mm_shufflelo_epi16(weights, _MM_SHUFFLE(1, 1, 0, 0)));
         const __m128i wys = _mm_unpacklo_epi32(_mm_shufflelo_epi16(weights, _MM_SHUFFLE(3, 3, 2, 2)),
@@ -264,15 +266,19 @@ struct Sampler {
                 bool vector) const {
 #if ENGINE_SSE2_SAMPLER
         if (vector) {
-            if (scaled()) rowSse2<true>(*this, fu, fv, du, dv, out, n);
-            else rowSse2<false>(*this, fu, fv, du, dv, out, n);
+            if (scaled())
+                rowSse2<true>(*this, fu, fv, du, dv, out, n);
+            else
+                rowSse2<false>(*this, fu, fv, du, dv, out, n);
             return;
         }
 #else
         (void)vector;
 #endif
-        if (scaled()) row<true>(*this, fu, fv, du, dv, out, n);
-        else row<false>(*this, fu, fv, du, dv, out, n);
+        if (scaled())
+            row<true>(*this, fu, fv, du, dv, out, n);
+        else
+            row<false>(*this, fu, fv, du, dv, out, n);
     }
 };
 
@@ -282,7 +288,9 @@ constexpr bool kVectorSampling = true;
 constexpr bool kVectorSampling = false;
 #endif
 
-pixman_fixed_t fixed(double v) { return pixman_double_to_fixed(v); }
+pixman_fixed_t fixed(double v) {
+    return pixman_double_to_fixed(v);
+}
 
 bool fitsFixed(const Map& m) {
     constexpr double kMax = 32000.0;
@@ -312,7 +320,9 @@ pixman_image_t* solid(std::uint16_t a, std::uint16_t r, std::uint16_t g, std::ui
     return pixman_image_create_solid_fill(&color);
 }
 
-std::uint16_t wide(unsigned v8) { return static_cast<std::uint16_t>(v8 * 257u); }
+std::uint16_t wide(unsigned v8) {
+    return static_cast<std::uint16_t>(v8 * 257u);
+}
 
 // Draws a rotated or skewed textured quad: bilinear samples of the part of each band the quad covers go into
 // the scratch image, which is then blended by pixman's plain (untransformed) fast paths.
@@ -423,10 +433,10 @@ void drawUpright(std::vector<std::uint32_t>& scratch, const Quad& q, pixman_op_t
         // Adding is linear in the source, so a component-alpha mask tints and fades in one pass; erasing
         // reads the source's alpha only.
         const unsigned k = q.opacity;
-        PixmanImage mask(isTinted ? solid(wide(k), wide(q.tint.r * k / 255u), wide(q.tint.g * k / 255u),
-                                          wide(q.tint.b * k / 255u))
-                         : k < 255   ? solid(wide(k), 0, 0, 0)
-                                     : nullptr);
+        PixmanImage mask(
+            isTinted  ? solid(wide(k), wide(q.tint.r * k / 255u), wide(q.tint.g * k / 255u), wide(q.tint.b * k / 255u))
+            : k < 255 ? solid(wide(k), 0, 0, 0)
+                      : nullptr);
         if (isTinted) pixman_image_set_component_alpha(mask.image, 1);
         // pixman samples a scaled source quickly only when copying it or blending it "over"; for the other
         // operators (erasing with a scaled brush), scale into the scratch image first and blend that: the
@@ -434,8 +444,8 @@ void drawUpright(std::vector<std::uint32_t>& scratch, const Quad& q, pixman_op_t
         if (!translationOnly && op != PIXMAN_OP_OVER && op != PIXMAN_OP_SRC && s.a > 0 && s.d > 0) {
             const std::size_t area = static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height());
             if (scratch.size() < area) scratch.resize(area);
-            PixmanImage staged(pixman_image_create_bits(PIXMAN_a8r8g8b8, box.width(), box.height(),
-                                                        scratch.data(), box.width() * 4));
+            PixmanImage staged(
+                pixman_image_create_bits(PIXMAN_a8r8g8b8, box.width(), box.height(), scratch.data(), box.width() * 4));
             if (staged.image == nullptr) return;
             pixman_image_composite32(PIXMAN_OP_SRC, src.image, nullptr, staged.image, srcX, srcY, 0, 0, 0, 0,
                                      box.width(), box.height());
@@ -450,26 +460,28 @@ void drawUpright(std::vector<std::uint32_t>& scratch, const Quad& q, pixman_op_t
     // A tint scales colour but not alpha: multiply into a scratch image first, then blend that.
     const std::size_t area = static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height());
     if (scratch.size() < area) scratch.resize(area);
-    PixmanImage tinted(pixman_image_create_bits(PIXMAN_a8r8g8b8, box.width(), box.height(), scratch.data(),
-                                                box.width() * 4));
+    PixmanImage tinted(
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, box.width(), box.height(), scratch.data(), box.width() * 4));
     PixmanImage tint(solid(0xffff, wide(q.tint.r), wide(q.tint.g), wide(q.tint.b)));
     PixmanImage opacityMask(q.opacity < 255 ? solid(wide(q.opacity), 0, 0, 0) : nullptr);
     if (tinted.image == nullptr || tint.image == nullptr) return;
     pixman_image_set_component_alpha(tint.image, 1);
-    pixman_image_composite32(PIXMAN_OP_SRC, src.image, tint.image, tinted.image, srcX, srcY, 0, 0, 0, 0,
-                             box.width(), box.height());
+    pixman_image_composite32(PIXMAN_OP_SRC, src.image, tint.image, tinted.image, srcX, srcY, 0, 0, 0, 0, box.width(),
+                             box.height());
     pixman_image_composite32(op, tinted.image, opacityMask.image, dst, 0, 0, 0, 0, box.x0, box.y0, box.width(),
                              box.height());
 }
 
 }  // namespace
 
-bool PixmanBackend::hasVectorSampling() { return kVectorSampling; }
+bool PixmanBackend::hasVectorSampling() {
+    return kVectorSampling;
+}
 
 void PixmanBackend::sampleRow(const Image& image, std::int64_t fu, std::int64_t fv, std::int64_t du, std::int64_t dv,
                               std::uint32_t factors, std::uint32_t* out, int n, Sampling sampling) {
     if (image.empty() || out == nullptr || n <= 0) return;
-    Sampler sampler{image.data(), image.width(), image.height(), factors >> 24, (factors >> 16) & 0xffu,
+    Sampler sampler{image.data(),           image.width(),  image.height(), factors >> 24, (factors >> 16) & 0xffu,
                     (factors >> 8) & 0xffu, factors & 0xffu};
     sampler.sample(fu, fv, du, dv, out, n, sampling == Sampling::Vector);
 }
@@ -498,8 +510,8 @@ int PixmanBackend::blendOperator(const BlendFunc& blend) {
 
 void PixmanBackend::execute(const DrawList& list, const Affine& worldToPixels, Image& target) {
     if (target.empty() || list.quads.empty()) return;
-    PixmanImage dst(pixman_image_create_bits(PIXMAN_a8r8g8b8, target.width(), target.height(), target.data(),
-                                             target.stride()));
+    PixmanImage dst(
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, target.width(), target.height(), target.data(), target.stride()));
     if (dst.image == nullptr) return;
     const Map toPixels = toMap(worldToPixels);
     const Box frame{0, 0, target.width(), target.height()};

@@ -42,7 +42,9 @@ Renderer::Renderer(std::unique_ptr<RenderBackend> backend) : m_backend(std::move
 
 Renderer::~Renderer() = default;
 
-void Renderer::collect(const Node& root, const Affine& parentToWorld, DrawList& list) { walk(root, parentToWorld, list); }
+void Renderer::collect(const Node& root, const Affine& parentToWorld, DrawList& list) {
+    walk(root, parentToWorld, list);
+}
 
 void Renderer::sortByGlobalZ(DrawList& list) {
     std::stable_sort(list.quads.begin(), list.quads.end(),
@@ -67,7 +69,9 @@ const Image& Renderer::drawFrame(const Scene* scene, const View& view) {
     return m_frame;
 }
 
-Image Renderer::renderFrame(const Scene* scene, const View& view) { return drawFrame(scene, view); }
+Image Renderer::renderFrame(const Scene* scene, const View& view) {
+    return drawFrame(scene, view);
+}
 
 void Renderer::draw(const Node& root, const Affine& parentToWorld, const Affine& toPixels, Image& target) {
     m_list.quads.clear();

@@ -9,8 +9,12 @@ namespace engine {
 
 namespace {
 // Generated images and files live in one map; the prefixes keep a name from colliding with a path.
-std::string generatedKey(const std::string& name) { return "@" + name; }
-std::string fileKey(const std::string& path) { return "file:" + path; }
+std::string generatedKey(const std::string& name) {
+    return "@" + name;
+}
+std::string fileKey(const std::string& path) {
+    return "file:" + path;
+}
 }  // namespace
 
 TextureCache* TextureCache::getInstance() {

@@ -172,7 +172,8 @@ void ScrollView::recordSample() {
 float ScrollView::releaseSpeed() const {
     const double now = Director::getInstance()->getTime();
     auto first = m_samples.begin();
-    while (first != m_samples.end() && std::next(first) != m_samples.end() && std::next(first)->time <= now - kSpeedWindow)
+    while (first != m_samples.end() && std::next(first) != m_samples.end() &&
+           std::next(first)->time <= now - kSpeedWindow)
         ++first;
     if (first == m_samples.end()) return 0.f;
     const double span = now - first->time;

@@ -24,7 +24,16 @@ struct Color4F {
 };
 
 /// Blend factors of the compositing equation dst' = src * srcFactor + dst * dstFactor.
-enum class BlendFactor { Zero, One, SrcAlpha, OneMinusSrcAlpha, DstAlpha, OneMinusDstAlpha, SrcColor, OneMinusSrcColor };
+enum class BlendFactor {
+    Zero,
+    One,
+    SrcAlpha,
+    OneMinusSrcAlpha,
+    DstAlpha,
+    OneMinusDstAlpha,
+    SrcColor,
+    OneMinusSrcColor
+};
 
 /// A blend function. Textures are premultiplied, so the normal blend is (One, OneMinusSrcAlpha).
 struct BlendFunc {

@@ -106,8 +106,14 @@ public:
     virtual void setContentSize(const Size& s);
     [[nodiscard]] const Size& getContentSize() const { return m_contentSize; }
 
-    void setScale(float s) { setScaleX(s); setScaleY(s); }
-    void setScale(float sx, float sy) { setScaleX(sx); setScaleY(sy); }
+    void setScale(float s) {
+        setScaleX(s);
+        setScaleY(s);
+    }
+    void setScale(float sx, float sy) {
+        setScaleX(sx);
+        setScaleY(sy);
+    }
     void setScaleX(float s);
     void setScaleY(float s);
     /// The uniform scale; the x scale when the two differ.
@@ -185,9 +191,13 @@ public:
         schedule(bindMember(fn), interval, repeat, delay, memberKey(fn));
     }
     template <class T>
-    void unschedule(void (T::*fn)(float)) { unschedule(memberKey(fn)); }
+    void unschedule(void (T::*fn)(float)) {
+        unschedule(memberKey(fn));
+    }
     template <class T>
-    [[nodiscard]] bool isScheduled(void (T::*fn)(float)) const { return isScheduled(memberKey(fn)); }
+    [[nodiscard]] bool isScheduled(void (T::*fn)(float)) const {
+        return isScheduled(memberKey(fn));
+    }
 
     void unschedule(const std::string& key);
     void unscheduleAllCallbacks();

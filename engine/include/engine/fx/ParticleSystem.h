@@ -48,7 +48,9 @@ struct ParticleConfig {
     std::string textureImageData;  ///< base64 of a gzip-compressed (or plain) PNG
 
     /// Particles per second: maxParticles / lifespan.
-    [[nodiscard]] float emissionRate() const { return lifespan > 0.f ? static_cast<float>(maxParticles) / lifespan : 0.f; }
+    [[nodiscard]] float emissionRate() const {
+        return lifespan > 0.f ? static_cast<float>(maxParticles) / lifespan : 0.f;
+    }
 };
 
 /// A particle emitter read from a particle-designer plist (XML).

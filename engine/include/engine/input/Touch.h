@@ -15,7 +15,10 @@ public:
     [[nodiscard]] Vec2 getPreviousLocation() const { return m_prev; }
     [[nodiscard]] Vec2 getStartLocation() const { return m_start; }
     [[nodiscard]] Vec2 getDelta() const { return m_point - m_prev; }
-    void moveTo(const Vec2& p) { m_prev = m_point; m_point = p; }
+    void moveTo(const Vec2& p) {
+        m_prev = m_point;
+        m_point = p;
+    }
 
 private:
     int m_id;

@@ -36,7 +36,9 @@ public:
     [[nodiscard]] std::size_t bytes() const { return m_pixels.size() * 4; }
 
     /// The pixel at (x, y), y counted from the top row.
-    [[nodiscard]] std::uint32_t pixel(int x, int y) const { return m_pixels[static_cast<std::size_t>(y) * m_width + x]; }
+    [[nodiscard]] std::uint32_t pixel(int x, int y) const {
+        return m_pixels[static_cast<std::size_t>(y) * m_width + x];
+    }
     void setPixel(int x, int y, std::uint32_t argb) {
         m_opaque = false;
         m_pixels[static_cast<std::size_t>(y) * m_width + x] = argb;
