@@ -29,9 +29,9 @@ int main(int argc, char** argv) {
     const desktop::MonkeyReport report = desktop::runMonkey(options);
     std::cout << desktop::formatReport(report, options);
     const auto* textures = engine::TextureCache::getInstance();
-    std::cout << "monkey: texture cache at the end " << textures->bytesHeld() / (1024u * 1024u) << " MB in "
-              << textures->textureCount() << " textures (budget " << textures->getMemoryBudget() / (1024u * 1024u)
-              << " MB)\n";
+    constexpr std::size_t kMiB = std::size_t{1024} * 1024;
+    std::cout << "monkey: texture cache at the end " << textures->bytesHeld() / kMiB << " MB in "
+              << textures->textureCount() << " textures (budget " << textures->getMemoryBudget() / kMiB << " MB)\n";
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmHWM:", 0) == 0)
