@@ -15,9 +15,7 @@ using namespace engine;
 
 namespace {
 
-struct Point {
-    float x, y;
-};
+using Point = Vec2;
 
 enum class Work { Brush, Shower, Hair, Cucumber, Eyes, Dryer, Last };
 
@@ -93,18 +91,6 @@ std::vector<EyePieceRow> cucumberRows() {
     };
 }
 
-Vec2 at(const Point& p) {
-    return designPoint(p.x, p.y);
-}
-
-Rect atRect(const Rect& r) {
-    return designRect(r);
-}
-
-std::string numbered(const char* pattern, int n, const char* suffix = ".png") {
-    return pattern + std::to_string(n) + suffix;
-}
-
 bool isShower(int tool) {
     return tool == 5 || tool == 7;
 }
@@ -126,7 +112,7 @@ std::unique_ptr<Scene> Boy_Spa::createScene() {
 }
 
 Rect Boy_Spa::showerRect() {
-    return atRect(kShowerRect);
+    return designRect(kShowerRect);
 }
 
 bool Boy_Spa::init() {
@@ -158,7 +144,7 @@ bool Boy_Spa::init() {
 void Boy_Spa::createFace() {
     auto add = [this](const std::string& file, const Point& p) {
         auto sprite = Sprite::create(file);
-        sprite->setPosition(at(p));
+        sprite->setPosition(designPoint(p));
         return gameLayer()->addChild(std::move(sprite));
     };
     m_character = add("BS_Char.png", kCentre);
@@ -167,7 +153,8 @@ void Boy_Spa::createFace() {
     m_counter1 = add("BS_Trim_image.png", kCounters);
     m_counter1->setVisible(false);
     for (int n = 1; n <= kDirt; ++n)
-        m_dirt[static_cast<std::size_t>(n - 1)] = add(numbered("BS_Dart_", n), n <= 3 ? Point{314, 567} : kCentre);
+        m_dirt[static_cast<std::size_t>(n - 1)] =
+            add(numbered("BS_Dart_%d.png", n), n <= 3 ? Point{314, 567} : kCentre);
     m_counter2 = add("BS_Trim_image.png", kCounters);
     m_counter2->setVisible(false);
     m_mask = add("BS_Mask_1.png", kCentre);
@@ -183,7 +170,7 @@ void Boy_Spa::createSpots() {
     for (int i = 0; i < kSpots; ++i) {
         for (bool setB : {false, true}) {
             auto spotSprite = Sprite::create("BS_Use_Tool_9.png");
-            spotSprite->setPosition(at(setB ? kSpotsB[i] : kSpotsA[i]));
+            spotSprite->setPosition(designPoint(setB ? kSpotsB[i] : kSpotsA[i]));
             spotSprite->setScale(setB ? 0.4f : 0.5f);
             spotSprite->setVisible(false);
             auto& set = setB ? m_spotsB : m_spotsA;
@@ -195,7 +182,7 @@ void Boy_Spa::createSpots() {
 void Boy_Spa::createEffects() {
     auto panel = Sprite::create("Spa_Panel.png");
     panel->setAnchorPoint(Vec2(0.5f, 0.8f));
-    panel->setPosition(at({320, 127}));
+    panel->setPosition(designPoint({320, 127}));
     gameLayer()->addChild(std::move(panel), kPanelZ);
 
     auto emitter = [this](const char* file, float globalZ) {
@@ -213,9 +200,10 @@ void Boy_Spa::createEffects() {
 void Boy_Spa::createPanel() {
     for (int tool = 1; tool <= kTools; ++tool) {
         const BoyTool& row = kToolTable[tool];
-        Sprite* icon = addPanelIcon(tool, row.page, numbered("BS_Panel_Tool_", tool), at(row.icon), row.held);
+        Sprite* icon =
+            addPanelIcon(tool, row.page, numbered("BS_Panel_Tool_%d.png", tool), designPoint(row.icon), row.held);
         icon->setOpacity(150);
-        addInHandTool(tool, numbered("BS_Use_Tool_", tool));
+        addInHandTool(tool, numbered("BS_Use_Tool_%d.png", tool));
     }
     setIconState(1, 255);
     auto second = Sprite::create("BS_Use_Tool_9.png");
@@ -306,7 +294,7 @@ void Boy_Spa::onToolPicked(int tool, const ActivityTouch& touch) {
     if (tool == 1) startToolSound("Trimmer.mp3", true);
     if (isShower(tool)) {
         startToolSound("Shower.mp3", true);
-        m_showerFx->setPosition(touch.game + at(kShowerFx));
+        m_showerFx->setPosition(touch.game + designPoint(kShowerFx));
     }
     const Vec2 s = designScale();
     if (tool == 8) {
@@ -365,13 +353,13 @@ void Boy_Spa::cheer() {
 void Boy_Spa::useBrush(const ActivityTouch& touch) {
     const int tool = selectedTool();
     // The rubbing sound plays only while the tool is over the face; the trimmer's loop runs from the pick.
-    if (strokeWouldDraw(touch.game) && probeMeets(atRect(kFaceRect))) {
+    if (strokeWouldDraw(touch.game) && probeMeets(designRect(kFaceRect))) {
         if (tool == 3)
             startRubbingSound("laser.mp3", 0.7f, true, false);
         else if (tool != 1)
             startRubbingSound("soap rub.mp3", 1.0f, true, false);
     }
-    strokeTo(touch.game, at(kToolTable[tool].dab));
+    strokeTo(touch.game, designPoint(kToolTable[tool].dab));
     for (Sprite* s : tool <= 3 ? m_spotsB : m_spotsA) {
         if (s->getOpacity() == 255 && probeMeets(s)) {
             s->setOpacity(254);
@@ -413,7 +401,7 @@ void Boy_Spa::finishBrushOnPage0(int tool) {
     }
     maybeCheer();
     parkTool(tool);
-    burstLayer()->parti_main(m_character->getPosition() + at(kBurstLift), kBurstDelay);
+    burstLayer()->parti_main(m_character->getPosition() + designPoint(kBurstLift), kBurstDelay);
     panelIcon(tool)->setVisible(true);
     selectTool(0);
     resetProgress();
@@ -439,9 +427,9 @@ void Boy_Spa::finishMaskBrush(int tool) {
 void Boy_Spa::useShower(const ActivityTouch& touch) {
     const int tool = selectedTool();
     Sprite* dirtLayer = m_dirt[tool == 5 ? 3 : 4];
-    inHandTool(tool)->setPosition(touch.game + at(kShowerHold));
-    tipProbe()->setPosition(touch.game + at(kToolTable[tool].dab));
-    m_showerFx->setPosition(touch.game + at(kShowerFx));
+    inHandTool(tool)->setPosition(touch.game + designPoint(kShowerHold));
+    tipProbe()->setPosition(touch.game + designPoint(kToolTable[tool].dab));
+    m_showerFx->setPosition(touch.game + designPoint(kShowerFx));
     if (!probeMeets(showerRect())) return;
     // One unit per move event inside the rectangle; the move that brings the mask to 0 finishes the step.
     if (m_mask->getOpacity() > 0) {
@@ -458,13 +446,13 @@ void Boy_Spa::useShower(const ActivityTouch& touch) {
     parkTool(tool);
     m_showerFx->setPosition(scatterPosition());
     panelIcon(tool)->setVisible(true);
-    burstLayer()->parti_main(m_character->getPosition() + at(kBurstLift), kBurstDelay);
+    burstLayer()->parti_main(m_character->getPosition() + designPoint(kBurstLift), kBurstDelay);
     selectTool(0);
     maybeCheer();
 }
 
 void Boy_Spa::useHairTool(const ActivityTouch& touch) {
-    tipProbe()->setPosition(touch.game + at(kToolTable[8].dab));
+    tipProbe()->setPosition(touch.game + designPoint(kToolTable[8].dab));
     if (!probeMeets(m_messyHair)) return;
     startRubbingSound("tool_fresh.mp3", 0.85f, false, true);
     m_hint1->hide_hint();
@@ -490,7 +478,8 @@ void Boy_Spa::useHairTool(const ActivityTouch& touch) {
 }
 
 bool Boy_Spa::fadeEyeDirt(Sprite* eye, GameHelper* hint) {
-    if (!toolSoundPlaying() && probeMeets(atRect(kFaceRect))) startRubbingSound("Spa_Mask_Map.mp3", 1.0f, false, true);
+    if (!toolSoundPlaying() && probeMeets(designRect(kFaceRect)))
+        startRubbingSound("Spa_Mask_Map.mp3", 1.0f, false, true);
     hint->hide_hint();
     if (eye->getOpacity() > 0) {
         lower(eye);
@@ -504,7 +493,7 @@ bool Boy_Spa::fadeEyeDirt(Sprite* eye, GameHelper* hint) {
 }
 
 void Boy_Spa::useEyeTreatment(const ActivityTouch& touch) {
-    tipProbe()->setPosition(touch.game + at(kToolTable[10].dab));
+    tipProbe()->setPosition(touch.game + designPoint(kToolTable[10].dab));
     bool bothGone = false;
     // One side at a time: while the probe meets the left eye the right one waits.
     if (probeMeets(m_eyeLeft))
@@ -535,7 +524,7 @@ void Boy_Spa::useDryer(const ActivityTouch& touch) {
     lightNext(11, 12);
     stopLoopingEffect();
     markDone(11);
-    burstLayer()->parti_main(at(kCounters), kBurstDelay);
+    burstLayer()->parti_main(designPoint(kCounters), kBurstDelay);
     m_counter1->setOpacity(0);
     selectTool(0);
     parkTool(11);
@@ -548,7 +537,8 @@ void Boy_Spa::useLastTool(const ActivityTouch& touch) {
     tipProbe()->setPosition(touch.game);
     m_moveFx->setPosition(touch.game);
     if (!probeMeets(m_counter2)) return;
-    if (!toolSoundPlaying() && probeMeets(atRect(kFaceRect))) startRubbingSound("Spa_Mask_Map.mp3", 1.0f, false, true);
+    if (!toolSoundPlaying() && probeMeets(designRect(kFaceRect)))
+        startRubbingSound("Spa_Mask_Map.mp3", 1.0f, false, true);
     if (m_counter2->getOpacity() > 0) {
         lower(m_counter2);
         lower(m_dirt[5]);

@@ -16,9 +16,7 @@ using namespace engine;
 
 namespace {
 
-struct Point {
-    float x, y;
-};
+using Point = Vec2;
 
 struct HairTool {
     int page;
@@ -100,18 +98,10 @@ constexpr int kPanelZ = 10;
 constexpr int kBurstZ = 1010;
 constexpr int kHintZ = 1001;
 
-Vec2 at(const Point& p) {
-    return designPoint(p.x, p.y);
-}
-
 // A ring marker pulsing on a node of the game layer (the helper takes design points).
 void ringOn(GameHelper* hint, const Node* node) {
     const Vec2 s = designScale();
     hint->Blink_Hint_2(0.f, node->getPositionX() / s.x, node->getPositionY() / s.y);
-}
-
-std::string numbered(const char* pattern, int n) {
-    return pattern + std::to_string(n) + ".png";
 }
 
 bool isShower(int tool) {
@@ -152,25 +142,25 @@ bool Hair_Spa::init() {
 void Hair_Spa::createHair() {
     auto add = [this](const std::string& file, const Point& p) {
         auto sprite = Sprite::create(file);
-        sprite->setPosition(at(p));
+        sprite->setPosition(designPoint(p));
         return gameLayer()->addChild(std::move(sprite));
     };
     m_character = add("HS_Char.png", kCentre);
     for (int layer = 0; layer < 3; ++layer) {
-        m_hair[static_cast<std::size_t>(layer)] = add(numbered("HS_Hair_", layer + 1), kCentre);
+        m_hair[static_cast<std::size_t>(layer)] = add(numbered("HS_Hair_%d.png", layer + 1), kCentre);
         if (layer > 0) m_hair[static_cast<std::size_t>(layer)]->setOpacity(0);
     }
     for (int k = 1; k <= kDirtBits; ++k)
-        m_dirt[static_cast<std::size_t>(k - 1)] = add(numbered("HS_Hair_Dust_", k), kDirtPoints[k - 1]);
+        m_dirt[static_cast<std::size_t>(k - 1)] = add(numbered("HS_Hair_Dust_%d.png", k), kDirtPoints[k - 1]);
     for (int k = 1; k <= kTips; ++k)
-        m_tips[static_cast<std::size_t>(k - 1)] = add(numbered("HS_Hair_Cut_", k), kTipPoints[k - 1]);
+        m_tips[static_cast<std::size_t>(k - 1)] = add(numbered("HS_Hair_Cut_%d.png", k), kTipPoints[k - 1]);
 }
 
 void Hair_Spa::createFoam() {
     for (int i = 0; i < kFoam; ++i) {
         for (bool second : {false, true}) {
             auto bubble = Sprite::create(second ? "HS_Bubble_Use_4.png" : "HS_Bubble_Use_2.png");
-            bubble->setPosition(at(kFoamPoints[i]));
+            bubble->setPosition(designPoint(kFoamPoints[i]));
             bubble->setScale(1.5f);
             bubble->setVisible(!second);
             (second ? m_foamB : m_foamA)[static_cast<std::size_t>(i)] = gameLayer()->addChild(std::move(bubble));
@@ -181,7 +171,7 @@ void Hair_Spa::createFoam() {
 void Hair_Spa::createEffects() {
     auto panel = Sprite::create("Spa_Panel.png");
     panel->setAnchorPoint(Vec2(0.5f, 0.8f));
-    panel->setPosition(at({320, 127}));
+    panel->setPosition(designPoint({320, 127}));
     gameLayer()->addChild(std::move(panel), kPanelZ);
 
     auto emitter = [](const char* file) {
@@ -201,18 +191,18 @@ void Hair_Spa::createEffects() {
 void Hair_Spa::createPanel() {
     for (int tool = 1; tool <= kTools; ++tool) {
         const HairTool& row = kToolTable[tool];
-        addPanelIcon(tool, row.page, numbered("HS_Panel_Item_", tool), at(row.icon));
-        addInHandTool(tool, numbered("HS_Use_Item_", tool));
+        addPanelIcon(tool, row.page, numbered("HS_Panel_Item_%d.png", tool), designPoint(row.icon));
+        addInHandTool(tool, numbered("HS_Use_Item_%d.png", tool));
     }
 }
 
 void Hair_Spa::createPlate() {
     auto plate = Sprite::create("HS_Plate.png");
-    plate->setPosition(at(kPlateAway));
+    plate->setPosition(designPoint(kPlateAway));
     m_plate = gameLayer()->addChild(std::move(plate), kPlateZ);
     const float plateMid = m_plate->getContentSize().width * 0.5f;
     for (int k = 1; k <= kDirtBits; ++k) {
-        auto bit = Sprite::create(numbered("HS_Hair_Dust_", k));
+        auto bit = Sprite::create(numbered("HS_Hair_Dust_%d.png", k));
         bit->setScale(0.8f);
         bit->setVisible(false);
         bit->setPosition(plateMid, bit->getContentSize().height * 0.5f);
@@ -220,7 +210,7 @@ void Hair_Spa::createPlate() {
     }
     Sprite* comb = inHandTool(1);
     for (int k = 1; k <= kDirtBits; ++k) {
-        auto bit = Sprite::create(numbered("HS_Hair_Dust_", k));
+        auto bit = Sprite::create(numbered("HS_Hair_Dust_%d.png", k));
         bit->setScale(0.8f);
         bit->setVisible(false);
         bit->setGlobalZOrder(kEmitterGlobalZ);
@@ -293,7 +283,7 @@ void Hair_Spa::onToolPicked(int tool, const ActivityTouch& touch) {
         case 3:
         case 5:
             startToolSound("Shower.mp3", true);
-            m_showerFx->setPosition(touch.game + at(kShowerFxOffset));
+            m_showerFx->setPosition(touch.game + designPoint(kShowerFxOffset));
             break;
         case 6:
             startToolSound("Dryer.mp3", true);
@@ -317,8 +307,8 @@ void Hair_Spa::onToolMoved(const ActivityTouch& touch) {
     const int tool = selectedTool();
     if (tool < 1 || tool > kTools) return;
     Sprite* held = inHandTool(tool);
-    held->setPosition(touch.game + at(kToolOffset));
-    tipProbe()->setPosition(touch.game + at(kToolTable[tool].probe));
+    held->setPosition(touch.game + designPoint(kToolOffset));
+    tipProbe()->setPosition(touch.game + designPoint(kToolTable[tool].probe));
     switch (tool) {
         case 1:
             useComb(touch);
@@ -386,7 +376,7 @@ void Hair_Spa::pickUpDirt(int k) {
     // Stopping the plate also drops the call-back that hides the bit delivered just before: hide it here.
     m_plate->stopAllActions();
     for (Sprite* onPlate : m_plateDirt) onPlate->setVisible(false);
-    m_plate->runAction(MoveTo::create(kPlateSlide, at(kPlateIn)));
+    m_plate->runAction(MoveTo::create(kPlateSlide, designPoint(kPlateIn)));
 }
 
 void Hair_Spa::deliverDirt() {
@@ -395,12 +385,12 @@ void Hair_Spa::deliverDirt() {
     inHandTool(1)->setTexture("HS_Use_Item_1.png");
     plateDirt(k)->setVisible(true);
     burstLayer()->hide_hint();
-    burstLayer()->parti_main(at(kToolTable[1].burst), kBurstDelay);
+    burstLayer()->parti_main(designPoint(kToolTable[1].burst), kBurstDelay);
     ++m_delivered;
     combDirt(k)->setVisible(false);
     m_plate->stopAllActions();
     Sprite* delivered = plateDirt(k);
-    m_plate->runAction(Sequence::create(MoveTo::create(kPlateSlide, at(kPlateAway)),
+    m_plate->runAction(Sequence::create(MoveTo::create(kPlateSlide, designPoint(kPlateAway)),
                                         CallFunc::create([delivered] { delivered->setVisible(false); })));
 }
 
@@ -417,7 +407,7 @@ void Hair_Spa::useShampoo(const ActivityTouch& /*touch*/) {
     if (progressCounter() < kFoamThreshold) return;
     for (Sprite* b : foamSet) b->setVisible(true);
     maybeCheer();
-    burstLayer()->parti_main(at(kToolTable[tool].burst), kBurstDelay);
+    burstLayer()->parti_main(designPoint(kToolTable[tool].burst), kBurstDelay);
     handOver(tool, tool + 1);
     sendToolAway(tool);
     selectTool(0);
@@ -427,7 +417,7 @@ void Hair_Spa::useShampoo(const ActivityTouch& /*touch*/) {
 
 void Hair_Spa::useShower(const ActivityTouch& touch) {
     const int tool = selectedTool();
-    m_showerFx->setPosition(touch.game + at(kShowerFxOffset));
+    m_showerFx->setPosition(touch.game + designPoint(kShowerFxOffset));
     auto& foamSet = pageFoam(tool);
     for (Sprite* b : foamSet) {
         if (b->isVisible() && probeMeets(b)) {
@@ -440,7 +430,7 @@ void Hair_Spa::useShower(const ActivityTouch& touch) {
     Sound_True();
     stopLoopingEffect();
     m_showerFx->setPosition(scatterPosition());
-    burstLayer()->parti_main(at(kToolTable[tool].burst), kBurstDelay);
+    burstLayer()->parti_main(designPoint(kToolTable[tool].burst), kBurstDelay);
     handOver(tool, tool + 1);
     sendToolAway(tool);
     maybeCheer();
@@ -454,7 +444,7 @@ void Hair_Spa::useDryer(const ActivityTouch& touch) {
     Sprite* wet = m_hair[0];
     Sprite* dry = m_hair[1];
     inHandTool(6)->setRotation(kDryerTilt);
-    m_dryerFx->setPosition(touch.game + at(kDryerFxOffset));
+    m_dryerFx->setPosition(touch.game + designPoint(kDryerFxOffset));
     if (!probeMeets(wet)) return;
     // One unit per move event: the hair turns dry over 255 moves, the last of which finishes the step.
     if (wet->getOpacity() > 0) {
@@ -465,7 +455,7 @@ void Hair_Spa::useDryer(const ActivityTouch& touch) {
     wet->setPosition(scatterPosition());
     dry->setOpacity(255);
     stopLoopingEffect();
-    burstLayer()->parti_main(at(kToolTable[6].burst), kBurstDelay);
+    burstLayer()->parti_main(designPoint(kToolTable[6].burst), kBurstDelay);
     handOver(6, 7);
     sendToolAway(6);
     m_dryerFx->setPosition(kParkPosition);
@@ -487,7 +477,7 @@ int Hair_Spa::cutTips(int first, int last, float fallDelay) {
         t->setOpacity(kTipCut);
         t->stopAllActions();
         auto fall = Spawn::create(RotateBy::create(kTipFall, -720.f),
-                                  MoveTo::create(kTipFall, Vec2(t->getPositionX(), at({0, -500}).y)));
+                                  MoveTo::create(kTipFall, Vec2(t->getPositionX(), designPoint({0, -500}).y)));
         if (fallDelay > 0.f)
             t->runAction(Sequence::create(DelayTime::create(fallDelay), std::move(fall)));
         else
@@ -532,7 +522,7 @@ void Hair_Spa::useTrimmer(const ActivityTouch& /*touch*/) {
 void Hair_Spa::useSpray(const ActivityTouch& touch) {
     Sprite* dry = m_hair[1];
     Sprite* styled = m_hair[2];
-    m_sprayFx->setPosition(touch.game + at(kSprayFxOffset));
+    m_sprayFx->setPosition(touch.game + designPoint(kSprayFxOffset));
     if (!probeMeets(styled)) return;
     if (m_character->getNumberOfRunningActions() == 0 && dry->getOpacity() > 0) {
         m_sprayFx->resetSystem();
@@ -545,7 +535,7 @@ void Hair_Spa::useSpray(const ActivityTouch& touch) {
         styled->setOpacity(static_cast<std::uint8_t>(styled->getOpacity() + 1));
     }
     if (dry->getOpacity() > 0) return;
-    burstLayer()->parti_main(at(kToolTable[9].burst), kBurstDelay);
+    burstLayer()->parti_main(designPoint(kToolTable[9].burst), kBurstDelay);
     dry->setPosition(kParkPosition);
     styled->setOpacity(255);
     Sprite* icon = panelIcon(9);

@@ -9,6 +9,7 @@
 #include "engine/fx/ParticleSystem.h"
 #include "engine/host/Random.h"
 #include "kit/GameHelper.h"
+#include "kit/SceneKit.h"
 #include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
 
@@ -58,18 +59,6 @@ constexpr int kHelperZ = 1001;
 constexpr float kFxGlobalZ = 99.f;
 constexpr float kSparkleGlobalZ = 2000.f;
 constexpr int kLayerZ = 10;
-
-std::string numbered(const char* pattern, int n) {
-    char name[96];
-    std::snprintf(name, sizeof name, pattern, n);
-    return name;
-}
-
-std::string numbered(const char* pattern, int a, int b) {
-    char name[96];
-    std::snprintf(name, sizeof name, pattern, a, b);
-    return name;
-}
 
 bool isScrub(int tool) {
     return tool == 1 || tool == 4;

@@ -97,12 +97,6 @@ constexpr int kBubbleZ = 20;
 constexpr int kDropZ = 20;
 constexpr int kProbeZ = 100;
 
-std::string toolImage(const char* pattern, int tool) {
-    char name[64];
-    std::snprintf(name, sizeof name, pattern, tool);
-    return name;
-}
-
 bool isShower(int tool) {
     return tool == 2 || tool == 5 || tool == 8;
 }
@@ -204,10 +198,10 @@ void Spa_View::createEffects() {
 void Spa_View::createPanel() {
     for (int tool = 1; tool <= kTools; ++tool) {
         const SpaTool& row = kToolTable[tool];
-        Sprite* icon = addPanelIcon(tool, row.page, toolImage("Spa_Panel_Tool_%d.png", tool), designPoint(row.icon),
+        Sprite* icon = addPanelIcon(tool, row.page, numbered("Spa_Panel_Tool_%d.png", tool), designPoint(row.icon),
                                     isBrush(tool) ? HeldIcon::Pressed : HeldIcon::Hidden);
         icon->setOpacity(tool <= 3 ? 255 : 254);
-        addInHandTool(tool, toolImage("Spa_Use_Tool_%d.png", tool));
+        addInHandTool(tool, numbered("Spa_Use_Tool_%d.png", tool));
     }
     auto extra = [this](const char* file) {
         auto sprite = Sprite::create(file);

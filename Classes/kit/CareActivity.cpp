@@ -244,11 +244,7 @@ void CareActivity::next_View(float) {
 }
 
 void CareActivity::rendum_Sound() {
-    if (m_cheer) return;
-    m_cheer = 1;
-    scheduleOnce([this](float dt) { sound_true(dt); }, 5.0f, "sound_true");
-    const unsigned k = 1u + random32() % 9u;
-    SoundPlayer::getInstance()->playEffect("appritation_" + std::to_string(k) + ".mp3");
+    playCheer(*this, m_cheer, [this](float dt) { sound_true(dt); });
 }
 
 void CareActivity::sound_true(float) {

@@ -18,6 +18,7 @@
 #include "engine/input/Touch.h"
 #include "engine/ui/ScrollView.h"
 #include "kit/GameHelper.h"
+#include "kit/SceneKit.h"
 #include "menus/Loading_Screen.h"
 #include "menus/SettingPanel.h"
 #include "shell/DesignSpace.h"
@@ -45,19 +46,6 @@ constexpr float kIntroLock = 2.0f;
 constexpr float kOpenLock = 2.0f;
 constexpr float kChooseLock = 0.5f;
 constexpr float kWearDelay = 0.5f;
-constexpr float kCheerRearm = 5.0f;
-
-std::string formatted(const char* pattern, int a) {
-    char text[96];
-    std::snprintf(text, sizeof text, pattern, a);
-    return text;
-}
-
-std::string formatted(const char* pattern, int a, int b) {
-    char text[96];
-    std::snprintf(text, sizeof text, pattern, a, b);
-    return text;
-}
 
 EventDispatcher* dispatcher() {
     return EventDispatcher::getInstance();
@@ -112,7 +100,7 @@ void ItemPanel::createListener() {
 void ItemPanel::createBody() {
     for (int i = 0; i < m_values.bodyParts; ++i) {
         const BodyPart& part = m_values.body[i];
-        auto sprite = Sprite::create(part.shown ? formatted(part.pattern, *part.shown) : std::string(part.pattern));
+        auto sprite = Sprite::create(part.shown ? numbered(part.pattern, *part.shown) : std::string(part.pattern));
         sprite->setPosition(designPoint(kCentre));
         if (part.shown)
             sprite->setScale(meanDesignScale());
@@ -124,11 +112,11 @@ void ItemPanel::createBody() {
 }
 
 std::string ItemPanel::wornImage(int category, int position) const {
-    return formatted(m_values.wornPattern, category + 1, position);
+    return numbered(m_values.wornPattern, category + 1, position);
 }
 
 std::string ItemPanel::key(int category, int position) const {
-    return formatted(m_values.keyPattern, category + 1, position + 1);
+    return numbered(m_values.keyPattern, category + 1, position + 1);
 }
 
 // --- layout -------------------------------------------------------------------------------------------------
@@ -169,7 +157,7 @@ void ItemPanel::createCategoryStrip(Sprite* mainPanel) {
     float y = 0.f;
     float width = 0.f;
     for (int k = 1; k <= m_values.categoryCount; ++k) {
-        auto button = Sprite::create(formatted(m_values.categoryButton, k));
+        auto button = Sprite::create(numbered(m_values.categoryButton, k));
         button->setScale(s.x, s.y);
         const float h = button->getContentSize().height;
         if (k == 2 || m_values.categoryCount == 1) width = button->getContentSize().width;
@@ -189,7 +177,7 @@ void ItemPanel::createItemStrips(Sprite* subPanel) {
         float x = m_values.firstItemX;
         for (int p = 0; p <= kLastPosition; ++p) {
             const std::string file =
-                p == 0 ? std::string(m_values.removeButton) : formatted(m_values.itemPattern, c + 1, p);
+                p == 0 ? std::string(m_values.removeButton) : numbered(m_values.itemPattern, c + 1, p);
             auto itemSprite = Sprite::create(file);
             const Size size = itemSprite->getContentSize();
             itemSprite->setPosition(x + size.width * 0.5f, kItemY);
@@ -326,11 +314,7 @@ void ItemPanel::lockTouches(float seconds) {
 }
 
 void ItemPanel::rendum_Sound() {
-    if (m_cheer) return;
-    m_cheer = 1;
-    scheduleOnce([this](float dt) { sound_true(dt); }, kCheerRearm, "sound_true");
-    const unsigned k = 1u + random32() % 9u;
-    SoundPlayer::getInstance()->playEffect("appritation_" + std::to_string(k) + ".mp3");
+    playCheer(*this, m_cheer, [this](float dt) { sound_true(dt); });
 }
 
 void ItemPanel::sound_true(float) {
@@ -355,9 +339,9 @@ void ItemPanel::openCategory(int category, bool lock) {
         itemStrip(m_current)->setPosition(m_values.stripClosed);
     }
     for (int k = 0; k < m_values.categoryCount; ++k)
-        m_buttons[static_cast<std::size_t>(k)]->setTexture(formatted(m_values.categoryButton, k + 1));
+        m_buttons[static_cast<std::size_t>(k)]->setTexture(numbered(m_values.categoryButton, k + 1));
     Sprite* button = categoryButton(category);
-    button->setTexture(formatted(m_values.categoryButtonOpen, category + 1));
+    button->setTexture(numbered(m_values.categoryButtonOpen, category + 1));
     if (lock) {
         const float s = meanDesignScale();
         button->runAction(Sequence::create(ScaleTo::create(0.3, 0.9f * s), ScaleTo::create(0.3, s)));
@@ -539,7 +523,7 @@ bool ItemPanel::touchDoneButton(const Vec2& scenePoint) {
     if (!m_doneButton->isVisible() || !m_doneButton->getBoundingBox().containsPoint(scenePoint)) return false;
     // The first way out decides: after the settings panel's level button the done button does nothing.
     if (!m_exit.begin(SceneExit::Way::Done)) return true;
-    NativeBridge::SetUserDefaultBool(formatted("Level_Lock_%d", m_values.lockLevel), true);
+    NativeBridge::SetUserDefaultBool(numbered("Level_Lock_%d", m_values.lockLevel), true);
     // Input stays off until the next scene starts running.
     unschedule("set_touch_on");
     dispatcher()->setEnabled(false);

@@ -1,9 +1,32 @@
 #include "kit/SceneKit.h"
 
+#include <cstdio>
+
+#include "engine/audio/SoundPlayer.h"
 #include "engine/host/Log.h"
 #include "engine/host/Random.h"
 #include "engine/input/EventListener.h"
 #include "shell/DesignSpace.h"
+
+std::string numbered(const char* pattern, int n) {
+    char text[128];
+    std::snprintf(text, sizeof text, pattern, n);
+    return text;
+}
+
+std::string numbered(const char* pattern, int a, int b) {
+    char text[128];
+    std::snprintf(text, sizeof text, pattern, a, b);
+    return text;
+}
+
+void playCheer(engine::Node& owner, std::uint8_t& armed, std::function<void(float)> rearm) {
+    if (armed) return;
+    armed = 1;
+    owner.scheduleOnce(std::move(rearm), 5.0f, "sound_true");
+    const unsigned k = 1u + engine::random32() % 9u;
+    engine::SoundPlayer::getInstance()->playEffect("appritation_" + std::to_string(k) + ".mp3");
+}
 
 engine::Vec2 scatterPosition() {
     const float x = 9000.f + static_cast<float>(engine::random32() % 1000u);

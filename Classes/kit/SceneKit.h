@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -24,6 +26,15 @@ std::unique_ptr<engine::Scene> makeGameScene() {
     if (layer->init()) scene->addChild(std::move(layer));
     return scene;
 }
+
+/// A file name or key from a pattern with one "%d" (such as "RR_One_Use_%d.png"), or with two.
+std::string numbered(const char* pattern, int n);
+std::string numbered(const char* pattern, int a, int b);
+
+/// The cheer: one of "appritation_1.mp3" to "appritation_9.mp3" (a random word mod 9), at most once per 5 s.
+/// `armed` is the scene's cheer flag; the re-arm runs `rearm` (the scene's `sound_true`) on `owner` under the
+/// schedule key "sound_true".
+void playCheer(engine::Node& owner, std::uint8_t& armed, std::function<void(float)> rearm);
 
 /// Far point that keeps sprites out of sight without removing them (tools, probes, brushes).
 inline constexpr engine::Vec2 kParkPosition{100000.f, 100000.f};

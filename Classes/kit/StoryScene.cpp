@@ -24,7 +24,6 @@ constexpr int kEffectsZ = 10001;
 constexpr int kSettingsZ = 100;
 constexpr int kDoneZ = 100;
 constexpr float kKeypadDelay = 1.0f;
-constexpr float kCheerRearm = 5.0f;
 }  // namespace
 
 bool StoryScene::init() {
@@ -83,11 +82,7 @@ void StoryScene::enableKeypad(float) {
 }
 
 void StoryScene::rendum_Sound() {
-    if (m_cheer) return;
-    m_cheer = 1;
-    scheduleOnce([this](float dt) { sound_true(dt); }, kCheerRearm, "sound_true");
-    const unsigned k = 1u + random32() % 9u;
-    SoundPlayer::getInstance()->playEffect("appritation_" + std::to_string(k) + ".mp3");
+    playCheer(*this, m_cheer, [this](float dt) { sound_true(dt); });
 }
 
 void StoryScene::sound_true(float) {

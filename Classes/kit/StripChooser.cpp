@@ -29,11 +29,6 @@ constexpr float kGlideSeconds = 2.0f;
 constexpr float kFlightSeconds = 0.5f;
 constexpr int kCloseZ = 10;
 
-std::string itemImage(const char* pattern, int strip, int position) {
-    char name[96];
-    std::snprintf(name, sizeof name, pattern, strip, position);
-    return name;
-}
 }  // namespace
 
 StripChooser::StripChooser(const StripChooserValues& values, Hooks hooks)
@@ -74,7 +69,7 @@ void StripChooser::buildStrip(int number) {
     float x = kFirstX;
     for (int k = 0; k <= m_values.items; ++k) {
         auto sprite =
-            Sprite::create(k == 0 ? std::string(m_values.removeImage) : itemImage(m_values.itemPattern, number, k));
+            Sprite::create(k == 0 ? std::string(m_values.removeImage) : numbered(m_values.itemPattern, number, k));
         const float width = sprite->getContentSize().width;
         sprite->setPosition(x + width * 0.5f, kItemY);
         items.push_back(strip->addChild(std::move(sprite)));

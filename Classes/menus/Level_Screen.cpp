@@ -72,12 +72,6 @@ constexpr float kTapSlop = 10.f;
 constexpr float kParticleZ = 2000.f;
 constexpr unsigned kWaterLoops = 99999;
 
-std::string numbered(const char* pattern, int n) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, pattern, n);
-    return buf;
-}
-
 Animation framesOf(const char* pattern, int first, int last, double delay) {
     Animation animation;
     for (int i = first; i <= last; ++i) animation.addFrame(numbered(pattern, i));

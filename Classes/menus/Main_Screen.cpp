@@ -52,12 +52,6 @@ constexpr TilePlace kPopupTiles[8] = {
 // The icon sparkle runs along the more icon's edge, corner to corner.
 constexpr TilePlace kSparklePath[4] = {{120.f, 114.f}, {120.f, 3.f}, {3.f, 3.f}, {3.f, 114.f}};
 
-std::string numbered(const char* pattern, int n) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, pattern, n);
-    return buf;
-}
-
 std::unique_ptr<Action> flyIn(float delay, const Vec2& to) {
     return Sequence::create(DelayTime::create(delay), EaseBackInOut::create(MoveTo::create(kFlyIn, to)));
 }

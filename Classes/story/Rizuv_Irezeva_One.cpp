@@ -35,12 +35,6 @@ constexpr float kPlaceLock = 0.2f;
 constexpr float kBurstDelay = 0.f;
 constexpr std::uint8_t kUsed = 150;
 
-std::string numbered(const char* pattern, int n) {
-    char name[64];
-    std::snprintf(name, sizeof name, pattern, n);
-    return name;
-}
-
 }  // namespace
 
 Rizuv_Irezeva_One::Rizuv_Irezeva_One() : StoryScene({"RR_One_Bg.png", 0.6f, false}) {}

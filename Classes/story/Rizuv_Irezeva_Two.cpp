@@ -30,12 +30,6 @@ constexpr int kPieceZ = 2;
 constexpr float kLookLock = 0.2f;
 constexpr float kBurstDelay = 0.f;
 
-std::string numbered(const char* pattern, int n) {
-    char name[64];
-    std::snprintf(name, sizeof name, pattern, n);
-    return name;
-}
-
 }  // namespace
 
 Rizuv_Irezeva_Two::Rizuv_Irezeva_Two() : StoryScene({"RR_One_Bg.png", 0.6f, false}) {}

@@ -41,12 +41,6 @@ constexpr int kButtonZ = 4;
 constexpr float kSparkleGlobalZ = 2000.f;
 constexpr int kLevel = 9;
 
-std::string numbered(const char* pattern, int a, int b) {
-    char name[64];
-    std::snprintf(name, sizeof name, pattern, a, b);
-    return name;
-}
-
 }  // namespace
 
 Stage_Decoration::Stage_Decoration() : StoryScene(kStage) {}
