@@ -34,16 +34,7 @@ protected:
         Director::getInstance()->replaceScene(T::createScene());
         session->frame();
         if (introLock > 0.f) session->wait(introLock + 0.05);
-        return running<T>();
-    }
-
-    template <class T>
-    [[nodiscard]] T* running() const {
-        Scene* scene = Director::getInstance()->getRunningScene();
-        if (!scene) return nullptr;
-        for (Node* child : scene->getChildren())
-            if (auto* layer = dynamic_cast<T*>(child)) return layer;
-        return nullptr;
+        return runningLayer<T>();
     }
 
     /// A game-layer point of the scene in world space.
@@ -86,7 +77,7 @@ protected:
         session->wait(0.5);
         Director::getInstance()->replaceScene(GetParam().factory());
         session->frame();
-        return running<StoryScene>();
+        return runningLayer<StoryScene>();
     }
 };
 
@@ -328,7 +319,7 @@ TEST_P(FlowerUnderGearTest, AFlowerLetGoUnderTheSettingsGearComesOutBelowIt) {
     Director::getInstance()->replaceScene(Rizuv_Irezeva_Three::createScene());
     session->frame();
     session->wait(1.95);
-    auto* three = running<Rizuv_Irezeva_Three>();
+    auto* three = runningLayer<Rizuv_Irezeva_Three>();
     ASSERT_NE(three, nullptr);
     // The finger lifts just below the gear, so the flower, held above it, ends on the gear.
     const Rect gear = three->settingsPanel()->gearButton()->getWorldBoundingBox();

@@ -63,13 +63,7 @@ protected:
         Director::getInstance()->replaceScene(GetParam().factory());
         session->frame();
         session->wait(2.05);
-        return running();
-    }
-    [[nodiscard]] static ItemPanel* running() {
-        Scene* scene = Director::getInstance()->getRunningScene();
-        for (Node* child : scene ? scene->getChildren() : std::vector<Node*>{})
-            if (auto* panel = dynamic_cast<ItemPanel*>(child)) return panel;
-        return nullptr;
+        return runningLayer<ItemPanel>();
     }
     /// Taps item p of the open category and waits out its 0.5 s lock (the worn layer changes then).
     void choose(int p) {
@@ -165,7 +159,7 @@ TEST_P(ItemPanelTest, ATouchThatBeganInTheIntroLockIsNoTapWhenItEnds) {
     session->wait(0.5);
     Director::getInstance()->replaceScene(GetParam().factory());
     session->frame();
-    panel = running();
+    panel = runningLayer<ItemPanel>();
     session->wait(1.9);
     const Vec2 at = centreOf(panel->item(0, 1));
     session->touchDown(at);
@@ -238,7 +232,7 @@ TEST_P(ItemPanelTest, ARewardFreesTheSixteenKeysOfThePendingCategoryOnly) {
     session->wait(0.5);
     Director::getInstance()->replaceScene(GetParam().factory());
     session->frame();
-    panel = running();
+    panel = runningLayer<ItemPanel>();
     EXPECT_FALSE(panel->badge(0, 2)->isVisible());
     EXPECT_TRUE(panel->badge(1, 2)->isVisible());
 }

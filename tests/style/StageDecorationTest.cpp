@@ -22,13 +22,7 @@ protected:
         Director::getInstance()->replaceScene(Stage_Decoration::createScene());
         session->frame();
         session->wait(1.05);
-        return running();
-    }
-    [[nodiscard]] static Stage_Decoration* running() {
-        Scene* scene = Director::getInstance()->getRunningScene();
-        for (Node* child : scene ? scene->getChildren() : std::vector<Node*>{})
-            if (auto* stage = dynamic_cast<Stage_Decoration*>(child)) return stage;
-        return nullptr;
+        return runningLayer<Stage_Decoration>();
     }
     /// Opens category c from its button and waits for its strip to rise.
     void openCategory(int c) {
@@ -160,7 +154,7 @@ TEST_F(StageTest, BackRightAfterDoneLeavesOnceAndAVisitStartsFromTheBareStage) {
 
     Director::getInstance()->replaceScene(Stage_Decoration::createScene());
     session->frame();
-    stage = running();
+    stage = runningLayer<Stage_Decoration>();
     for (int c = 0; c < Stage_Decoration::kCategories; ++c) {
         EXPECT_EQ(layer(c), "SD_Main_Item_" + std::to_string(c + 1) + "_0.png");
         EXPECT_FALSE(stage->chooser().used(c));

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "Session.h"
+#include "engine/core/Director.h"
 #include "engine/core/Node.h"
+#include "engine/core/Scene.h"
 #include "engine/input/EventDispatcher.h"
 #include "support/TempDir.h"
 
@@ -37,6 +39,15 @@ protected:
     [[nodiscard]] double traceTime(const std::string& text, double from = -1.0) const;
     /// The centre of a node's world bounding box: where a finger taps it.
     [[nodiscard]] static engine::Vec2 centreOf(const engine::Node* node);
+    /// The game layer of class T in the running scene, or null.
+    template <class T>
+    [[nodiscard]] static T* runningLayer() {
+        engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+        if (!scene) return nullptr;
+        for (engine::Node* child : scene->getChildren())
+            if (auto* layer = dynamic_cast<T*>(child)) return layer;
+        return nullptr;
+    }
     /// The director's clock.
     [[nodiscard]] static double now();
 
