@@ -9,9 +9,9 @@
 #include "engine/host/Log.h"
 #include "engine/host/Random.h"
 #include "engine/input/Touch.h"
+#include "engine/ui/MenuItemImage.h"
 #include "kit/GameHelper.h"
 #include "kit/SceneKit.h"
-#include "menus/Loading_Screen.h"
 #include "menus/SettingPanel.h"
 #include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
@@ -93,6 +93,10 @@ void StoryScene::maybeCheer() {
     if (randomInt(1, 2) == 1) rendum_Sound();
 }
 
+Rect StoryScene::settingsGearBox() const {
+    return m_settings->gearButton()->getWorldBoundingBox();
+}
+
 void StoryScene::showDoneButton() {
     m_doneButton->setVisible(true);
 }
@@ -158,7 +162,7 @@ void StoryScene::backKey() {
     SoundPlayer::getInstance()->stopAllEffects();
     // The explicit back wins over a done tap whose replacement is still waiting.
     stopAllActions();
-    m_exit.go(TransitionFade::create(kFade, Loading_Screen::createScene(), Color3B::BLACK));
+    m_exit.go(loadingScreen(kFade));
     m_input.keysOff();
 }
 

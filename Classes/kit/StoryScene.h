@@ -54,6 +54,7 @@ public:
     void lockTouches(float seconds);
     void enableKeypad(float dt = 0.f);
     void rendum_Sound();
+    /// Re-arms the cheer (rendum_Sound), 5 s after the last one.
     void sound_true(float dt = 0.f);
 
     /// The progress the scene shows, as name and value pairs (for dumps and tests).
@@ -64,6 +65,8 @@ public:
     [[nodiscard]] GameHelper* effects() const { return m_effects; }
     [[nodiscard]] engine::Sprite* doneButton() const { return m_doneButton; }
     [[nodiscard]] SettingPanel* settingsPanel() const { return m_settings; }
+    /// The settings panel's gear button in world coordinates.
+    [[nodiscard]] engine::Rect settingsGearBox() const;
     [[nodiscard]] engine::EventListenerTouchAllAtOnce* touchListener() const { return m_input.touchListener(); }
     [[nodiscard]] engine::EventListenerKeyboard* keyListener() const { return m_input.keyListener(); }
     [[nodiscard]] bool leaving() const { return m_exit.leaving(); }

@@ -6,10 +6,8 @@
 #include "engine/core/Director.h"
 #include "engine/core/Sprite.h"
 #include "engine/host/Random.h"
-#include "engine/ui/MenuItemImage.h"
 #include "kit/GameHelper.h"
 #include "kit/SceneKit.h"
-#include "menus/SettingPanel.h"
 #include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
 #include "story/Rizuv_Irezeva_Four.h"
@@ -166,7 +164,7 @@ void Rizuv_Irezeva_Three::keepReachable(Sprite* loose) const {
     loose->setPosition(loose->getPosition() + (clamped - centre));
     // The settings gear draws above the flowers in the top-left corner and takes the touches there: a flower
     // under it could be neither seen nor picked, so it goes just below the gear.
-    const Rect gear = settingsPanel()->gearButton()->getWorldBoundingBox();
+    const Rect gear = settingsGearBox();
     const Vec2 gearLow = gameLayer()->convertToNodeSpace(gear.origin);
     const Rect moved = loose->getBoundingBox();
     if (moved.intersectsRect(Rect(gearLow, gear.size)))
