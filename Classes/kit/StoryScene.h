@@ -65,8 +65,6 @@ public:
     [[nodiscard]] GameHelper* effects() const { return m_effects; }
     [[nodiscard]] engine::Sprite* doneButton() const { return m_doneButton; }
     [[nodiscard]] SettingPanel* settingsPanel() const { return m_settings; }
-    /// The settings panel's gear button in world coordinates.
-    [[nodiscard]] engine::Rect settingsGearBox() const;
     [[nodiscard]] engine::EventListenerTouchAllAtOnce* touchListener() const { return m_input.touchListener(); }
     [[nodiscard]] engine::EventListenerKeyboard* keyListener() const { return m_input.keyListener(); }
     [[nodiscard]] bool leaving() const { return m_exit.leaving(); }
@@ -90,6 +88,9 @@ protected:
     virtual void onTouchCancelled(const StoryTouch& touch) { onTouchEnded(touch); }
 
     void showDoneButton();
+    /// Moves a piece let go in the game layer back inside the area the scene shows (above the strip a banner
+    /// squeezes free at the bottom) and out from under the settings gear, so that a finger can see and pick it.
+    void keepReachable(engine::Node* loose) const;
     /// Cheer with probability one half (a uniform integer in 1..2 equal to 1).
     void maybeCheer();
 
