@@ -107,17 +107,21 @@ TEST_P(StoryFrameTest, IntroLockIgnoresTouchesAndTheBackKeyWaitsASecond) {
 }
 
 TEST_P(StoryFrameTest, BackRightAfterDoneLeavesForTheLoadingScreenOnce) {
-    StoryScene* scene = openCase();
-    session->wait(2.1);
-    scene->doneButton()->setVisible(true);
-    tap(scene->doneButton());
-    session->wait(0.3);
-    session->keyBack();
-    session->wait(1.5);
-    EXPECT_EQ(runningSceneName(), "Loading_Screen");
-    EXPECT_EQ(traceCount("transition fade"), 1u);  // the back key's, and no other
-    if (std::string(GetParam().next) != "Loading_Screen") {
-        EXPECT_FALSE(traced(std::string("scene ") + GetParam().next));
+    // At 0.6 s the back key's fade still runs when the done tap's replacement falls due (0.75 s).
+    for (const double backAt : {0.3, 0.6}) {
+        SCOPED_TRACE(::testing::Message() << "back " << backAt << " s after done");
+        StoryScene* scene = openCase();
+        session->wait(2.1);
+        scene->doneButton()->setVisible(true);
+        tap(scene->doneButton());
+        session->wait(backAt);
+        session->keyBack();
+        session->wait(1.5);
+        EXPECT_EQ(runningSceneName(), "Loading_Screen");
+        EXPECT_EQ(traceCount("transition fade"), 1u);  // the back key's, and no other
+        if (std::string(GetParam().next) != "Loading_Screen") {
+            EXPECT_FALSE(traced(std::string("scene ") + GetParam().next));
+        }
     }
 }
 

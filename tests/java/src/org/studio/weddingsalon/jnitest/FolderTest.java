@@ -1,0 +1,42 @@
+package org.studio.weddingsalon.jnitest;
+
+import java.nio.file.Files;
+import java.nio.file.Path;
+
+import org.studio.weddingsalon.AppActivity;
+
+import static org.studio.weddingsalon.jnitest.Checks.check;
+import static org.studio.weddingsalon.jnitest.Checks.checkNear;
+import static org.studio.weddingsalon.jnitest.Checks.seconds;
+
+/** A launch whose asset folder does not exist and whose data folder is a file: logged, and the game runs on. */
+public final class FolderTest {
+    private FolderTest() {}
+
+    public static void main(String[] args) throws Exception {
+        System.loadLibrary("wedding_salon_probe");
+        System.loadLibrary("wedding_salon");
+        Path root = Files.createTempDirectory("ws-folders-");
+        try {
+            Path data = Files.createFile(root.resolve("not-a-folder"));
+            Path assets = root.resolve("no-assets");
+            AppActivity.nativeInit(640, 1136, data.toString(), assets.toString());
+            String log = Probe.logText();
+            check(log.contains("nativeInit: the asset folder " + assets
+                               + " is missing or unreadable: images, fonts and sounds will be missing\n"),
+                  "the missing asset folder is logged");
+            check(log.contains("nativeInit: the data folder " + data
+                               + " cannot hold the settings store: settings are kept in memory for this run\n"),
+                  "the unusable data folder is logged");
+
+            seconds(8);
+            check(Probe.sceneName().equals("Main_Screen"), "the game runs on to the main screen");
+            Probe.storeFloat("AdScaleRatio", 0.5f);
+            checkNear(Probe.storedFloat("AdScaleRatio"), 0.5f, "settings are kept for the run");
+            check(Files.size(data) == 0, "the file in the data folder's place is left alone");
+        } finally {
+            Checks.deleteTree(root);
+        }
+        Checks.finish();
+    }
+}
