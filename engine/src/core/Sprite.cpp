@@ -1,6 +1,7 @@
 #include "engine/core/Sprite.h"
 
 #include "core/ImageInfo.h"
+#include "engine/core/CoreDrawer.h"
 #include "engine/host/FileUtils.h"
 #include "engine/host/Log.h"
 
@@ -27,6 +28,10 @@ void Sprite::setTexture(const std::string& file) {
     }
     m_loaded = true;
     setContentSize(*size);
+}
+
+void Sprite::draw(DrawList& list, const Affine& world, std::uint8_t opacity) const {
+    if (coreDrawer().sprite != nullptr) coreDrawer().sprite(*this, list, world, opacity);
 }
 
 }  // namespace engine
