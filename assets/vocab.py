@@ -2331,12 +2331,18 @@ def badge(p, e, rgb, alpha):
 
 @drawer("popup")
 def popup(p, e, rgb, alpha):
+    """A popup card: its pictogram near the top and its words in the band between the pictogram and the
+    buttons the scene lays over it (`buttons=` their centres, `button=` their size)."""
     w, h = p.w, p.h
     panel(p, dict(e, label=""), rgb, alpha)
-    p.ellipse(w / 2, h * 0.68, h * 0.17, h * 0.17)
+    icon_y, icon_r = h * 0.8, h * 0.12
+    p.ellipse(w / 2, icon_y, icon_r, icon_r)
     p.fill((0xf0, 0x62, 0x92))
-    symbol(p, e.get("icon", "video"), w / 2, h * 0.68, h * 0.22)
-    p.text(label_of(e), w / 2, h * 0.36, w * 0.8, h * 0.28, INK)
+    symbol(p, e.get("icon", "video"), w / 2, icon_y, icon_r * 1.3)
+    _, bh = size_of(e.get("button"), (0, 0))
+    low = max([y + bh / 2 for _, y in points(e.get("buttons"))] + [h * 0.12]) + h * 0.03
+    high = icon_y - icon_r - h * 0.03
+    p.text(label_of(e), w / 2, (low + high) / 2, w * 0.84, high - low, INK)
 
 
 @drawer("title")

@@ -138,6 +138,12 @@ class RealSetTest(unittest.TestCase):
             self.assertEqual(len(boxes), 1, e["name"])
             self.assertIsNone(overlap_with_circle(boxes[0], bx, by, BADGE_RADIUS), e["name"])
 
+    def test_popup_words_stay_clear_of_the_popups_own_buttons(self):
+        popups = [e for e in self.entries if "buttons" in e]
+        self.assertEqual(sorted(e["name"] for e in popups), ["CM_Popup.png", "Common_Popup.png"])
+        for e in popups:
+            self.assertEqual(buttons_under_words(e, self.stamps[e["name"]]), [], e["name"])
+
     def test_variants_of_one_category_differ_visibly(self):
         # One manifest line with variant={1..15} is one category; any two of its pictures differ in colour or
         # shape somewhere in the area where the category draws.
@@ -165,6 +171,16 @@ def overlap_with_circle(box, cx, cy, r):
     nx, ny = min(max(cx, box[0]), box[2]), min(max(cy, box[1]), box[3])
     d = math.hypot(nx - cx, ny - cy)
     return None if d >= r else r - d
+
+
+def buttons_under_words(entry, facts, buttons_of=None):
+    """The buttons (x0, y0, x1, y1) a scene lays over a popup's words; `buttons_of` names where they go when
+    the entry itself does not say."""
+    where = buttons_of or entry
+    bw, bh = generate.parse_size(where["button"], "button")
+    rects = [(x - bw / 2, y - bh / 2, x + bw / 2, y + bh / 2) for x, y in generate.parse_points(where["buttons"])]
+    return [r for r in rects for box in facts["label_boxes"]
+            if box[0] < r[2] and r[0] < box[2] and box[1] < r[3] and r[1] < box[3]]
 
 
 # Two pictures differ visibly when some part of them (a cell of a 12 x 12 grid over the drawn area) changes
@@ -235,6 +251,15 @@ class ChecksTest(unittest.TestCase):
                      "image new.png size=170x150 art=leveltile level=1 label=LEVEL_1\n", self.tmp.name)
         self.assertIsNotNone(overlap_with_circle(stamps["old.png"]["label_boxes"][0], 85, 75, BADGE_RADIUS))
         self.assertIsNone(overlap_with_circle(stamps["new.png"]["label_boxes"][0], 85, 75, BADGE_RADIUS))
+
+    def test_popup_words_under_their_buttons_are_caught(self):
+        # The old unlock popup wrote its words where its Yes and No buttons land.
+        stamps = run("image old.png size=520x360 art=popup label=WATCH_A_VIDEO_TO_UNLOCK?\n"
+                     "image new.png size=520x360 art=popup label=WATCH_A_VIDEO_TO_UNLOCK? "
+                     "buttons=160,100;360,100 button=160x70\n", self.tmp.name)
+        entries = {e["name"]: e for e in generate.parse_manifest(os.path.join(self.tmp.name, "manifest.txt"))}
+        self.assertNotEqual(buttons_under_words(entries["old.png"], stamps["old.png"], entries["new.png"]), [])
+        self.assertEqual(buttons_under_words(entries["new.png"], stamps["new.png"]), [])
 
     def test_a_tool_working_off_its_picture_is_caught(self):
         # A shower picture too small for its offsets works 130 units left of its centre: off the picture. The
