@@ -20,7 +20,6 @@
 #include "engine/ui/ScrollView.h"
 #include "kit/GameHelper.h"
 #include "kit/SceneKit.h"
-#include "menus/Loading_Screen.h"
 #include "menus/SettingPanel.h"
 #include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
@@ -323,7 +322,7 @@ void ItemPanel::sound_true(float) {
 }
 
 void ItemPanel::next_View(float) {
-    m_exit.go(TransitionFade::create(0.5f, Loading_Screen::createScene()));
+    m_exit.go(loadingScreen(0.5f));
 }
 
 void ItemPanel::setStripsTouch(bool on) {
