@@ -235,9 +235,9 @@ TEST_F(RenderTextureTest, CanvasPastTheImageBoundIsEmptyAndTraced) {
 // Records the canvas calls a canvas makes of the installed canvas backend, drawing in software.
 class CanvasLog : public PixmanBackend {
 public:
-    void drawCanvas(const DrawList& list, const Affine& toPixels, Image& canvas) override {
+    void drawCanvas(const DrawList& list, const Affine& toPixels, const std::shared_ptr<Image>& canvas) override {
         calls.emplace_back("draw");
-        execute(list, toPixels, canvas);
+        execute(list, toPixels, *canvas);
     }
     void readCanvas(Image& /*canvas*/) override { calls.emplace_back("read"); }
     void canvasWritten(const Image& /*canvas*/) override { calls.emplace_back("written"); }
