@@ -248,12 +248,12 @@ TEST_F(RenderTextureTest, CanvasesDrawThroughTheCanvasBackendAndReadBackBeforePi
     auto log = std::make_shared<CanvasLog>();
     Renderer::setCanvasBackend(log);
     auto canvas = RenderTexture::create(8, 8);
-    Renderer::setCanvasBackend(nullptr);
     canvas->clear(1.f, 1.f, 1.f, 1.f);
     auto brush = Sprite::create(solidPng("brush.png", 2, 2, kRed));
     canvas->eraseDabs(*brush, {Vec2(4.f, 4.f)});
     EXPECT_EQ(canvas->alphaAt(4, 4), 0);
     EXPECT_FLOAT_EQ(canvas->fractionBelowAlpha(1), 4.f / 64.f);
+    Renderer::setCanvasBackend(nullptr);
     EXPECT_EQ(log->calls, (std::vector<std::string>{"written", "draw", "read", "read"}));
 }
 

@@ -65,9 +65,10 @@ protected:
     }
 
     void useView(int w, int h) {
-        Director::getInstance()->setView(std::make_unique<View>(Size(static_cast<float>(w), static_cast<float>(h)), "t"));
+        Director::getInstance()->setView(
+            std::make_unique<View>(Size(static_cast<float>(w), static_cast<float>(h)), "t"));
         Director::getInstance()->getView()->setDesignResolutionSize(static_cast<float>(w), static_cast<float>(h),
-                                                                     ResolutionPolicy::FixedWidth);
+                                                                    ResolutionPolicy::FixedWidth);
     }
 
     // The scene's frame by the software renderer and by the GPU one.
@@ -104,14 +105,42 @@ TEST_F(Gles2Test, QuadsUnderEveryTransformTintOpacityAndBlendMatchTheSoftwareBac
         {"moved", [](Sprite& s) { s.setPosition(40.3f, 50.6f); }},
         {"scaled", [](Sprite& s) { s.setScale(2.3f, 1.7f); }},
         {"shrunk", [](Sprite& s) { s.setScale(0.4f); }},
-        {"flipped", [](Sprite& s) { s.setFlippedX(true); s.setFlippedY(true); s.setScale(1.5f); }},
-        {"rotated", [](Sprite& s) { s.setRotation(30.f); s.setScale(1.4f); }},
-        {"tinted", [](Sprite& s) { s.setColor(Color3B{255, 128, 40}); s.setOpacity(170); }},
-        {"additive", [](Sprite& s) { s.setBlendFunc(BlendFunc::ADDITIVE); s.setColor(Color3B{90, 200, 255}); }},
+        {"flipped",
+         [](Sprite& s) {
+             s.setFlippedX(true);
+             s.setFlippedY(true);
+             s.setScale(1.5f);
+         }},
+        {"rotated",
+         [](Sprite& s) {
+             s.setRotation(30.f);
+             s.setScale(1.4f);
+         }},
+        {"tinted",
+         [](Sprite& s) {
+             s.setColor(Color3B{255, 128, 40});
+             s.setOpacity(170);
+         }},
+        {"additive",
+         [](Sprite& s) {
+             s.setBlendFunc(BlendFunc::ADDITIVE);
+             s.setColor(Color3B{90, 200, 255});
+         }},
         {"erasing", [](Sprite& s) { s.setBlendFunc(BlendFunc::ERASER); }},
-        {"straight over", [](Sprite& s) { s.setBlendFunc({BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha}); }},
-        {"screen", [](Sprite& s) { s.setBlendFunc({BlendFactor::One, BlendFactor::OneMinusSrcColor}); }},
-        {"faded rotated", [](Sprite& s) { s.setRotation(-75.f); s.setOpacity(90); s.setScale(0.8f, 2.f); }},
+        {"straight over",
+         [](Sprite& s) {
+             s.setBlendFunc({BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha});
+         }},
+        {"screen",
+         [](Sprite& s) {
+             s.setBlendFunc({BlendFactor::One, BlendFactor::OneMinusSrcColor});
+         }},
+        {"faded rotated",
+         [](Sprite& s) {
+             s.setRotation(-75.f);
+             s.setOpacity(90);
+             s.setScale(0.8f, 2.f);
+         }},
     };
     useView(200, 160);
     const std::string image = png("picture.png", 48, 36);
@@ -227,7 +256,9 @@ TEST_F(Gles2Test, BadInputFallsBackToSoftwareWithATraceLine) {
     const Image frame = device.drawFrame(scene.get(), *Director::getInstance()->getView());
     EXPECT_EQ(std::string(device.backend().name()), "software");
     EXPECT_EQ(frame.pixel(10, 10), Renderer::kClearColor);
-    EXPECT_NE(traces.back().find("renderer software (gles2: an image of 300x1 is past GL_MAX_TEXTURE_SIZE 256"), std::string::npos) << traces.back();
+    EXPECT_NE(traces.back().find("renderer software (gles2: an image of 300x1 is past GL_MAX_TEXTURE_SIZE 256"),
+              std::string::npos)
+        << traces.back();
 }
 
 }  // namespace

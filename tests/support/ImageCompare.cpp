@@ -10,7 +10,8 @@ namespace {
 int channelDifference(std::uint32_t p, std::uint32_t q) {
     int worst = 0;
     for (int shift = 0; shift < 32; shift += 8)
-        worst = std::max(worst, std::abs(static_cast<int>((p >> shift) & 0xff) - static_cast<int>((q >> shift) & 0xff)));
+        worst =
+            std::max(worst, std::abs(static_cast<int>((p >> shift) & 0xff) - static_cast<int>((q >> shift) & 0xff)));
     return worst;
 }
 }  // namespace
@@ -40,7 +41,7 @@ ImageDifference compareImages(const engine::Image& a, const engine::Image& b, co
 std::string writeFailingPair(const std::string& stem, const engine::Image& a, const engine::Image& b,
                              const ImageTolerance& t) {
     const char* env = std::getenv("WS_FAILED_SHOTS");
-    const std::string folder = env != nullptr && *env != '\0' ? env : std::string(WS_BINARY_DIR) + "/failed-shots";
+    std::string folder = env != nullptr && *env != '\0' ? env : std::string(WS_BINARY_DIR) + "/failed-shots";
     std::filesystem::create_directories(folder);
     const std::string base = folder + "/" + stem;
     (void)a.savePng(base + ".a.png");
@@ -49,9 +50,8 @@ std::string writeFailingPair(const std::string& stem, const engine::Image& a, co
         engine::Image diff(a.width(), a.height());
         for (int y = 0; y < a.height(); ++y)
             for (int x = 0; x < a.width(); ++x)
-                diff.setPixel(x, y,
-                              channelDifference(a.pixel(x, y), b.pixel(x, y)) > t.channelSlack ? 0xffff0000u
-                                                                                             : 0xff000000u);
+                diff.setPixel(
+                    x, y, channelDifference(a.pixel(x, y), b.pixel(x, y)) > t.channelSlack ? 0xffff0000u : 0xff000000u);
         (void)diff.savePng(base + ".diff.png");
     }
     return folder;

@@ -166,6 +166,21 @@ Box bounds(const Map& m, double w, double h, bool snap) {
     return {toInt(std::floor(x0)), toInt(std::floor(y0)), toInt(std::ceil(x1)), toInt(std::ceil(y1))};
 }
 
+// Reads the bound framebuffer's lower-left width x height pixels (RGBA, bottom row first) into an image of
+// that size (a8r8g8b8, top row first).
+void readFramebufferInto(Image& out) {
+    const int w = out.width();
+    const int h = out.height();
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::uint32_t* pixels = out.data();
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* p = rgba.data() + static_cast<std::size_t>(h - 1 - y) * w * 4;
+        std::uint32_t* dst = pixels + static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w; ++x, p += 4) dst[x] = packArgb(p[3], p[0], p[1], p[2]);
+    }
+}
+
 }  // namespace
 
 void Gles2Backend::breakShadersForTest(bool broken) {
@@ -224,8 +239,11 @@ bool Gles2Backend::setUp(std::string& error) {
     std::vector<GLushort> indices(kQuadsPerDraw * 6);
     for (std::size_t q = 0; q < kQuadsPerDraw; ++q) {
         const auto v = static_cast<GLushort>(q * 4);
-        const GLushort quad[6] = {v, static_cast<GLushort>(v + 1), static_cast<GLushort>(v + 2),
-                                  static_cast<GLushort>(v + 2), static_cast<GLushort>(v + 1),
+        const GLushort quad[6] = {v,
+                                  static_cast<GLushort>(v + 1),
+                                  static_cast<GLushort>(v + 2),
+                                  static_cast<GLushort>(v + 2),
+                                  static_cast<GLushort>(v + 1),
                                   static_cast<GLushort>(v + 3)};
         std::copy(quad, quad + 6, indices.begin() + static_cast<std::ptrdiff_t>(q * 6));
     }
@@ -233,13 +251,6 @@ bool Gles2Backend::setUp(std::string& error) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)), indices.data(),
                  GL_STATIC_DRAW);
-    glGenBuffers(1, &m_vertexBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
-    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, x)));
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, u)));
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, r)));
-    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, w)));
     for (GLuint i = 0; i < 4; ++i) glEnableVertexAttribArray(i);
 
     const std::uint32_t white = 0xffffffffu;
@@ -277,7 +288,6 @@ void Gles2Backend::contextLost() {
         canvas.framebuffer = 0;
     }
     m_program = 0;
-    m_vertexBuffer = 0;
     m_indexBuffer = 0;
     m_white = 0;
     m_vertices.clear();
@@ -457,7 +467,6 @@ void Gles2Backend::bindTarget(Target target, unsigned framebuffer, int width, in
     else
         glUniform4f(m_ndc, sx, sy, -1.f, -1.f);
     glUniform1f(m_swap, target == Target::Frame ? 1.f : 0.f);
-    glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
     glActiveTexture(GL_TEXTURE0);
     glDisable(GL_SCISSOR_TEST);
@@ -478,8 +487,9 @@ void Gles2Backend::beginFrame(int width, int height, std::uint32_t clearArgb) {
     m_frameWidth = width;
     m_frameHeight = height;
     bindTarget(Target::Frame, static_cast<unsigned>(bound), width, height);
-    glClearColor(static_cast<float>((clearArgb >> 16) & 0xff) / 255.f, static_cast<float>((clearArgb >> 8) & 0xff) / 255.f,
-                 static_cast<float>(clearArgb & 0xff) / 255.f, static_cast<float>(clearArgb >> 24) / 255.f);
+    glClearColor(static_cast<float>((clearArgb >> 16) & 0xff) / 255.f,
+                 static_cast<float>((clearArgb >> 8) & 0xff) / 255.f, static_cast<float>(clearArgb & 0xff) / 255.f,
+                 static_cast<float>(clearArgb >> 24) / 255.f);
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
@@ -495,15 +505,7 @@ const Image& Gles2Backend::readFrame() {
     if (!m_ready || m_readback.empty()) return m_readback;
     flush();
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_frameFramebuffer));
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(m_frameWidth) * m_frameHeight * 4);
-    glReadPixels(0, 0, m_frameWidth, m_frameHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    std::uint32_t* out = m_readback.data();
-    for (int y = 0; y < m_frameHeight; ++y) {
-        const std::uint8_t* row = rgba.data() + static_cast<std::size_t>(m_frameHeight - 1 - y) * m_frameWidth * 4;
-        std::uint32_t* dst = out + static_cast<std::size_t>(y) * m_frameWidth;
-        for (int x = 0; x < m_frameWidth; ++x)
-            dst[x] = packArgb(row[x * 4 + 3], row[x * 4], row[x * 4 + 1], row[x * 4 + 2]);
-    }
+    readFramebufferInto(m_readback);
     return m_readback;
 }
 
@@ -547,8 +549,14 @@ void Gles2Backend::flush() {
     } else {
         glDisable(GL_SCISSOR_TEST);
     }
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertices.size() * sizeof(Vertex)), m_vertices.data(),
-                 GL_STREAM_DRAW);
+    // Vertices stream from client memory, straight from the batch.
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+    const Vertex* first = m_vertices.data();
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, &first->x);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, &first->u);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, &first->r);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, &first->w);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_vertices.size() / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
     ++m_stats.drawCalls;
     ++m_stats.batches;
@@ -592,7 +600,8 @@ void Gles2Backend::draw(const DrawList& list, const Affine& worldToPixels, Targe
             mul[2] = (tinted ? q.tint.r / 255.f : 1.f) * k;
             mul[3] = k;
         } else {
-            const float alpha = static_cast<float>((unsigned{q.fill.a} * q.opacity + 127) / 255) / 255.f;
+            const unsigned alpha8 = (unsigned{q.fill.a} * q.opacity + 127) / 255;
+            const float alpha = static_cast<float>(alpha8) / 255.f;
             mul[0] = q.fill.b / 255.f * alpha;
             mul[1] = q.fill.g / 255.f * alpha;
             mul[2] = q.fill.r / 255.f * alpha;
@@ -777,8 +786,6 @@ void DeviceRenderer::contextLost() {
 }
 
 Image DeviceRenderer::readFramebuffer() {
-    GLint bound = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
     const View* view = Director::getInstance()->getView();
@@ -786,13 +793,7 @@ Image DeviceRenderer::readFramebuffer() {
     const int h = view != nullptr ? static_cast<int>(std::lround(view->getFrameSize().height)) : viewport[3];
     Image out(w, h);
     if (out.empty()) return out;
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* row = rgba.data() + static_cast<std::size_t>(h - 1 - y) * w * 4;
-        for (int x = 0; x < w; ++x)
-            out.setPixel(x, y, packArgb(row[x * 4 + 3], row[x * 4], row[x * 4 + 1], row[x * 4 + 2]));
-    }
+    readFramebufferInto(out);
     return out;
 }
 

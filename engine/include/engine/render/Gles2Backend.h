@@ -100,7 +100,6 @@ private:
     unsigned m_program = 0;
     int m_ndc = -1;
     int m_swap = -1;
-    unsigned m_vertexBuffer = 0;
     unsigned m_indexBuffer = 0;
     unsigned m_white = 0;
     int m_maxTexture = 0;
