@@ -19,6 +19,7 @@
 #include "engine/store/UserDefault.h"
 #include "engine/ui/ScrollView.h"
 #include "kit/GameHelper.h"
+#include "kit/ParentalGate.h"
 #include "kit/SceneKit.h"
 #include "menus/SettingPanel.h"
 #include "shell/DesignSpace.h"
@@ -504,23 +505,31 @@ void ItemPanel::touchBegan(const Touch& touch) {
         const Vec2 inPopup = m_unlock->convertToNodeSpace(world);
         const bool yes = m_yes->getBoundingBox().containsPoint(inPopup);
         if (!yes && !m_no->getBoundingBox().containsPoint(inPopup)) return;
-        GameHelper::Tap_sound();
-        pulse(yes ? m_yes : m_no, 0.15f);
-        m_unlock->stopAllActions();
         const int pending = m_pendingItem;
-        const double shrink = m_values.popupCloseSeconds;
-        if (yes) {
-            m_unlock->runAction(Sequence::create(DelayTime::create(0.3), ScaleTo::create(shrink, 0.f),
-                                                 CallFunc::create([this, pending] { showRewardAd(pending); })));
-        } else {
-            m_unlock->runAction(Sequence::create(DelayTime::create(0.3), ScaleTo::create(shrink, 0.f)));
-        }
-        m_popupOpen = false;
-        setStripsTouch(true);
-        lockTouches(0.3f);
+        // A grown-up answers before an ad is asked for (where the build asks); the popup waits under the gate.
+        if (yes)
+            ParentalGate::ask(*this, [this, pending] { answerUnlock(true, pending); });
+        else
+            answerUnlock(false, pending);
         return;
     }
     touchDoneButton(m_beganAt);
+}
+
+void ItemPanel::answerUnlock(bool yes, int pending) {
+    GameHelper::Tap_sound();
+    pulse(yes ? m_yes : m_no, 0.15f);
+    m_unlock->stopAllActions();
+    const double shrink = m_values.popupCloseSeconds;
+    if (yes) {
+        m_unlock->runAction(Sequence::create(DelayTime::create(0.3), ScaleTo::create(shrink, 0.f),
+                                             CallFunc::create([this, pending] { showRewardAd(pending); })));
+    } else {
+        m_unlock->runAction(Sequence::create(DelayTime::create(0.3), ScaleTo::create(shrink, 0.f)));
+    }
+    m_popupOpen = false;
+    setStripsTouch(true);
+    lockTouches(0.3f);
 }
 
 bool ItemPanel::touchDoneButton(const Vec2& scenePoint) {

@@ -143,6 +143,8 @@ private:
     void setStripsTouch(bool on);
     [[nodiscard]] bool introLocked() const;
     [[nodiscard]] bool popupShowing() const;
+    /// Yes or No on the unlock popup: the popup closes, and after Yes the rewarded ad is asked for.
+    void answerUnlock(bool yes, int pending);
     bool touchDoneButton(const engine::Vec2& scenePoint);
     void touchBegan(const engine::Touch& touch);
     void touchEnded(const engine::Touch& touch);

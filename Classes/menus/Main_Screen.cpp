@@ -15,6 +15,7 @@
 #include "engine/host/Log.h"
 #include "engine/host/Random.h"
 #include "kit/GameHelper.h"
+#include "kit/ParentalGate.h"
 #include "kit/SceneKit.h"
 #include "shell/AppDelegate.h"
 #include "shell/DesignSpace.h"
@@ -260,7 +261,7 @@ bool Main_Screen::touchPopup(const Vec2& world) {
         if (!tile || !tile->getBoundingBox().containsPoint(p)) continue;
         GameHelper::Tap_sound();
         if (i < More_Link.size())
-            openURL(More_Link[i]);
+            ParentalGate::ask(*this, [link = More_Link[i]] { openURL(link); });
         else
             log("More games: no link for tile %d", static_cast<int>(i + 1));
         break;
@@ -284,10 +285,10 @@ void Main_Screen::onTouchBegan(const Touch& touch) {
         Create_Popup();
     } else if (m_rateButton->getBoundingBox().containsPoint(p)) {
         GameHelper::Tap_sound();
-        openURL(build_settings::StoreLink);
+        ParentalGate::ask(*this, [] { openURL(build_settings::StoreLink); });
     } else if (m_privacyButton->getBoundingBox().containsPoint(p)) {
         GameHelper::Tap_sound();
-        openURL(build_settings::PrivacyLink);
+        ParentalGate::ask(*this, [] { openURL(build_settings::PrivacyLink); });
     }
 }
 
