@@ -1,14 +1,15 @@
 // Every frame of the whole play-through (tests/scripts/all_levels.script), stepped and drawn by the software
 // renderer as a window would draw it, at each window size (the script's points fit the 640 x 1136 layout, so the
-// game runs laid out for it and each frame is drawn at the width asked for, as tall as the size asked for): per scene the median, 99th-percentile and worst frame,
-// and per scene change (the request, the fade and the first frame of the new scene) its longest frame. The
-// anchor beside them is a memcpy of one frame at that size, measured in the same run.
+// game runs laid out for it and each frame is drawn at the width asked for, as tall as the size asked for): per scene
+// the median, 99th-percentile and worst frame, and per scene change (the request, the fade and the first frame of the
+// new scene) its longest frame. The anchor beside them is a memcpy of one frame at that size, measured in the same run.
 //
 //     build/default/bench/bench_frames [WxH ...]      (default 640x1136 1080x2340)
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -55,7 +56,7 @@ struct Series {
     [[nodiscard]] double at(double q) const {
         std::vector<double> s = frames;
         std::sort(s.begin(), s.end());
-        const auto i = static_cast<std::size_t>(q * static_cast<double>(s.size() - 1) + 0.5);
+        const auto i = static_cast<std::size_t>(std::lround(q * static_cast<double>(s.size() - 1)));
         return s[std::min(i, s.size() - 1)];
     }
 };

@@ -3,6 +3,8 @@ set(WS_MAIN_ACTIVITY "org/studio/weddingsalon/AppActivity" CACHE STRING
     "Class path of the app's main Java activity (JNI calls and callbacks)")
 set(WS_AD_ACTIVITY "org/studio/weddingsalon/LumoActivity" CACHE STRING
     "Class path of the app's ad Java activity (ad callbacks)")
+set(WS_SOUND_CLASS "org/studio/weddingsalon/GameSound" CACHE STRING
+    "Class path of the app's Java class whose static methods play the music and effects")
 set(WS_APPLOVIN_SDK_KEY "" CACHE STRING "SDK key handed to the Java side by applovinIdSet; never logged")
 if(NOT WS_APPLOVIN_SDK_KEY)
   message(WARNING "WS_APPLOVIN_SDK_KEY is empty: applovinIdSet hands the Java side an empty key and the second "

@@ -1,5 +1,7 @@
 #include "kit/StoryScene.h"
 
+#include <algorithm>
+
 #include "engine/actions/Actions.h"
 #include "engine/audio/SoundPlayer.h"
 #include "engine/core/Director.h"
@@ -9,9 +11,9 @@
 #include "engine/host/Log.h"
 #include "engine/host/Random.h"
 #include "engine/input/Touch.h"
+#include "engine/ui/MenuItemImage.h"
 #include "kit/GameHelper.h"
 #include "kit/SceneKit.h"
-#include "menus/Loading_Screen.h"
 #include "menus/SettingPanel.h"
 #include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
@@ -97,6 +99,29 @@ void StoryScene::showDoneButton() {
     m_doneButton->setVisible(true);
 }
 
+void StoryScene::keepReachable(Node* loose) const {
+    // The scene's own visible rectangle, through the squeeze on the scene, in the game layer's space.
+    const Node* scene = getParent() != nullptr ? getParent() : this;
+    const Size visible = Director::getInstance()->getVisibleSize();
+    const Vec2 low = m_gameLayer->convertToNodeSpace(scene->convertToWorldSpace(Vec2(0.f, 0.f)));
+    const Vec2 high = m_gameLayer->convertToNodeSpace(scene->convertToWorldSpace(Vec2(visible.width, visible.height)));
+    const Rect box = loose->getBoundingBox();
+    const float halfW = std::min(box.size.width, high.x - low.x) * 0.5f;
+    const float halfH = std::min(box.size.height, high.y - low.y) * 0.5f;
+    // Keep the whole picture inside, measured from the box's centre (the anchor may sit elsewhere).
+    const Vec2 centre(box.getMidX(), box.getMidY());
+    const Vec2 clamped(std::clamp(centre.x, low.x + halfW, high.x - halfW),
+                       std::clamp(centre.y, low.y + halfH, high.y - halfH));
+    loose->setPosition(loose->getPosition() + (clamped - centre));
+    // The gear draws above the game layer in the top-left corner and takes the touches there.
+    const Rect gear = m_settings->gearButton()->getWorldBoundingBox();
+    const Vec2 gearLow = m_gameLayer->convertToNodeSpace(gear.origin);
+    const Vec2 gearHigh = m_gameLayer->convertToNodeSpace(Vec2(gear.getMaxX(), gear.getMaxY()));
+    const Rect moved = loose->getBoundingBox();
+    if (moved.intersectsRect(Rect(gearLow, Size(gearHigh.x - gearLow.x, gearHigh.y - gearLow.y))))
+        loose->setPosition(loose->getPosition() + Vec2(0.f, gearLow.y - 1.f - moved.getMaxY()));
+}
+
 std::vector<std::pair<std::string, int>> StoryScene::progressFields() const {
     return {{"done_shown", m_doneButton->isVisible() ? 1 : 0},
             {"touch", m_input.touchesEnabled() ? 1 : 0},
@@ -158,7 +183,7 @@ void StoryScene::backKey() {
     SoundPlayer::getInstance()->stopAllEffects();
     // The explicit back wins over a done tap whose replacement is still waiting.
     stopAllActions();
-    m_exit.go(TransitionFade::create(kFade, Loading_Screen::createScene(), Color3B::BLACK));
+    m_exit.go(loadingScreen(kFade));
     m_input.keysOff();
 }
 

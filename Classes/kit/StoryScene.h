@@ -54,6 +54,7 @@ public:
     void lockTouches(float seconds);
     void enableKeypad(float dt = 0.f);
     void rendum_Sound();
+    /// Re-arms the cheer (rendum_Sound), 5 s after the last one.
     void sound_true(float dt = 0.f);
 
     /// The progress the scene shows, as name and value pairs (for dumps and tests).
@@ -87,6 +88,9 @@ protected:
     virtual void onTouchCancelled(const StoryTouch& touch) { onTouchEnded(touch); }
 
     void showDoneButton();
+    /// Moves a piece let go in the game layer back inside the area the scene shows (above the strip a banner
+    /// squeezes free at the bottom) and out from under the settings gear, so that a finger can see and pick it.
+    void keepReachable(engine::Node* loose) const;
     /// Cheer with probability one half (a uniform integer in 1..2 equal to 1).
     void maybeCheer();
 

@@ -1,12 +1,17 @@
 // Library load, the app-init hook and the glue the Java host calls: launch, frames, touches, keys, lifecycle.
 #include <jni.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
+#include "JavaAudio.h"
 #include "JavaVm.h"
 #include "JniHost.h"
 #include "JniNames.h"
+#include "engine/audio/SoundPlayer.h"
 #include "engine/core/Director.h"
 #include "engine/host/FileUtils.h"
 #include "engine/host/HostBridge.h"
@@ -54,20 +59,79 @@ jobject classLoaderOf(JNIEnv* env, jclass cls) {
     return loader;
 }
 
+// The time a frame advances the game: a step the host got wrong (negative, not a number) is no time, and after a
+// stall the game goes on from where it stood rather than jumping ahead by more than a few frames.
+double stepSeconds(jfloat dt) {
+    constexpr double kLongestStep = 0.1;
+    const double s = static_cast<double>(dt);
+    if (!(s > 0.0)) return 0.0;
+    return s < kLongestStep ? s : kLongestStep;
+}
+
+bool isReadableFolder(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error) && access(path.c_str(), R_OK | X_OK) == 0;
+}
+
+// Images, fonts, particle files and sounds are read from the folder the Java side unpacked the app's assets to.
+// Without one the game still runs: every file is missing, which each load reports and survives.
+void useAssetFolder(const std::string& assets) {
+    if (assets.empty()) {
+        engine::log("nativeInit: no asset folder given: images, fonts and sounds will be missing");
+        return;
+    }
+    if (!isReadableFolder(assets))
+        engine::log(
+            "nativeInit: the asset folder %s is missing or unreadable: images, fonts and sounds will be "
+            "missing",
+            assets.c_str());
+    engine::FileUtils::getInstance()->setSearchPaths({assets});
+}
+
+// The settings store lives in the data folder; where it cannot, the store keeps the settings in memory.
+void useDataFolder(const std::string& data) {
+    if (data.empty()) engine::log("nativeInit: no data folder given: settings are kept in memory for this run");
+    engine::UserDefault::setDataFolder(data);
+    if (!data.empty() && engine::UserDefault::getInstance()->isInMemory())
+        engine::log(
+            "nativeInit: the data folder %s cannot hold the settings store: settings are kept in memory "
+            "for this run",
+            data.c_str());
+}
+
+// Sound goes through the app's sound class; without it the game runs silent.
+void useJavaSound(JNIEnv* env, android_host::JniHost& host, const std::string& assets) {
+    jclass soundClass = host.findClass(env, WS_SOUND_CLASS);
+    if (!soundClass) {
+        engine::log("nativeInit: no sound class %s: the game plays without sound", WS_SOUND_CLASS);
+        return;
+    }
+    engine::SoundPlayer::setBackend(std::make_unique<android_host::JavaAudio>(env, soundClass, assets));
+    env->DeleteLocalRef(soundClass);
+}
+
 void launch(JNIEnv* env, jclass cls, jint width, jint height, jstring dataDir, jstring assetsDir) {
     const engine::Size window(static_cast<float>(width), static_cast<float>(height));
+    // Screen fitting divides by both sides: a size that is no window is refused until a real one comes.
+    if (width <= 0 || height <= 0) {
+        engine::log("nativeInit: a window of %d x %d pixels is no window: ignored", static_cast<int>(width),
+                    static_cast<int>(height));
+        return;
+    }
     if (g_launched) {
         if (engine::View* view = Director::getInstance()->getView()) view->setFrameSize(window);
         return;
     }
     if (!g_app) wedding_salon_app_init(env);
     engine::View::setHostFrameSize(window);
-    engine::UserDefault::setDataFolder(toString(env, dataDir));
     const std::string assets = toString(env, assetsDir);
-    if (!assets.empty()) engine::FileUtils::getInstance()->setSearchPaths({assets});
+    useAssetFolder(assets);
+    useDataFolder(toString(env, dataDir));
     jobject loader = classLoaderOf(env, cls);
-    engine::setHostBridge(std::make_shared<android_host::JniHost>(env, loader));
+    auto host = std::make_shared<android_host::JniHost>(env, loader);
     if (loader) env->DeleteLocalRef(loader);
+    engine::setHostBridge(host);
+    useJavaSound(env, *host, assets);
     g_app->initGLContextAttrs();
     g_launched = g_app->applicationDidFinishLaunching();
 }
@@ -104,7 +168,7 @@ JNIEXPORT void JNICALL WS_MAIN_ACTIVITY_JNI(nativeInit)(JNIEnv* env, jclass cls,
 }
 
 JNIEXPORT void JNICALL WS_MAIN_ACTIVITY_JNI(nativeStep)(JNIEnv*, jclass, jfloat dt) {
-    if (g_launched) Director::getInstance()->step(static_cast<double>(dt));
+    if (g_launched) Director::getInstance()->step(stepSeconds(dt));
 }
 
 JNIEXPORT void JNICALL WS_MAIN_ACTIVITY_JNI(nativeTouch)(JNIEnv*, jclass, jint phase, jint id, jfloat x, jfloat y) {

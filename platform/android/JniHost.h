@@ -23,9 +23,10 @@ public:
     /// Calls the main activity's static "openURL" "(Ljava/lang/String;)V".
     void openURL(const std::string& url) override;
 
-private:
-    jclass findClass(JNIEnv* env, const std::string& classPath);
+    /// A local reference to the app's class at `classPath` (slashes), or null (the exception cleared).
+    [[nodiscard]] jclass findClass(JNIEnv* env, const std::string& classPath);
 
+private:
     jobject m_loader = nullptr;
     jmethodID m_loadClass = nullptr;
 };

@@ -469,6 +469,9 @@ private:
             // A piece assumes the settled level screen it was written for; where it cannot go on, it stops.
             if (!m_runner->runLine(line, error)) break;
         }
+        // The monkey's own touches are world points, whatever space the piece stopped in.
+        std::string error;
+        m_runner->runLine("points world", error);
         for (int finger = 1; finger <= kFingers && ok(); ++finger)
             if (m_session->fingerDown(finger)) input("up " + point(m_session->fingerAt(finger)) + fingerWord(finger));
     }

@@ -6,7 +6,6 @@
 
 #include "engine/core/Scene.h"
 #include "engine/core/View.h"
-#include "engine/render/TextureCache.h"
 
 namespace desktop {
 
@@ -153,18 +152,8 @@ std::unique_ptr<Presenter> Presenter::open(SDL_Window* window, Kind kind, std::s
 }
 
 const engine::Image& ScaledFrames::draw(const engine::Scene* scene, const engine::View& view, int width, int height) {
-    if (m_frame.width() != width || m_frame.height() != height) m_frame = engine::Image(width, height);
-    m_frame.fill(engine::Renderer::kClearColor);
-    if (scene != m_lastScene) {
-        engine::TextureCache::getInstance()->purgeUnused();
-        m_lastScene = scene;
-    }
-    if (!scene) return m_frame;
-    const engine::Size& frame = view.getFrameSize();
-    const engine::Affine fit =
-        engine::Affine::scaling(static_cast<float>(width) / frame.width, static_cast<float>(height) / frame.height);
-    m_renderer.draw(*scene, engine::Affine::identity(), fit * engine::Renderer::worldToPixels(view), m_frame);
-    return m_frame;
+    m_renderer.drawScene(scene, view, width, height);
+    return m_renderer.backend().readFrame();
 }
 
 }  // namespace desktop

@@ -47,8 +47,6 @@ public:
 
 private:
     engine::Renderer m_renderer;
-    engine::Image m_frame;
-    const engine::Scene* m_lastScene = nullptr;
 };
 
 }  // namespace desktop

@@ -10,6 +10,7 @@
 #include "engine/core/Director.h"
 #include "engine/host/Log.h"
 #include "engine/store/UserDefault.h"
+#include "shell/DesignSpace.h"
 
 using engine::formatNumber;
 using engine::Vec2;
@@ -161,11 +162,31 @@ ScriptRunner::ScriptRunner(Session& session, std::ostream& out) : m_session(sess
         m_span(static_cast<int>(n), nullptr);
         return true;
     });
-    auto touch = [](void (Session::*fn)(const Vec2&, int), bool begins) {
-        return [fn, begins](Session& s, const std::vector<std::string>& a, std::string& e) {
+    define("points", [this](Session&, const auto& a, std::string& e) {
+        static const std::map<std::string, PointSpace> kSpaces = {{"world", PointSpace::World},
+                                                                  {"game", PointSpace::Game},
+                                                                  {"view", PointSpace::View},
+                                                                  {"view-top", PointSpace::ViewTop}};
+        const auto it = a.empty() ? kSpaces.end() : kSpaces.find(a[0]);
+        if (it == kSpaces.end()) return e = "points needs world, game, view or view-top", false;
+        const bool anchored = it->second == PointSpace::View || it->second == PointSpace::ViewTop;
+        std::vector<Vec2> anchor;
+        if (a.size() == 3 && anchored) {
+            if (!points(std::vector<std::string>(a.begin() + 1, a.end()), 1, anchor, e)) return false;
+        } else if (a.size() != 1) {
+            return e = "points view and view-top take an optional anchor X Y; world and game nothing", false;
+        }
+        m_space = it->second;
+        m_anchor = anchor.empty() ? std::nullopt : std::optional<Vec2>(anchor.front());
+        return true;
+    });
+    auto touch = [this](void (Session::*fn)(const Vec2&, int), bool begins) {
+        return [this, fn, begins](Session& s, const std::vector<std::string>& a, std::string& e) {
             std::vector<Vec2> p;
             int n = 1;
-            if (!arity(a, 2, 3, e) || !points(a, 1, p, e) || !finger(a, 2, n, e) || !canTouch(s, p, e)) return false;
+            if (!arity(a, 2, 3, e) || !points(a, 1, p, e) || !finger(a, 2, n, e)) return false;
+            toWorld(p);
+            if (!canTouch(s, p, e)) return false;
             if (begins && s.fingerDown(n)) return e = "finger " + std::to_string(n) + " is already down", false;
             if (!begins && !s.fingerDown(n)) return e = "finger " + std::to_string(n) + " is not down", false;
             (s.*fn)(p[0], n);
@@ -177,7 +198,8 @@ ScriptRunner::ScriptRunner(Session& session, std::ostream& out) : m_session(sess
     define("up", touch(&Session::touchUp, false));
     define("cancel", touch(&Session::touchCancel, false));
     // The strokes of finger 1: a down, its frames, an up.
-    auto strokeAlong = [this](Session& s, const std::vector<Vec2>& p, int steps, std::string& e) {
+    auto strokeAlong = [this](Session& s, std::vector<Vec2> p, int steps, std::string& e) {
+        toWorld(p);
         if (!canTouch(s, p, e)) return false;
         if (s.fingerDown(1)) return e = "finger 1 is already down", false;
         s.touchDown(p.front());
@@ -218,6 +240,7 @@ ScriptRunner::ScriptRunner(Session& session, std::ostream& out) : m_session(sess
         double sec = 0;
         std::vector<Vec2> p;
         if (!timedPoints(a, 1, sec, p, e)) return e = "path needs S and one or more points X Y: " + e, false;
+        toWorld(p);
         if (!canTouch(s, p, e)) return false;
         if (!s.fingerDown(1)) return e = "finger 1 is not down", false;
         p.insert(p.begin(), s.fingerAt(1));
@@ -289,6 +312,21 @@ ScriptRunner::ScriptRunner(Session& session, std::ostream& out) : m_session(sess
         return true;
     });
     registerExtraCommands(*this, session);
+}
+
+void ScriptRunner::toWorld(std::vector<Vec2>& points) const {
+    if (m_space == PointSpace::World) return;
+    for (Vec2& p : points) {
+        if (m_space == PointSpace::Game) {
+            p = gameLayerOffset() + designPoint(p);
+            continue;
+        }
+        // An item placed view-relative at its anchor keeps its own children's offsets unscaled.
+        const Vec2 anchor = m_anchor.value_or(p);
+        const Vec2 placed =
+            m_space == PointSpace::View ? viewRelative(anchor.x, anchor.y) : viewRelativeNearTop(anchor.x, anchor.y);
+        p = placed + (p - anchor);
+    }
 }
 
 void ScriptRunner::define(const std::string& name, Command command) {

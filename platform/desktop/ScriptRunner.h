@@ -4,6 +4,7 @@
 #include <functional>
 #include <istream>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -53,6 +54,8 @@ private:
     };
     bool include(const std::vector<std::string>& args, std::string& error);
     bool runCommand(const std::string& line, std::string& error);
+    /// Points of the space `points` chose to world points, in place.
+    void toWorld(std::vector<engine::Vec2>& points) const;
 
     Session& m_session;
     std::ostream& m_out;
@@ -64,6 +67,11 @@ private:
     // The file the running line came from: its folder and include depth.
     std::string m_folder;
     int m_depth = 0;
+    // What touch points mean (`points SPACE`): world points, or design points placed the way the game places its
+    // items, so that one script plays at every window size. World points are design points at 640x1136 only.
+    enum class PointSpace { World, Game, View, ViewTop };
+    PointSpace m_space = PointSpace::World;
+    std::optional<engine::Vec2> m_anchor;  // view spaces: the design point of the item touched (none: each point)
 };
 
 /// How deep includes may nest (a file that includes itself stops here).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <fstream>
@@ -183,6 +184,35 @@ TEST_F(ParticleSystemTest, EmbeddedGzipImageIsDecoded) {
     EXPECT_FALSE(cut->getTexture());
     ASSERT_EQ(traces.size(), 1u);
     EXPECT_NE(traces[0].find("asset-bad cut.plist"), std::string::npos);
+}
+
+TEST_F(ParticleSystemTest, EmittersOfOneFileShareOneParseAndOneInflationUntilTheFileChanges) {
+    // A stream that inflates to 8 MiB of zeros, no image: each emitter of it used to inflate it again.
+    auto keys = baseKeys();
+    keys["textureFileName"] = "not_shipped.png";
+    keys["textureImageData"] = base64(gzip(std::string(std::size_t{8} << 20, '\0')));
+    write("bomb.plist", plist(keys));
+    const ParticleSystem::FileStats before = ParticleSystem::fileStats();
+    for (int i = 0; i < 20; ++i) {
+        auto p = ParticleSystem::create("bomb.plist");
+        EXPECT_TRUE(p->isLoaded());
+        EXPECT_FALSE(p->getTexture());
+    }
+    ParticleSystem::FileStats after = ParticleSystem::fileStats();
+    EXPECT_EQ(after.parses - before.parses, 1u);
+    EXPECT_EQ(after.imageDecodes - before.imageDecodes, 1u);
+    // Every emitter still says its image is bad.
+    EXPECT_EQ(std::count_if(traces.begin(), traces.end(),
+                            [](const std::string& l) { return l.find("asset-bad bomb.plist") != std::string::npos; }),
+              20);
+
+    // New text under the same name is read anew: here a file that now names a shipped image.
+    keys["textureFileName"] = "spark.png";
+    write("bomb.plist", plist(keys));
+    auto p = ParticleSystem::create("bomb.plist");
+    ASSERT_TRUE(p->getTexture());
+    EXPECT_EQ(p->getTexture()->width(), 4);
+    EXPECT_EQ(ParticleSystem::fileStats().parses - after.parses, 1u);
 }
 
 TEST_F(ParticleSystemTest, MissingOrMalformedPlistEmitsNothingWithOneTraceLine) {

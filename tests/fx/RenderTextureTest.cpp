@@ -9,6 +9,7 @@
 #include "engine/fx/RenderTexture.h"
 #include "engine/host/FileUtils.h"
 #include "engine/host/Log.h"
+#include "engine/render/PixmanBackend.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextureCache.h"
 #include "support/TempDir.h"
@@ -229,6 +230,31 @@ TEST_F(RenderTextureTest, CanvasPastTheImageBoundIsEmptyAndTraced) {
     EXPECT_EQ(tall->fractionBelowAlpha(1), 0.f);
     EXPECT_TRUE(Image::fits(Image::kMaxSide, 4096));
     EXPECT_FALSE(Image::fits(Image::kMaxSide, Image::kMaxSide));
+}
+
+// Records the canvas calls a canvas makes of the installed canvas backend, drawing in software.
+class CanvasLog : public PixmanBackend {
+public:
+    void drawCanvas(const DrawList& list, const Affine& toPixels, Image& canvas) override {
+        calls.emplace_back("draw");
+        execute(list, toPixels, canvas);
+    }
+    void readCanvas(Image& /*canvas*/) override { calls.emplace_back("read"); }
+    void canvasWritten(const Image& /*canvas*/) override { calls.emplace_back("written"); }
+    std::vector<std::string> calls;
+};
+
+TEST_F(RenderTextureTest, CanvasesDrawThroughTheCanvasBackendAndReadBackBeforePixelsAreRead) {
+    auto log = std::make_shared<CanvasLog>();
+    Renderer::setCanvasBackend(log);
+    auto canvas = RenderTexture::create(8, 8);
+    Renderer::setCanvasBackend(nullptr);
+    canvas->clear(1.f, 1.f, 1.f, 1.f);
+    auto brush = Sprite::create(solidPng("brush.png", 2, 2, kRed));
+    canvas->eraseDabs(*brush, {Vec2(4.f, 4.f)});
+    EXPECT_EQ(canvas->alphaAt(4, 4), 0);
+    EXPECT_FLOAT_EQ(canvas->fractionBelowAlpha(1), 4.f / 64.f);
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"written", "draw", "read", "read"}));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/host/FileUtils.h"
 #include "engine/host/Log.h"
 #include "engine/render/DrawList.h"
+#include "engine/render/PixmanBackend.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextureCache.h"
 #include "support/TempDir.h"
@@ -503,8 +504,8 @@ TEST_F(RendererTest, TrimmedImagesDrawAsTheWholeImage) {
             for (int x = 0; x < 64; ++x) {
                 const Argb a = unpack(frames[0].pixel(x, y));
                 const Argb b = unpack(frames[1].pixel(x, y));
-                worst = std::max({worst, std::abs(a.a - b.a), std::abs(a.r - b.r), std::abs(a.g - b.g),
-                                  std::abs(a.b - b.b)});
+                worst = std::max(
+                    {worst, std::abs(a.a - b.a), std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
             }
         EXPECT_LE(worst, c.tolerance) << c.name;
     }
@@ -531,6 +532,70 @@ TEST_F(RendererTest, ImagesDecodedAheadAreTheOnesDrawn) {
     swapped->setTexture("ahead3.png");
     Sprite::finishLoads();
     EXPECT_EQ(render(root, 24, 4).pixel(1, 1), kGreen);
+}
+
+// A sprite with a frame of its own: its draw() override is the one path, so both its frame and its image show.
+class FramedSprite : public Sprite {
+public:
+    explicit FramedSprite(const std::string& file) : Sprite(file) {}
+    void draw(DrawList& list, const Affine& world, std::uint8_t opacity) const override {
+        Quad frame = nodeQuad(*this, world * Affine::translation(-1.f, -1.f), opacity);
+        frame.size = Size(getContentSize().width + 2.f, getContentSize().height + 2.f);
+        frame.fill = Color4B{0, 255, 0, 255};
+        frame.tint = Color3B::WHITE;
+        list.add(frame);
+        Sprite::draw(list, world, opacity);
+    }
+};
+
+TEST_F(RendererTest, SpriteSubclassesDrawThroughTheirOwnOverride) {
+    const std::string red = solidPng("red.png", 2, 2, kRed);
+    Node root;
+    auto* framed = root.addChild(std::make_unique<FramedSprite>(red));
+    framed->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    framed->setPosition(1.f, 1.f);
+    const Image out = render(root, 4, 4);
+    EXPECT_EQ(out.pixel(0, 0), kGreen);  // the frame around the image
+    EXPECT_EQ(out.pixel(3, 3), kGreen);
+    EXPECT_EQ(out.pixel(1, 1), kRed);  // the image over it
+    EXPECT_EQ(out.pixel(2, 2), kRed);
+}
+
+// Counts what a renderer asks of its backend, drawing in software.
+class CountingBackend : public RenderBackend {
+public:
+    [[nodiscard]] const char* name() const override { return "counting"; }
+    void execute(const DrawList& list, const Affine& toPixels, Image& target) override {
+        ++executes;
+        software.execute(list, toPixels, target);
+    }
+    void drawCanvas(const DrawList& list, const Affine& toPixels, Image& canvas) override {
+        ++canvasDraws;
+        software.execute(list, toPixels, canvas);
+    }
+    void readCanvas(Image& /*canvas*/) override { ++canvasReads; }
+    int executes = 0;
+    int canvasDraws = 0;
+    int canvasReads = 0;
+    PixmanBackend software;
+};
+
+TEST_F(RendererTest, FramesAndCanvasesGoToTheirBackendTargets) {
+    auto counting = std::make_shared<CountingBackend>();
+    Director::getInstance()->setView(std::make_unique<View>(Size(4.f, 4.f), "test"));
+    auto scene = Scene::create();
+    place(*scene, solidPng("red.png", 2, 2, kRed), 0.f, 0.f);
+    Renderer renderer(counting);
+    const Image& frame = renderer.drawFrame(scene.get(), *Director::getInstance()->getView());
+    EXPECT_EQ(frame.pixel(0, 3), kRed);
+    EXPECT_EQ(frame.pixel(3, 0), kBlack);
+    EXPECT_EQ(counting->executes, 1);  // the frame target draws through execute on the base's own image
+    EXPECT_EQ(counting->stats().quads, 1u);
+
+    Image canvas(4, 4);
+    renderer.drawCanvas(*scene, Affine::identity(), Affine{1.f, 0.f, 0.f, -1.f, 0.f, 4.f}, canvas);
+    EXPECT_EQ(counting->canvasDraws, 1);
+    EXPECT_EQ(canvas.pixel(1, 2), kRed);
 }
 
 }  // namespace

@@ -236,3 +236,46 @@ TEST(HostScriptTest, TexturesOfAGoneSceneAreLetGo) {
     ASSERT_TRUE(runner.runLine("shot " + dir.path() + "/main.png", error)) << error;
     EXPECT_TRUE(cache->contains("MS_Bg.png"));
 }
+
+// `points SPACE` makes one script play at every window size: a point given as the game places an item lands on
+// that item wherever the window puts it. On a 1080x2340 phone the game layer sits 125.33 units up, view-relative
+// items stretch over 1386.67 units of height, and items near the top come 40 units lower again.
+TEST(HostScriptTest, PointSpacesPlaceTouchesWhereTheGamePlacesItsItems) {
+    struct Case {
+        const char* space;
+        engine::Vec2 world;  // where the design point (100, 200) lands
+    };
+    const float stretch = 1386.6666f / 1136.f;
+    const Case cases[] = {
+        {"world", {100.f, 200.f}},
+        {"game", {100.f, 200.f + 125.3333f}},
+        {"view", {100.f, 200.f * stretch}},
+        {"view-top", {100.f, 200.f * stretch - 40.f}},
+        // A child of an item placed view-relative at (320, 25) keeps its offset from the item.
+        {"view 320 25", {100.f, 25.f * stretch + 175.f}},
+        {"view 0 1136", {100.f, 1136.f * stretch - 936.f}},
+    };
+    for (const Case& c : cases) {
+        TempDir data;
+        desktop::Options options = headless(data.path());
+        options.window = {1080.f, 2340.f};
+        std::ostringstream out;
+        desktop::Session session(options);
+        desktop::ScriptRunner runner(session, out);
+        std::string error;
+        ASSERT_TRUE(runner.runLine(std::string("points ") + c.space, error)) << c.space << ": " << error;
+        ASSERT_TRUE(runner.runLine("down 100 200", error)) << c.space << ": " << error;
+        EXPECT_NEAR(session.fingerAt(1).x, c.world.x, 0.01f) << c.space;
+        EXPECT_NEAR(session.fingerAt(1).y, c.world.y, 0.01f) << c.space;
+        // The space holds for every touch command until changed, and `path` moves on from the finger's world point.
+        ASSERT_TRUE(runner.runLine("path 0.1 100 200", error)) << c.space << ": " << error;
+        EXPECT_NEAR(session.fingerAt(1).y, c.world.y, 0.01f) << c.space;
+        ASSERT_TRUE(runner.runLine("up 100 200", error)) << c.space << ": " << error;
+    }
+    for (const char* bad : {"points", "points screen", "points game 1 2", "points view 1", "points world 0 0"}) {
+        TempDir data;
+        const Result r = run(headless(data.path()), std::string(bad) + "\n");
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_NE(r.err.find("script line 1: points"), std::string::npos) << bad << ": " << r.err;
+    }
+}

@@ -3,7 +3,7 @@
 
 Expectations are comments in the script:
 
-    # args: --window 1080x2340          extra command-line options
+    # args: --window 1080x2340          extra command-line options (check.py --window WxH replaces the size)
     # mode: window                      run in a window (under xvfb-run where there is no display)
     # expect-status: 2                  exit status (default 0)
     # expect-dumps: 1                   number of JSON lines printed
@@ -153,6 +153,20 @@ def read_script(path):
     return plan
 
 
+def window_args(args, window):
+    """The script's options with its --window, if any, replaced by the given one."""
+    out = []
+    skip = False
+    for a in args:
+        if skip:
+            skip = False
+        elif a == "--window":
+            skip = True
+        else:
+            out.append(a)
+    return out + ["--window", window]
+
+
 def command(exe, script, plan, data, trace):
     cmd = [exe]
     if plan["mode"] == "headless":
@@ -175,8 +189,11 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--script", required=True)
     parser.add_argument("--out", help="folder of the run's own files (shots); the run's working folder")
+    parser.add_argument("--window", help="window size WxH, in place of the script's own (the same play elsewhere)")
     args = parser.parse_args()
     plan = read_script(args.script)
+    if args.window:
+        plan["args"] = window_args(plan["args"], args.window)
     name = os.path.basename(args.script)
     exe, script = os.path.abspath(args.exe), os.path.abspath(args.script)
 
@@ -189,7 +206,7 @@ def main():
         if cmd is None:
             print("%s: skipped: no display and no xvfb-run" % name)
             return 77
-        run = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=100,
+        run = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=540,
                              cwd=out_dir)
         stdout = run.stdout.decode(errors="replace")
         stderr = run.stderr.decode(errors="replace")

@@ -1,20 +1,9 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <map>
-#include <random>
 #include <set>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/store/UserDefault.h"
@@ -25,7 +14,6 @@ using hostkills::indexOf;
 using hostkills::killedBySigkill;
 using hostkills::Launch;
 using hostkills::launch;
-using hostkills::spinFor;
 using hostkills::waitFor;
 using testing_support::TempDir;
 
@@ -105,62 +93,43 @@ void expectComplete(const std::string& dataDir, bool withAdLists, const std::str
 }  // namespace
 
 // A child swiping the app away during its very first second must not leave items locked for good. Real kills
-// from outside, each at a moment of the test's choosing while the first-launch defaults are being written (a
-// millisecond or two, longer in slower builds): the launch marks its first write of the defaults on a pipe,
-// the test waits a random while and kills it. The keys the store holds right after each kill show where it
-// fell; the span of the random wait halves after each kill that came too late.
+// from outside while the first-launch defaults are being written: the launch stops right after a chosen write
+// of the defaults (the first, the second, one in the middle, the last) and waits there, its batch open, until
+// the test kills it. The store then holds what came before the defaults and nothing of them, and the next
+// launch completes them.
 TEST(FirstLaunchKillTest, KillsDuringTheFirstLaunchDefaultsAreCompletedByTheNext) {
-    // Which write begins the defaults, and the keys a complete launch holds once they are in.
+    // Which writes are the defaults, and the keys a launch holds just before them.
     TempDir reference;
     ASSERT_EQ(waitFor(launch(reference.path(), {"", reference.path() + "/trace.txt", 0})), 0);
     const std::vector<std::string> writes = hostkills::keysOf(hostkills::writesOf(reference.path() + "/trace.txt"));
     const std::size_t blockStart = indexOf(writes, "isGameLaunchFirstTime");
     const std::size_t blockEnd = indexOf(writes, "Level_Open_18");
-    ASSERT_LT(blockStart, blockEnd);
+    ASSERT_LT(blockStart + 2, blockEnd);
     ASSERT_LT(blockEnd, writes.size());
-    const std::size_t keysWithDefaults =
-        std::set<std::string>(writes.begin(), writes.begin() + static_cast<std::ptrdiff_t>(blockEnd) + 1).size();
+    const std::size_t keysBefore =
+        std::set<std::string>(writes.begin(), writes.begin() + static_cast<std::ptrdiff_t>(blockStart)).size();
 
-    constexpr int kRequiredInside = 5;
-    constexpr int kMaxRounds = 30;
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<double> share(0.0, 1.0);
-    double spread = 2000.0;  // microseconds
-    int inside = 0;
-    std::ostringstream landed;
-    for (int round = 0; round < kMaxRounds && inside < kRequiredInside; ++round) {
-        const std::string what = "round " + std::to_string(round);
+    // Writes are counted from 1: the defaults are writes blockStart + 1 to blockEnd + 1.
+    for (const std::size_t n : {blockStart + 1, blockStart + 2, (blockStart + blockEnd) / 2 + 1, blockEnd + 1}) {
+        const std::string what = "killed from outside after write " + std::to_string(n) + " (" + writes[n - 1] + ")";
         TempDir dir;
-        int mark[2];
-        ASSERT_EQ(::pipe(mark), 0);
-        const double at = spread * share(rng);
-        const pid_t pid = launch(dir.path(), {"", "", 0, static_cast<long>(blockStart) + 1, mark});
-        ::close(mark[1]);
-        char byte = 0;
-        const bool marked = ::read(mark[0], &byte, 1) == 1;
-        ::close(mark[0]);
-        if (marked) spinFor(std::chrono::microseconds(static_cast<long>(at)));
-        kill(pid, SIGKILL);
-        waitFor(pid);
-        ASSERT_TRUE(marked) << what;
+        const pid_t pid = hostkills::launchHeldAt(dir.path(), static_cast<long>(n));
+        ASSERT_GT(pid, 0) << what << ": the launch ended before that write";
+        ASSERT_TRUE(killedBySigkill(hostkills::killAndWait(pid))) << what;
 
         const Held held = inspect(dir.path());
-        landed << static_cast<long>(at) << "us:" << held.keys << " ";
         expectWholeBlocks(held, what);
-        EXPECT_GT(held.keys, 0u) << what;
-        if (held.keys >= keysWithDefaults)
-            spread *= 0.5;  // the defaults were in: kill sooner
-        else
-            ++inside;
+        EXPECT_EQ(held.itemKeys, 0u) << what << ": the kill fell inside the defaults, none may be stored";
+        EXPECT_FALSE(held.marker) << what;
+        EXPECT_EQ(held.keys, keysBefore) << what;
+
         ASSERT_EQ(waitFor(launch(dir.path())), 0) << what;
         expectComplete(dir.path(), false, what);
     }
-    EXPECT_GE(inside, kRequiredInside) << "kills that fell while the defaults were being written; delay:keys "
-                                       << landed.str() << "(" << keysWithDefaults << " keys with the defaults)";
 }
 
-// The same, deterministically: the process is killed right after a chosen store write, at every stage of a
-// first launch up to the splash screen's ad lists.
+// The process kills itself right after a chosen store write, at every stage of a first launch up to the
+// splash screen's ad lists.
 TEST(FirstLaunchKillTest, AKillAfterAnyStoreWriteIsCompletedByTheNext) {
     TempDir scripts;
     const std::string script = scripts.path() + "/splash.script";

@@ -213,8 +213,9 @@ TEST_P(ItemPanelTest, ARewardFreesTheSixteenKeysOfThePendingCategoryOnly) {
     session->tap(centreOf(panel->item(0, 2)));
     EXPECT_TRUE(panel->popupOpen());
     EXPECT_EQ(panel->unlockPopup()->getScale(), 1.f);
+    const std::size_t asked = traceCount("host showRewardAd");
     tapYes();
-    EXPECT_TRUE(traced("RewardAd") || traced("showRewarded") || traced("host "));
+    EXPECT_EQ(traceCount("host showRewardAd"), asked + 1);
     openCategory(1);
     HostCallbacks::rewardAdShowDone();
     session->wait(0.1);
@@ -277,6 +278,7 @@ TEST_P(ItemPanelTest, AFailedOrSilentAdUnlocksNothingAndThePanelStaysUsable) {
 TEST_P(ItemPanelTest, OfflineShowsTheNoConnectionPopupAndAsksForNoAd) {
     panel = open();
     session->host().online = false;
+    const std::size_t connectivity = traceCount("host internetConnected");
     const std::size_t hostCalls = traceCount("host ");
     session->tap(centreOf(panel->item(0, 2)));
     session->wait(0.6);
@@ -291,10 +293,11 @@ TEST_P(ItemPanelTest, OfflineShowsTheNoConnectionPopupAndAsksForNoAd) {
     EXPECT_EQ(panel->noConnectionPopup()->getScale(), 0.f);
     EXPECT_FALSE(panel->popupOpen());
     EXPECT_TRUE(panel->itemStrip(0)->isTouchEnabled());
-    // Only the connectivity question reached the host.
-    EXPECT_EQ(traceCount("host ") - hostCalls,
-              traceCount("internetConnected") > 0 ? traceCount("host ") - hostCalls : 0u);
-    EXPECT_FALSE(traced("RewardAdShow"));
+    // Only the connectivity question reached the host: no ad of either network was asked for.
+    EXPECT_EQ(traceCount("host internetConnected"), connectivity + 1);
+    EXPECT_EQ(traceCount("host ") - hostCalls, 1u);
+    EXPECT_EQ(traceCount("host showRewardAd"), 0u);
+    EXPECT_EQ(traceCount("host displayAppLovinRewardAd"), 0u);
 }
 
 TEST_P(ItemPanelTest, ALockedItemTappedWhileThePopupShrinksOpensItAgainForGood) {

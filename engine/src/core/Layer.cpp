@@ -1,5 +1,6 @@
 #include "engine/core/Layer.h"
 
+#include "engine/core/CoreDrawer.h"
 #include "engine/core/Director.h"
 
 namespace engine {
@@ -18,6 +19,10 @@ LayerColor::LayerColor(const Color4B& color, float width, float height) {
 std::unique_ptr<LayerColor> LayerColor::create(const Color4B& color) {
     const Size s = Director::getInstance()->getVisibleSize();
     return std::make_unique<LayerColor>(color, s.width, s.height);
+}
+
+void LayerColor::draw(DrawList& list, const Affine& world, std::uint8_t opacity) const {
+    if (coreDrawer().layerColor != nullptr) coreDrawer().layerColor(*this, list, world, opacity);
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/ImageInfo.h"
+#include "engine/core/CoreDrawer.h"
 #include "engine/core/ImageLoader.h"
 #include "engine/host/FileUtils.h"
 #include "engine/host/Log.h"
@@ -75,6 +76,10 @@ void Sprite::finishLoads() {
         }
         sprite->m_drawn = DrawnTexture{std::move(image), sprite->m_file};
     }
+}
+
+void Sprite::draw(DrawList& list, const Affine& world, std::uint8_t opacity) const {
+    if (coreDrawer().sprite != nullptr) coreDrawer().sprite(*this, list, world, opacity);
 }
 
 }  // namespace engine

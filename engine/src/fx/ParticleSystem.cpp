@@ -302,6 +302,58 @@ std::unique_ptr<ParticleSystem> ParticleSystem::create(const ParticleConfig& con
     return system;
 }
 
+// What one particle file holds, parsed once and shared by every emitter of the file while its text stays the
+// same. The embedded image, decoded on first need, is kept here too: a stream that inflates to nothing usable
+// (a gzip bomb) is inflated once, not once an emitter.
+struct ParticleSystem::ParsedFile {
+    std::string text;
+    bool parsed = false;
+    ParticleConfig config;
+    bool imageDecoded = false;
+    std::shared_ptr<Image> image;
+};
+
+namespace {
+
+ParticleSystem::FileStats g_fileStats;
+
+std::string readPlistText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string xml;
+    if (!in) return xml;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size <= 0 || static_cast<std::size_t>(size) > kMaxPlistBytes) return xml;
+    xml.resize(static_cast<std::size_t>(size));
+    in.read(xml.data(), size);
+    if (!in) xml.clear();
+    return xml;
+}
+
+}  // namespace
+
+ParticleSystem::FileStats ParticleSystem::fileStats() {
+    return g_fileStats;
+}
+
+// One entry per full path: a file whose text changed is parsed again and replaces its entry.
+std::shared_ptr<ParticleSystem::ParsedFile> ParticleSystem::parsedFile(const std::string& path) {
+    static std::map<std::string, std::shared_ptr<ParsedFile>> files;
+    std::string xml = readPlistText(path);
+    std::shared_ptr<ParsedFile>& entry = files[path];
+    if (entry && entry->text == xml) return entry;
+    auto fresh = std::make_shared<ParsedFile>();
+    std::string error;
+    if (!xml.empty()) {
+        ++g_fileStats.parses;
+        fresh->parsed = parseConfig(xml, fresh->config, error);
+    }
+    fresh->text = std::move(xml);
+    entry = fresh;
+    return fresh;
+}
+
 void ParticleSystem::load(const std::string& file) {
     m_file = file;
     const std::string path = FileUtils::getInstance()->fullPathForFilename(file);
@@ -309,29 +361,16 @@ void ParticleSystem::load(const std::string& file) {
         trace("asset-missing", file);
         return;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::string xml;
-    if (in) {
-        in.seekg(0, std::ios::end);
-        const std::streamoff size = in.tellg();
-        in.seekg(0, std::ios::beg);
-        if (size > 0 && static_cast<std::size_t>(size) <= kMaxPlistBytes) {
-            xml.resize(static_cast<std::size_t>(size));
-            in.read(xml.data(), size);
-            if (!in) xml.clear();
-        }
-    }
-    ParticleConfig config;
-    std::string error;
-    if (xml.empty() || !parseConfig(xml, config, error)) {
+    const std::shared_ptr<ParsedFile> parsed = parsedFile(path);
+    if (!parsed->parsed) {
         trace("asset-bad", file);
         return;
     }
-    m_config = std::move(config);
-    apply(m_config, loadTexture(path));
+    m_config = parsed->config;
+    apply(m_config, loadTexture(path, *parsed));
 }
 
-std::shared_ptr<const Image> ParticleSystem::loadTexture(const std::string& plistPath) {
+std::shared_ptr<const Image> ParticleSystem::loadTexture(const std::string& plistPath, ParsedFile& parsed) {
     TextureCache* cache = TextureCache::getInstance();
     const std::string& name = m_config.textureFileName;
     if (!name.empty()) {
@@ -345,16 +384,19 @@ std::shared_ptr<const Image> ParticleSystem::loadTexture(const std::string& plis
         if (!name.empty()) trace("asset-missing", name);
         return nullptr;
     }
-    // Embedded images belong to their plist: two files may embed different images under one name.
-    const std::string key = "particle:" + plistPath + "#" + name;
-    if (cache->contains(key)) return cache->image(key);
-    std::shared_ptr<Image> image = decodeEmbedded(m_config.textureImageData);
-    if (!image) {
+    if (!parsed.imageDecoded) {
+        parsed.imageDecoded = true;
+        ++g_fileStats.imageDecodes;
+        parsed.image = decodeEmbedded(m_config.textureImageData);
+    }
+    if (!parsed.image) {
         trace("asset-bad", m_file);
         return nullptr;
     }
-    cache->addImage(key, image);
-    return image;
+    // Embedded images belong to their plist: two files may embed different images under one name.
+    const std::string key = "particle:" + plistPath + "#" + name;
+    if (!cache->contains(key) || cache->image(key) != parsed.image) cache->addImage(key, parsed.image);
+    return parsed.image;
 }
 
 void ParticleSystem::apply(const ParticleConfig& config, std::shared_ptr<const Image> texture) {

@@ -17,7 +17,7 @@ std::uint8_t unitToByte(float v) {
 
 RenderTexture::RenderTexture(int width, int height)
     : m_image(std::make_shared<Image>(std::max(0, width), std::max(0, height))),
-      m_renderer(std::make_unique<Renderer>()) {
+      m_renderer(std::make_unique<Renderer>(Renderer::canvasBackend())) {
     static unsigned s_serial = 0;
     m_cacheName = "canvas:" + std::to_string(++s_serial);
     setAnchorPoint(Vec2::ANCHOR_MIDDLE);
@@ -31,6 +31,21 @@ void RenderTexture::clear(const Color4F& color) {
     const std::uint8_t a = unitToByte(color.a);
     auto premul = [a](float c) { return static_cast<std::uint8_t>((unsigned{unitToByte(c)} * a + 127) / 255); };
     m_image->fill(packArgb(a, premul(color.r), premul(color.g), premul(color.b)));
+    m_renderer->backend().canvasWritten(*m_image);
+}
+
+void RenderTexture::readBack() const {
+    m_renderer->backend().readCanvas(*m_image);
+}
+
+const Image& RenderTexture::getImage() const {
+    readBack();
+    return *m_image;
+}
+
+std::shared_ptr<const Image> RenderTexture::getSharedImage() const {
+    readBack();
+    return m_image;
 }
 
 Affine RenderTexture::canvasToPixels() const {
@@ -46,7 +61,7 @@ void RenderTexture::visitNode(const Node& node) {
     const Node* parent = node.getParent();
     const Affine parentToCanvas = parent != nullptr ? parent->getNodeToWorldTransform() : Affine::identity();
     if (!m_drawing) {
-        m_renderer->draw(node, parentToCanvas, canvasToPixels(), *m_image);
+        m_renderer->drawCanvas(node, parentToCanvas, canvasToPixels(), *m_image);
         return;
     }
     // Keep one tree order across the whole batch, so ties in global z draw in visiting order.
@@ -67,7 +82,7 @@ void RenderTexture::renderNow() {
 
 void RenderTexture::flush() {
     if (m_batch.quads.empty()) return;
-    m_renderer->execute(m_batch, canvasToPixels(), *m_image);
+    m_renderer->executeCanvas(m_batch, canvasToPixels(), *m_image);
     m_batch.quads.clear();
 }
 
@@ -181,16 +196,18 @@ void RenderTexture::dabs(const Sprite& brush, const std::vector<Vec2>& points, c
         list.add(q);
     }
     flush();
-    m_renderer->execute(list, canvasToPixels(), *m_image);
+    m_renderer->executeCanvas(list, canvasToPixels(), *m_image);
 }
 
 std::uint32_t RenderTexture::readPixel(int x, int y) const {
+    readBack();
     const int row = m_image->height() - 1 - y;
     if (x < 0 || x >= m_image->width() || row < 0 || row >= m_image->height()) return 0;
     return m_image->pixel(x, row);
 }
 
 float RenderTexture::fractionBelowAlpha(const Rect& rect, std::uint8_t threshold) const {
+    readBack();
     // Pixels whose centre lies inside the rectangle count.
     const int x0 = std::max(0, static_cast<int>(std::ceil(rect.getMinX() - 0.5f)));
     const int x1 = std::min(m_image->width(), static_cast<int>(std::ceil(rect.getMaxX() - 0.5f)));

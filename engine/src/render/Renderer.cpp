@@ -19,7 +19,7 @@ void walk(const Node& node, const Affine& parentToWorld, DrawList& list) {
     const std::uint8_t opacity = node.getDisplayedOpacity();
     const std::vector<Node*>& children = node.getChildren();
     if (children.empty()) {
-        drawOwnContent(node, list, world, opacity);
+        node.draw(list, world, opacity);
         return;
     }
     // The node's own drawing is not clipped by the clip it sets for its children.
@@ -29,20 +29,21 @@ void walk(const Node& node, const Affine& parentToWorld, DrawList& list) {
     std::size_t i = 0;
     for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) walk(*children[i], world, list);
     list.clip = outer;
-    drawOwnContent(node, list, world, opacity);
+    node.draw(list, world, opacity);
     list.clip = inner;
     for (; i < children.size(); ++i) walk(*children[i], world, list);
     node.endChildren(list);
 }
 }  // namespace
 
-Renderer::Renderer() : Renderer(std::make_unique<PixmanBackend>()) {}
+Renderer::Renderer() : Renderer(std::make_shared<PixmanBackend>()) {}
 
-Renderer::Renderer(std::unique_ptr<RenderBackend> backend) : m_backend(std::move(backend)) {}
+Renderer::Renderer(std::shared_ptr<RenderBackend> backend) : m_backend(std::move(backend)) {}
 
 Renderer::~Renderer() = default;
 
 void Renderer::collect(const Node& root, const Affine& parentToWorld, DrawList& list) {
+    ensureCoreDrawer();
     walk(root, parentToWorld, list);
 }
 
@@ -56,35 +57,81 @@ Affine Renderer::worldToPixels(const View& view) {
     return {s, 0.f, 0.f, -s, 0.f, std::round(view.getFrameSize().height)};
 }
 
-const Image& Renderer::drawFrame(const Scene* scene, const View& view) {
-    const int w = static_cast<int>(std::lround(view.getFrameSize().width));
-    const int h = static_cast<int>(std::lround(view.getFrameSize().height));
-    if (m_frame.width() != w || m_frame.height() != h) m_frame = Image(w, h);
-    m_frame.fill(kClearColor);
+void Renderer::drawScene(const Scene* scene, const View& view) {
+    drawScene(scene, view, static_cast<int>(std::lround(view.getFrameSize().width)),
+              static_cast<int>(std::lround(view.getFrameSize().height)));
+}
+
+void Renderer::drawScene(const Scene* scene, const View& view, int width, int height) {
+    m_backend->beginFrame(width, height, kClearColor);
     if (scene != m_lastScene) {
         TextureCache::getInstance()->purgeUnused();
         m_lastScene = scene;
     }
-    if (scene != nullptr) draw(*scene, Affine::identity(), worldToPixels(view), m_frame);
-    return m_frame;
+    if (scene == nullptr) return;
+    const Size& frame = view.getFrameSize();
+    const float fitX = static_cast<float>(width) / frame.width;
+    const float fitY = static_cast<float>(height) / frame.height;
+    const Affine fit = fitX == 1.f && fitY == 1.f ? Affine::identity() : Affine::scaling(fitX, fitY);
+    collectSorted(*scene, Affine::identity());
+    m_backend->drawFrame(m_list, fit * worldToPixels(view));
+    // Drop the image references now so the cache sees the true use counts between frames.
+    m_list.quads.clear();
+}
+
+const Image& Renderer::drawFrame(const Scene* scene, const View& view) {
+    drawScene(scene, view);
+    return m_backend->readFrame();
 }
 
 Image Renderer::renderFrame(const Scene* scene, const View& view) {
     return drawFrame(scene, view);
 }
 
-void Renderer::draw(const Node& root, const Affine& parentToWorld, const Affine& toPixels, Image& target) {
+void Renderer::collectSorted(const Node& root, const Affine& parentToWorld) {
     m_list.quads.clear();
     m_list.clip.reset();
     collect(root, parentToWorld, m_list);
-    execute(m_list, toPixels, target);
-    // Drop the image references now so the cache sees the true use counts between frames.
+    sortByGlobalZ(m_list);
+}
+
+void Renderer::draw(const Node& root, const Affine& parentToWorld, const Affine& toPixels, Image& target) {
+    collectSorted(root, parentToWorld);
+    m_backend->execute(m_list, toPixels, target);
     m_list.quads.clear();
 }
 
 void Renderer::execute(DrawList& list, const Affine& toPixels, Image& target) {
     sortByGlobalZ(list);
     m_backend->execute(list, toPixels, target);
+}
+
+void Renderer::drawCanvas(const Node& root, const Affine& parentToWorld, const Affine& toPixels, Image& canvas) {
+    collectSorted(root, parentToWorld);
+    m_backend->drawCanvas(m_list, toPixels, canvas);
+    m_list.quads.clear();
+}
+
+void Renderer::executeCanvas(DrawList& list, const Affine& toPixels, Image& canvas) {
+    sortByGlobalZ(list);
+    m_backend->drawCanvas(list, toPixels, canvas);
+}
+
+namespace {
+std::shared_ptr<RenderBackend>& installedCanvasBackend() {
+    static std::shared_ptr<RenderBackend> backend;
+    return backend;
+}
+}  // namespace
+
+std::shared_ptr<RenderBackend> Renderer::canvasBackend() {
+    std::shared_ptr<RenderBackend>& backend = installedCanvasBackend();
+    if (!backend) backend = std::make_shared<PixmanBackend>();
+    return backend;
+}
+
+void Renderer::setCanvasBackend(std::shared_ptr<RenderBackend> backend) {
+    installedCanvasBackend() = std::move(backend);
 }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "render/SpriteDraw.h"
 
+#include "engine/core/CoreDrawer.h"
 #include "engine/core/Layer.h"
 #include "engine/core/Sprite.h"
 #include "engine/render/DrawList.h"
@@ -34,14 +35,12 @@ void drawLayerColor(const LayerColor& layer, DrawList& list, const Affine& world
 
 }  // namespace
 
-void drawOwnContent(const Node& node, DrawList& list, const Affine& world, std::uint8_t opacity) {
-    if (const auto* sprite = dynamic_cast<const Sprite*>(&node)) {
-        drawSprite(*sprite, list, world, opacity);
-    } else if (const auto* layer = dynamic_cast<const LayerColor*>(&node)) {
-        drawLayerColor(*layer, list, world, opacity);
-    } else {
-        node.draw(list, world, opacity);
-    }
+void ensureCoreDrawer() {
+    static const bool installed = [] {
+        installCoreDrawer(CoreDrawer{&drawSprite, &drawLayerColor});
+        return true;
+    }();
+    (void)installed;
 }
 
 }  // namespace engine

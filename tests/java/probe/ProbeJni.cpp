@@ -2,11 +2,14 @@
 // in the same VM and start its operations. Called on the engine thread only, except the log capture.
 #include <jni.h>
 
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "JavaAudio.h"
 #include "bridge/NativeAdNetwork.h"
 #include "bridge/NativeBridge.h"
 #include "engine/audio/SoundPlayer.h"
@@ -20,6 +23,14 @@ namespace {
 
 std::mutex g_logMutex;
 std::string g_log;
+
+// Sound backends the test drives directly, by handle.
+std::map<jlong, std::unique_ptr<android_host::JavaAudio>> g_audios;
+jlong g_nextAudio = 1;
+
+android_host::JavaAudio& audioOf(jlong handle) {
+    return *g_audios.at(handle);
+}
 
 std::string toString(JNIEnv* env, jstring s) {
     const char* chars = env->GetStringUTFChars(s, nullptr);
@@ -128,6 +139,50 @@ JNIEXPORT void JNICALL PROBE(exitGame)(JNIEnv*, jclass) {
 
 JNIEXPORT void JNICALL PROBE(openURL)(JNIEnv* env, jclass, jstring url) {
     engine::openURL(toString(env, url));
+}
+
+JNIEXPORT jstring JNICALL PROBE(sceneName)(JNIEnv* env, jclass) {
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    return env->NewStringUTF(scene ? scene->sceneName().c_str() : "");
+}
+
+// A sound backend of its own over any class, driven call by call.
+JNIEXPORT jlong JNICALL PROBE(audioOpen)(JNIEnv* env, jclass, jstring classPath, jstring folder) {
+    jclass cls = env->FindClass(toString(env, classPath).c_str());
+    if (!cls) return 0;
+    const jlong handle = g_nextAudio++;
+    g_audios[handle] = std::make_unique<android_host::JavaAudio>(env, cls, toString(env, folder));
+    env->DeleteLocalRef(cls);
+    return handle;
+}
+
+JNIEXPORT void JNICALL PROBE(audioClose)(JNIEnv*, jclass, jlong audio) {
+    g_audios.erase(audio);
+}
+
+JNIEXPORT void JNICALL PROBE(audioPlayMusic)(JNIEnv* env, jclass, jlong audio, jstring path, jboolean loop) {
+    audioOf(audio).playMusic(toString(env, path), loop);
+}
+
+JNIEXPORT void JNICALL PROBE(audioSetMusicVolume)(JNIEnv*, jclass, jlong audio, jfloat volume) {
+    audioOf(audio).setMusicVolume(volume);
+}
+
+JNIEXPORT void JNICALL PROBE(audioPlayEffect)(JNIEnv* env, jclass, jlong audio, jint id, jstring path, jboolean loop,
+                                              jfloat volume) {
+    audioOf(audio).playEffect(static_cast<unsigned>(id), toString(env, path), loop, volume);
+}
+
+JNIEXPORT void JNICALL PROBE(audioStopEffect)(JNIEnv*, jclass, jlong audio, jint id) {
+    audioOf(audio).stopEffect(static_cast<unsigned>(id));
+}
+
+JNIEXPORT void JNICALL PROBE(audioStopAll)(JNIEnv*, jclass, jlong audio) {
+    audioOf(audio).stopAllEffects();
+}
+
+JNIEXPORT jboolean JNICALL PROBE(audioIsPlaying)(JNIEnv*, jclass, jlong audio, jint id) {
+    return audioOf(audio).isEffectPlaying(static_cast<unsigned>(id));
 }
 
 JNIEXPORT jboolean JNICALL PROBE(networkCheckFromNativeThread)(JNIEnv*, jclass) {

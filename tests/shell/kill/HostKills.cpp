@@ -53,6 +53,7 @@ pid_t launch(const std::string& dataDir, const Launch& run) {
             ::close(run.markPipe[0]);
             setenv("WS_TEST_MARK_FD", markFd.c_str(), 1);
         }
+        if (run.holdAtMark) setenv("WS_TEST_HOLD_AT_MARK", "1", 1);
         execv(exe.c_str(), argv.data());
         _exit(127);
     }
@@ -67,6 +68,27 @@ int waitFor(pid_t pid) {
 
 bool killedBySigkill(int status) {
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+pid_t launchHeldAt(const std::string& dataDir, long write, Launch run) {
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    run.markWrite = write;
+    run.markPipe = fds;
+    run.holdAtMark = true;
+    const pid_t pid = launch(dataDir, run);
+    ::close(fds[1]);
+    char byte = 0;
+    const bool marked = ::read(fds[0], &byte, 1) == 1;
+    ::close(fds[0]);
+    if (marked) return pid;
+    waitFor(pid);
+    return -1;
+}
+
+int killAndWait(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    return waitFor(pid);
 }
 
 void spinFor(std::chrono::microseconds span) {
@@ -178,38 +200,155 @@ std::string firstLost(const std::vector<Write>& traced, const Keys& held, std::s
     return first;
 }
 
+// What the rounds of one scenario share: the whole run once, where its writes of interest begin, and the
+// checks after each killed run.
+class Rounds {
+public:
+    Rounds(const Scenario& scenario, const std::string& scratch)
+        : m_scenario(scenario),
+          m_dir(scratch + "/" + scenario.name),
+          m_trace(scratch + "/" + scenario.name + ".trace"),
+          m_start(scenario.start.empty() ? Keys{} : openStore(scenario.start).keys) {}
+    Rounds(const Rounds&) = delete;
+    Rounds& operator=(const Rounds&) = delete;
+
+    ~Rounds() {
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+        fs::remove(m_trace, ec);
+        fs::remove(m_trace + ".relaunch", ec);
+    }
+
+    /// The whole run once, without a kill; false (a failure noted) when it cannot serve as the reference.
+    bool prepare() {
+        fresh();
+        if (waitFor(launch(m_dir, {m_scenario.script, m_trace, 0})) != 0) return fail("the run without a kill failed");
+        m_reference = writesOf(m_trace);
+        if (m_scenario.windowFirst.empty()) return true;
+        while (m_window < m_reference.size() && !matches(m_reference[m_window], m_scenario.windowFirst)) ++m_window;
+        return m_window < m_reference.size() || fail("the run never writes " + m_scenario.windowFirst);
+    }
+
+    /// A fresh copy of the start folder, without the last run's trace (a run killed before it opens its trace
+    /// must not leave the last one's behind).
+    void fresh() const {
+        copyFolder(m_scenario.start, m_dir);
+        std::error_code ec;
+        fs::remove(m_trace, ec);
+    }
+
+    /// Where the kill of a run that ended with `status` fell against the writes of interest (-1: before,
+    /// 0: inside, 1: after; kFailed when the round failed) after checking the store it left and its relaunch.
+    static constexpr int kFailed = 2;
+    int judge(const std::string& what, int status) {
+        const bool killed = killedBySigkill(status);
+        if (killed) {
+            ++m_tally.kills;
+        } else if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+            fail(what + ": the run failed by itself (status " + std::to_string(status) + ")");
+            return kFailed;
+        }
+
+        // What the run reported stored is what it would have written anyway, in the same order.
+        const std::vector<Write> traced = writesOf(m_trace);
+        bool ok = traced.size() <= m_reference.size();
+        for (std::size_t i = 0; ok && i < traced.size(); ++i)
+            ok = traced[i].key == m_reference[i].key && traced[i].value == m_reference[i].value;
+        if (!ok) {
+            fail(what + ": the run wrote other keys than the run without a kill");
+            return kFailed;
+        }
+        const Opened held = openStore(m_dir);
+        if (!held.sound) {
+            fail(what + ": " + held.problem);
+            return kFailed;
+        }
+        std::set<std::string> reported;
+        for (const Write& w : traced) reported.insert(w.key);
+        m_tally.keysChecked += reported.size();
+        const long stands = standing(m_start, m_reference, traced.size(), held.keys);
+        if (stands < 0) {
+            std::size_t lost = 0;
+            const std::string first = firstLost(traced, held.keys, lost);
+            m_tally.lostKeys += lost;
+            fail(what + ": the store is not what the reported writes and the ones after them give" +
+                 (first.empty() ? std::string() : ": " + first));
+            return kFailed;
+        }
+        const auto at = static_cast<std::size_t>(stands);
+        const int fell = at <= m_window ? -1 : at < m_reference.size() ? 0 : 1;
+        (fell < 0 ? m_tally.before : fell == 0 ? m_tally.inside : m_tally.after) += 1;
+        if (killed && relaunchKeeps(what, held, traced)) ++m_tally.survived;
+        return fell;
+    }
+
+    [[nodiscard]] const Scenario& scenario() const { return m_scenario; }
+    [[nodiscard]] const std::string& dir() const { return m_dir; }
+    [[nodiscard]] const std::string& trace() const { return m_trace; }
+    [[nodiscard]] std::size_t writes() const { return m_reference.size(); }
+    [[nodiscard]] std::size_t window() const { return m_window; }
+    Tally& tally() { return m_tally; }
+
+    bool fail(const std::string& what) {
+        if (m_tally.failures.size() < 8) m_tally.failures.push_back(what);
+        return false;
+    }
+
+private:
+    // The relaunch opens the store and keeps every value it held, but for what it writes itself as every
+    // launch does; an item unlocked stays unlocked whatever it writes.
+    bool relaunchKeeps(const std::string& what, const Opened& held, const std::vector<Write>& traced) {
+        const std::string relaunchTrace = m_trace + ".relaunch";
+        if (waitFor(launch(m_dir, {m_scenario.relaunch, relaunchTrace})) != 0)
+            return fail(what + ": the relaunch failed");
+        const Opened again = openStore(m_dir);
+        if (!again.sound) return fail(what + " relaunched: " + again.problem);
+        Keys rewritten;
+        for (const Write& w : writesOf(relaunchTrace)) rewritten[w.key] = w.value;
+        std::size_t lost = 0;
+        std::string first;
+        for (const auto& [key, value] : held.keys) {
+            const auto it = again.keys.find(key);
+            if (it != again.keys.end() && it->second == value) continue;
+            const auto re = rewritten.find(key);
+            const bool unlocked = key.find("_Ad_") != std::string::npos && value == "true";
+            if (it != again.keys.end() && re != rewritten.end() && re->second == it->second && !unlocked) continue;
+            ++lost;
+            if (first.empty())
+                first = key + " (" + value + " before, " + (it == again.keys.end() ? "missing" : it->second) + ")";
+        }
+        if (m_scenario.relaunch == m_scenario.script)
+            for (const Write& w : m_reference)
+                if (again.keys.count(w.key) == 0 && ++lost == 1) first = w.key + " (never completed)";
+        m_tally.keysChecked += held.keys.size();
+        if (lost > 0) {
+            m_tally.lostKeys += lost;
+            return fail(what + ": the relaunch lost " + std::to_string(lost) + " keys, first " + first);
+        }
+        if (std::any_of(traced.begin(), traced.end(),
+                        [](const Write& w) { return w.key.find("_Ad_") != std::string::npos && w.value == "true"; }))
+            ++m_tally.unlockedChecked;
+        return true;
+    }
+
+    const Scenario& m_scenario;
+    const std::string m_dir;
+    const std::string m_trace;
+    const Keys m_start;
+    std::vector<Write> m_reference;
+    std::size_t m_window = 0;
+    Tally m_tally;
+};
+
 }  // namespace
 
 Tally runKills(const Scenario& scenario, int rounds, std::uint32_t seed, const std::string& scratch) {
-    Tally tally;
-    auto fail = [&tally](const std::string& what) {
-        if (tally.failures.size() < 8) tally.failures.push_back(what);
-    };
-    const std::string dir = scratch + "/" + scenario.name;
-    const std::string trace = scratch + "/" + scenario.name + ".trace";
-    const Keys start = scenario.start.empty() ? Keys{} : openStore(scenario.start).keys;
-
-    // The whole run once: every write it makes, and where the writes of interest begin.
-    copyFolder(scenario.start, dir);
-    std::error_code removed;
-    fs::remove(trace, removed);
-    if (waitFor(launch(dir, {scenario.script, trace, 0})) != 0) {
-        fail("the run without a kill failed");
-        return tally;
-    }
-    const std::vector<Write> reference = writesOf(trace);
-    std::size_t window = 0;
-    if (!scenario.windowFirst.empty()) {
-        while (window < reference.size() && !matches(reference[window], scenario.windowFirst)) ++window;
-        if (window == reference.size()) {
-            fail("the run never writes " + scenario.windowFirst);
-            return tally;
-        }
-    }
+    Rounds all(scenario, scratch);
+    if (!all.prepare()) return all.tally();
     // The mark: right after that write (counted from 1); 0 for the launch itself.
     long mark = 0;
-    if (scenario.mark == Mark::BeforeWindow) mark = static_cast<long>(window);
-    if (scenario.mark == Mark::AtWindow) mark = static_cast<long>(window) + 1;
+    if (scenario.mark == Mark::BeforeWindow) mark = static_cast<long>(all.window());
+    if (scenario.mark == Mark::AtWindow) mark = static_cast<long>(all.window()) + 1;
 
     // One run killed `delayUs` after its mark (< 0: not killed); its wait status and how long it went on
     // after the mark.
@@ -220,13 +359,10 @@ Tally runKills(const Scenario& scenario, int rounds, std::uint32_t seed, const s
     };
     auto markedRun = [&](double delayUs) {
         Run run;
-        copyFolder(scenario.start, dir);
-        // A run killed before it opens its trace must not leave the last run's behind.
-        std::error_code ec;
-        fs::remove(trace, ec);
+        all.fresh();
         int fds[2];
         if (::pipe(fds) != 0) return run;
-        const pid_t pid = launch(dir, {scenario.script, trace, 0, mark, mark > 0 ? fds : nullptr});
+        const pid_t pid = launch(all.dir(), {scenario.script, all.trace(), 0, mark, mark > 0 ? fds : nullptr});
         ::close(fds[1]);
         char byte = 0;
         run.marked = mark == 0 || ::read(fds[0], &byte, 1) == 1;
@@ -252,105 +388,45 @@ Tally runKills(const Scenario& scenario, int rounds, std::uint32_t seed, const s
     for (int round = 0; round < rounds; ++round) {
         const std::string what = scenario.name + " round " + std::to_string(round);
         const Run run = markedRun(spread * share(rng));
-        const int status = run.status;
         if (!run.marked) {
-            fail(what + ": no mark from the run");
+            all.fail(what + ": no mark from the run");
             continue;
         }
-        const bool killed = killedBySigkill(status);
-        if (killed) {
-            ++tally.kills;
-        } else if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
-            fail(what + ": the run failed by itself (status " + std::to_string(status) + ")");
-            continue;
-        }
-
-        // What the run reported stored is what it would have written anyway, in the same order.
-        const std::vector<Write> traced = writesOf(trace);
-        bool ok = traced.size() <= reference.size();
-        for (std::size_t i = 0; ok && i < traced.size(); ++i)
-            ok = traced[i].key == reference[i].key && traced[i].value == reference[i].value;
-        if (!ok) {
-            fail(what + ": the run wrote other keys than the run without a kill");
-            continue;
-        }
-        const Opened held = openStore(dir);
-        if (!held.sound) {
-            fail(what + ": " + held.problem);
-            continue;
-        }
-        std::set<std::string> reported;
-        for (const Write& w : traced) reported.insert(w.key);
-        tally.keysChecked += reported.size();
-        const long stands = standing(start, reference, traced.size(), held.keys);
-        if (stands < 0) {
-            std::size_t lost = 0;
-            const std::string first = firstLost(traced, held.keys, lost);
-            tally.lostKeys += lost;
-            fail(what + ": the store is not what the reported writes and the ones after them give" +
-                 (first.empty() ? std::string() : ": " + first));
-            continue;
-        }
-        const auto at = static_cast<std::size_t>(stands);
-        if (at <= window) {
-            ++tally.before;
-            if (mark > 0) spread = std::min(spread * 1.15, span * 2);
-        } else if (at < reference.size()) {
-            ++tally.inside;
-            if (mark > 0) spread = std::min(spread * 1.05, span * 2);
-        } else {
-            ++tally.after;
-            if (mark > 0) spread = std::max(spread * 0.75, 20.0);
-        }
-        if (!killed) continue;
-
-        // The relaunch opens the store and keeps every value it held, but for what it writes itself as every
-        // launch does; an item unlocked stays unlocked whatever it writes.
-        const std::string relaunchTrace = trace + ".relaunch";
-        if (waitFor(launch(dir, {scenario.relaunch, relaunchTrace})) != 0) {
-            fail(what + ": the relaunch failed");
-            continue;
-        }
-        const Opened again = openStore(dir);
-        if (!again.sound) {
-            fail(what + " relaunched: " + again.problem);
-            continue;
-        }
-        Keys rewritten;
-        for (const Write& w : writesOf(relaunchTrace)) rewritten[w.key] = w.value;
-        std::size_t lost = 0;
-        std::string first;
-        for (const auto& [key, value] : held.keys) {
-            const auto it = again.keys.find(key);
-            if (it != again.keys.end() && it->second == value) continue;
-            const auto re = rewritten.find(key);
-            const bool unlocked = key.find("_Ad_") != std::string::npos && value == "true";
-            if (it != again.keys.end() && re != rewritten.end() && re->second == it->second && !unlocked) continue;
-            ++lost;
-            if (first.empty())
-                first = key + " (" + value + " before, " + (it == again.keys.end() ? "missing" : it->second) + ")";
-        }
-        if (scenario.relaunch == scenario.script)
-            for (const Write& w : reference)
-                if (again.keys.count(w.key) == 0 && ++lost == 1) first = w.key + " (never completed)";
-        tally.keysChecked += held.keys.size();
-        if (lost > 0) {
-            tally.lostKeys += lost;
-            fail(what + ": the relaunch lost " + std::to_string(lost) + " keys, first " + first);
-            continue;
-        }
-        if (std::any_of(traced.begin(), traced.end(),
-                        [](const Write& w) { return w.key.find("_Ad_") != std::string::npos && w.value == "true"; }))
-            ++tally.unlockedChecked;
-        ++tally.survived;
+        const int fell = all.judge(what, run.status);
+        // From a write mark the spread adapts so that kills fall before, inside and after the writes of
+        // interest.
+        if (mark == 0 || fell == Rounds::kFailed) continue;
+        if (fell < 0) spread = std::min(spread * 1.15, span * 2);
+        if (fell == 0) spread = std::min(spread * 1.05, span * 2);
+        if (fell > 0) spread = std::max(spread * 0.75, 20.0);
     }
     const double elapsed = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - began).count();
-    tally.microsecondsPerRound = rounds > 0 ? elapsed / rounds : 0;
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-    fs::remove(trace, ec);
-    fs::remove(trace + ".relaunch", ec);
-    return tally;
+    all.tally().microsecondsPerRound = rounds > 0 ? elapsed / rounds : 0;
+    return all.tally();
+}
+
+Tally runHeldKills(const Scenario& scenario, int rounds, const std::string& scratch) {
+    Rounds all(scenario, scratch);
+    if (!all.prepare() || rounds <= 0) return all.tally();
+    const long first = std::max(1L, static_cast<long>(all.window()));
+    const long last = static_cast<long>(all.writes());
+    if (last < first) {
+        all.fail("the run writes nothing to stop at");
+        return all.tally();
+    }
+    std::set<long> stops;
+    for (int i = 0; i < rounds; ++i) stops.insert(rounds == 1 ? last : first + (last - first) * i / (rounds - 1));
+    for (const long write : stops) {
+        const std::string what = scenario.name + " killed after write " + std::to_string(write);
+        all.fresh();
+        const pid_t pid = launchHeldAt(all.dir(), write, {scenario.script, all.trace()});
+        if (pid < 0) {
+            all.fail(what + ": the run ended before that write");
+            continue;
+        }
+        all.judge(what, killAndWait(pid));
+    }
+    return all.tally();
 }
 
 std::vector<Scenario> gameScenarios(const std::string& scratch) {
@@ -366,11 +442,14 @@ std::vector<Scenario> gameScenarios(const std::string& scratch) {
     std::string switching = "wait 7.5\n";
     for (int i = 0; i < 12; ++i) switching += "tap 523 130\nwait 0.32\n";
     const std::string sound = write("sound-switch.script", switching);
-    // To the bride dress-up (level 6) through the level screen, a locked dress, Yes, and the reward.
-    const std::string reward = write("reward.script",
-                                     "wait 7.5\ntap 317 354\nwait 7\ndown 320 900\npath 1.0 320 300\nwait 0.2\n"
-                                     "up 320 300\nwait 1\ntap 506 650\nwait 2.5\ntap 355 75\nwait 0.2\n"
-                                     "host online 1\ntap 220 488\nwait 0.7\nad reward-done\nframes 3\n");
+    // To the bride dress-up (level 6) through the level screen, a locked dress, Yes, and the reward. The unlock is
+    // one commit of sixteen writes; eight single writes after it give the stops places past that commit.
+    std::string rewarded =
+        "wait 7.5\ntap 317 354\nwait 7\ndown 320 900\npath 1.0 320 300\nwait 0.2\n"
+        "up 320 300\nwait 1\ntap 506 650\nwait 2.5\ntap 355 75\nwait 0.2\n"
+        "host online 1\ntap 220 488\nwait 0.7\nad reward-done\nframes 3\n";
+    for (int i = 1; i <= 8; ++i) rewarded += "store int After_Reward " + std::to_string(i) + "\n";
+    const std::string reward = write("reward.script", rewarded);
 
     // The scenarios after the first launch start from a store a whole first launch left.
     const std::string launched = scratch + "/launched";

@@ -20,6 +20,7 @@ struct Launch {
     long stopAfterWrites = 0;  // > 0: killed right after that many store writes
     long markWrite = 0;        // > 0: one byte goes to `markPipe` right after that store write
     const int* markPipe = nullptr;
+    bool holdAtMark = false;  // after the mark the run stops where it is until it is killed
 };
 
 /// Starts the headless host on `dataDir`; its output goes to the null device.
@@ -27,6 +28,12 @@ pid_t launch(const std::string& dataDir, const Launch& run = {});
 /// Waits for the process; its wait status.
 int waitFor(pid_t pid);
 bool killedBySigkill(int status);
+/// Starts `run` so that it stops right after its `write`-th store write (counted from 1) and waits there: a
+/// kill from outside then lands at that write, inside its batch if it has one, whatever the machine's speed.
+/// Its pid once it stands there; -1 when the run ended before that write.
+pid_t launchHeldAt(const std::string& dataDir, long write, Launch run = {});
+/// Kills the process (SIGKILL) and waits for it; its wait status.
+int killAndWait(pid_t pid);
 /// Busy-waits: kills timed in microseconds cannot wait on a sleep.
 void spinFor(std::chrono::microseconds span);
 
@@ -82,6 +89,10 @@ struct Tally {
 
 /// Runs `rounds` kills of `scenario` (seeded), each followed by a relaunch.
 Tally runKills(const Scenario& scenario, int rounds, std::uint32_t seed, const std::string& scratch);
+/// The same checks with kills that land by construction: each round stops the run right after one of its
+/// store writes and kills it there. The stops are `rounds` writes spread evenly from the last write before
+/// the writes of interest (the first write, for a scenario whose whole run is of interest) to the run's last.
+Tally runHeldKills(const Scenario& scenario, int rounds, const std::string& scratch);
 
 /// Scenarios of the game: the first launch, the main screen's sound switch flipped again and again, and the
 /// bride dress-up's rewarded unlock of the dresses. `scratch` holds their scripts and start folders.

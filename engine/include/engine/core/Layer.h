@@ -11,7 +11,7 @@ public:
     static std::unique_ptr<Layer> create() { return std::make_unique<Layer>(); }
 };
 
-/// A layer filled with one colour (its colour; the renderer draws it).
+/// A layer filled with one colour: its colour, at its opacity.
 class LayerColor : public Layer {
 public:
     LayerColor(const Color4B& color, float width, float height);
@@ -19,6 +19,9 @@ public:
         return std::make_unique<LayerColor>(color, width, height);
     }
     static std::unique_ptr<LayerColor> create(const Color4B& color);
+
+    /// Adds the fill as one quad (through the installed CoreDrawer).
+    void draw(DrawList& list, const Affine& world, std::uint8_t opacity) const override;
 };
 
 }  // namespace engine

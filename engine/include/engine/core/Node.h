@@ -157,8 +157,8 @@ public:
     [[nodiscard]] float getGlobalZOrder() const { return m_globalZ; }
 
     /// Adds what this node itself shows (not its children) to a draw list; `world` maps the node's space into
-    /// world space and `opacity` is its displayed opacity. Nodes of the modules above the core draw here; the
-    /// renderer draws the core's own sprites and colour layers.
+    /// world space and `opacity` is its displayed opacity. The one drawing path: the renderer calls it for
+    /// every visible node (sprites and colour layers included, see CoreDrawer.h).
     virtual void draw(DrawList& /*list*/, const Affine& /*world*/, std::uint8_t /*opacity*/) const {}
     /// Called around the children's drawing (scroll views clip them).
     virtual void beginChildren(DrawList& /*list*/, const Affine& /*world*/) const {}

@@ -40,6 +40,10 @@ public:
     [[nodiscard]] bool isFlippedX() const { return m_flipX; }
     [[nodiscard]] bool isFlippedY() const { return m_flipY; }
 
+    /// Adds the sprite's image as one quad (through the installed CoreDrawer). A subclass that overrides
+    /// draw() replaces this; it calls Sprite::draw to show the image as well.
+    void draw(DrawList& list, const Affine& world, std::uint8_t opacity) const override;
+
     /// The texture the sprite shows: handed over when decoded, or fetched by the renderer when it draws first.
     /// Held here so the texture cache sees it in use; fetched again when the file changes.
     struct DrawnTexture {

@@ -80,6 +80,14 @@ public:
     /// Parses plist text; false when it is not a particle plist. `error` names what is wrong.
     static bool parseConfig(const std::string& xml, ParticleConfig& out, std::string& error);
 
+    /// How often, in this process, a particle file's text was parsed and an embedded image decoded. Emitters
+    /// of one file share its parse and its image as long as the file's text stays the same.
+    struct FileStats {
+        std::size_t parses = 0;
+        std::size_t imageDecodes = 0;
+    };
+    [[nodiscard]] static FileStats fileStats();
+
     /// Stops emitting; live particles play out.
     void stopSystem();
     /// Starts over: no particles, emitting from the beginning of its duration.
@@ -112,7 +120,9 @@ private:
     };
     void apply(const ParticleConfig& config, std::shared_ptr<const Image> texture);
     void load(const std::string& file);
-    std::shared_ptr<const Image> loadTexture(const std::string& plistPath);
+    struct ParsedFile;
+    static std::shared_ptr<ParsedFile> parsedFile(const std::string& path);
+    std::shared_ptr<const Image> loadTexture(const std::string& plistPath, ParsedFile& parsed);
     void emit();
     [[nodiscard]] Vec2 emitterOrigin() const;
 

@@ -26,6 +26,9 @@ class Renderer;
 /// rotation and scale and those of its ancestors, as a transform into canvas space; a detached node (no
 /// parent) is placed by its own position alone. So a brush positioned at canvas->convertToNodeSpace(touch)
 /// lands under the finger.
+///
+/// The canvas draws with Renderer::canvasBackend(): a device backend keeps the drawing on the device, and the
+/// pixels are read back only when asked for (getImage, readPixel, fractionBelowAlpha).
 class RenderTexture : public Node {
 public:
     RenderTexture(int width, int height);
@@ -70,9 +73,9 @@ public:
     /// than a move across the canvas.
     [[nodiscard]] UnitDabs unitDabs(const Sprite& brush, const Vec2& from, const Vec2& to) const;
 
-    /// The canvas pixels (premultiplied a8r8g8b8, rows from the top).
-    [[nodiscard]] const Image& getImage() const { return *m_image; }
-    [[nodiscard]] std::shared_ptr<const Image> getSharedImage() const { return m_image; }
+    /// The canvas pixels (premultiplied a8r8g8b8, rows from the top), read back from the canvas backend.
+    [[nodiscard]] const Image& getImage() const;
+    [[nodiscard]] std::shared_ptr<const Image> getSharedImage() const;
     /// The name the canvas image is registered under in the texture cache.
     [[nodiscard]] const std::string& getCacheName() const { return m_cacheName; }
     /// The premultiplied pixel at a point of canvas space (x right, y up); 0 outside the canvas.
@@ -95,6 +98,8 @@ private:
     [[nodiscard]] Affine canvasToPixels() const;
     /// Where a dab of the brush may be centred and still touch the canvas; nothing for an empty canvas.
     [[nodiscard]] std::optional<Rect> dabReach(const Sprite& brush) const;
+    /// Brings the CPU image up to date with what the canvas backend drew.
+    void readBack() const;
 
     std::shared_ptr<Image> m_image;
     std::string m_cacheName;

@@ -21,7 +21,7 @@ bool narrowToHeldPixels(Quad& q);
 struct Quad {
     std::shared_ptr<const Image> image;  ///< null: a solid fill with `fill`
     Rect source;  ///< pixel rectangle of the whole image (origin top-left; Image::fullWidth), used when image is set
-    Size size;                           ///< the quad's extent in its own space
+    Size size;    ///< the quad's extent in its own space
     Affine transform;
     Color3B tint = Color3B::WHITE;
     std::uint8_t opacity = 255;

@@ -31,6 +31,7 @@ namespace engine {
 ///   scaled into a scratch image first, then blended untransformed.
 class PixmanBackend : public RenderBackend {
 public:
+    [[nodiscard]] const char* name() const override { return "software"; }
     void execute(const DrawList& list, const Affine& worldToPixels, Image& target) override;
 
     /// The pixman operator (a pixman_op_t value) a blend function maps to.

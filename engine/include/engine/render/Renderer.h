@@ -22,7 +22,7 @@ class Renderer {
 public:
     /// A renderer on the software backend.
     Renderer();
-    explicit Renderer(std::unique_ptr<RenderBackend> backend);
+    explicit Renderer(std::shared_ptr<RenderBackend> backend);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -38,23 +38,37 @@ public:
     /// World (design units, y up) to the pixels of a view's window (y down): scale = View::getScale().
     [[nodiscard]] static Affine worldToPixels(const View& view);
 
-    /// Draws a scene into the renderer's frame buffer at the view's window size in pixels and returns the
-    /// buffer (valid until the next call). A null scene gives a cleared frame. When the scene differs from the
-    /// one drawn before, unused textures are purged from the texture cache first.
+    /// Draws a scene as the backend's frame, at the view's window size in pixels (or the window scaled to
+    /// width x height pixels). A null scene gives a cleared frame. When the scene differs from the one drawn
+    /// before, unused textures are purged from the texture cache first.
+    void drawScene(const Scene* scene, const View& view);
+    void drawScene(const Scene* scene, const View& view, int width, int height);
+    /// drawScene, then the frame's pixels (valid until the next frame).
     const Image& drawFrame(const Scene* scene, const View& view);
     /// Like drawFrame, as a new image.
     [[nodiscard]] Image renderFrame(const Scene* scene, const View& view);
 
-    /// Draws a subtree over what `target` holds (no clearing).
+    /// Draws a subtree over what the CPU image `target` holds (no clearing).
     void draw(const Node& root, const Affine& parentToWorld, const Affine& toPixels, Image& target);
     /// Sorts and executes a list over what `target` holds.
     void execute(DrawList& list, const Affine& toPixels, Image& target);
+    /// Like draw and execute, into a canvas (RenderBackend::drawCanvas).
+    void drawCanvas(const Node& root, const Affine& parentToWorld, const Affine& toPixels, Image& canvas);
+    void executeCanvas(DrawList& list, const Affine& toPixels, Image& canvas);
 
     [[nodiscard]] RenderBackend& backend() { return *m_backend; }
+    [[nodiscard]] const std::shared_ptr<RenderBackend>& sharedBackend() const { return m_backend; }
+
+    /// The backend that off-screen canvases draw with: the software one, unless the host installs the
+    /// device backend that draws its frames (before any canvas is made).
+    [[nodiscard]] static std::shared_ptr<RenderBackend> canvasBackend();
+    /// Installs the canvas backend; null puts the software one back.
+    static void setCanvasBackend(std::shared_ptr<RenderBackend> backend);
 
 private:
-    std::unique_ptr<RenderBackend> m_backend;
-    Image m_frame;
+    void collectSorted(const Node& root, const Affine& parentToWorld);
+
+    std::shared_ptr<RenderBackend> m_backend;
     DrawList m_list;
     const Scene* m_lastScene = nullptr;
 };

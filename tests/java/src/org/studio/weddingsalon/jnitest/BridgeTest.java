@@ -1,54 +1,30 @@
 package org.studio.weddingsalon.jnitest;
 
-import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.security.MessageDigest;
 import java.security.NoSuchAlgorithmException;
 import java.util.ArrayList;
-import java.util.Comparator;
 import java.util.List;
-import java.util.stream.Stream;
 
 import org.studio.weddingsalon.AppActivity;
 import org.studio.weddingsalon.LumoActivity;
+
+import static org.studio.weddingsalon.jnitest.Checks.check;
+import static org.studio.weddingsalon.jnitest.Checks.checkNear;
+import static org.studio.weddingsalon.jnitest.Checks.fromJavaThread;
+import static org.studio.weddingsalon.jnitest.Checks.occurrences;
+import static org.studio.weddingsalon.jnitest.Checks.step;
 
 /**
  * The game library in a real VM: the calls it makes into the main activity, each callback's effect, a missing
  * method skipped, and callbacks from other threads reaching the engine thread (the one that steps the game).
  */
 public final class BridgeTest {
-    private static final float FRAME = 1f / 60f;
-    private static int passed;
-    private static int failed;
     private static Thread engineThread;
 
     private BridgeTest() {}
-
-    private static void check(boolean ok, String what) {
-        if (ok) {
-            passed++;
-        } else {
-            failed++;
-            System.out.println("FAIL: " + what);
-        }
-    }
-
-    private static void checkNear(float actual, float expected, String what) {
-        check(Math.abs(actual - expected) < 1e-4f, what + " (expected " + expected + ", got " + actual + ")");
-    }
-
-    private static void step(int frames) {
-        for (int i = 0; i < frames; i++) AppActivity.nativeStep(FRAME);
-    }
-
-    /** Runs a callback on a fresh Java thread, as an ad network's thread would, and waits for it. */
-    private static void fromJavaThread(Runnable callback) throws InterruptedException {
-        Thread t = new Thread(callback, "ad-network");
-        t.start();
-        t.join();
-    }
 
     private static List<String> names(List<AppActivity.Call> calls) {
         List<String> out = new ArrayList<>();
@@ -61,13 +37,6 @@ public final class BridgeTest {
         check(names(calls).equals(expected), what + ": expected " + expected + ", got " + names(calls));
         for (AppActivity.Call c : calls)
             check(c.thread == engineThread, what + ": " + c.name + " came on " + c.thread.getName());
-    }
-
-    private static int occurrences(String text, String line) {
-        int n = 0;
-        for (String l : text.split("\n", -1))
-            if (l.equals(line)) n++;
-        return n;
     }
 
     private static String sha256(String s) throws NoSuchAlgorithmException {
@@ -93,12 +62,9 @@ public final class BridgeTest {
         try {
             run(data);
         } finally {
-            try (Stream<Path> files = Files.walk(data)) {
-                files.sorted(Comparator.reverseOrder()).forEach(p -> p.toFile().delete());
-            }
+            Checks.deleteTree(data);
         }
-        System.out.println(passed + " passed, " + failed + " failed");
-        System.exit(failed == 0 ? 0 : 1);
+        Checks.finish();
     }
 
     private static void run(Path data) throws Exception {

@@ -22,6 +22,17 @@ final class Probe {
     static native void setEffectsVolume(float volume);
     static native boolean bridgeExists();
     static native boolean animating();
+    static native String sceneName();
+
+    /** A sound backend of its own over the class at classPath, paths made relative to folder. */
+    static native long audioOpen(String classPath, String folder);
+    static native void audioClose(long audio);
+    static native void audioPlayMusic(long audio, String path, boolean loop);
+    static native void audioSetMusicVolume(long audio, float volume);
+    static native void audioPlayEffect(long audio, int id, String path, boolean loop, float volume);
+    static native void audioStopEffect(long audio, int id);
+    static native void audioStopAll(long audio);
+    static native boolean audioIsPlaying(long audio, int id);
 
     static native void allLoadAd();
     static native void allShowBannerAd();
