@@ -2358,6 +2358,24 @@ def button(p, e, rgb, alpha):
         p.text(words, w / 2, h / 2 - r * 0.55, r * 1.3, r * 0.38, paint.ink_for(rgb))
 
 
+@drawer("digitkey")
+def digit_key(p, e, rgb, alpha):
+    """A round key showing one large numeral (the grown-up's keypad)."""
+    w, h = p.w, p.h
+    r = min(w, h) / 2 - 3
+    p.solid(lambda: p.ellipse(w / 2, h / 2, r, r), rgb, rim=max(2.5, r / 12), y0=h / 2 - r, y1=h / 2 + r)
+    p.shine(w / 2 - r * 0.3, h / 2 + r * 0.45, r * 0.35, r * 0.18, 0.35)
+    p.text(label_of(e), w / 2, h / 2, r * 1.2, r * 1.2, paint.ink_for(rgb))
+
+
+@drawer("numeral")
+def numeral(p, e, rgb, alpha):
+    """A large numeral or sign on a light card: the sum the grown-up is asked."""
+    w, h = p.w, p.h
+    p.solid(lambda: p.rrect(3, 3, w - 3, h - 3, min(w, h) * 0.2), rgb, rim=3, y0=0, y1=h)
+    p.text(label_of(e), w / 2, h / 2, w * 0.8, h * 0.8, INK)
+
+
 @drawer("badge")
 def badge(p, e, rgb, alpha):
     w, h = p.w, p.h
