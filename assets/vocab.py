@@ -172,9 +172,11 @@ def map_background(p, e, rgb):
 
 # ------------------------------------------------------------------------------------------ faces, heads
 
-def face(p, cx, cy, fw, fh, who="bride", eyes=None, mouth=None, parts="all", skin=None):
+def face(p, cx, cy, fw, fh, who="bride", eyes=None, mouth=None, parts="all", skin=None, eye_size=None, brows=None):
     """A face oval centred on (cx, cy), fw x fh, with its features. `parts` names what to draw besides the
-    skin ("all", or a comma list of hair, ears, neck, eyes, sockets, brows, nose, lips, cheeks)."""
+    skin ("all", or a comma list of hair, ears, neck, eyes, openeyes, sockets, brows, nose, lips, cheeks).
+    `openeyes` cuts the eyes out, lids and lashes drawn, so that eye-white and eye-colour layers drawn under
+    the face show through; `eye_size` is their (w, h), `brows` the brows' centres when not above the eyes."""
     want = set(("hair,ears,neck,eyes,brows,nose,lips,cheeks" if parts == "all" else parts).split(","))
     skin = skin or (SKIN if who == "bride" else SKIN_GROOM)
     hair = HAIR_BRIDE if who == "bride" else HAIR_GROOM
@@ -182,7 +184,8 @@ def face(p, cx, cy, fw, fh, who="bride", eyes=None, mouth=None, parts="all", ski
         eyes = [(cx - fw * 0.27, cy + fh * 0.1), (cx + fw * 0.27, cy + fh * 0.1)]
     if mouth is None:
         mouth = (cx, cy - fh * 0.24)
-    eye_w = fw * 0.135
+    eye_w = eye_size[0] / 2 if eye_size else fw * 0.135
+    eye_h = eye_size[1] / 2 if eye_size else eye_w * 0.62
     if "hair" in want and who == "bride":
         # Long hair behind the head and shoulders.
         p.smooth([(cx - fw * 0.62, cy - fh * 0.55), (cx - fw * 0.66, cy + fh * 0.2), (cx - fw * 0.4, cy + fh * 0.62),
@@ -224,17 +227,20 @@ def face(p, cx, cy, fw, fh, who="bride", eyes=None, mouth=None, parts="all", ski
                   (cx + fw * 0.4, cy + fh * 0.32), (cx + fw * 0.05, cy + fh * 0.36), (cx - fw * 0.15, cy + fh * 0.28),
                   (cx - fw * 0.42, cy + fh * 0.3)])
         p.shade(hair, cy + fh * 0.1, top + fh * 0.06)
-    for (ex, ey) in eyes:
+    for i, (ex, ey) in enumerate(eyes):
         if "sockets" in want:
             p.ellipse(ex, ey, eye_w * 1.1, eye_w * 0.7)
             p.stroke(darker(skin, 0.3), max(1.5, fw / 120))
-        if "eyes" in want:
+        if "openeyes" in want:
+            open_eye(p, ex, ey, eye_w, eye_h, who)
+        elif "eyes" in want:
             eye(p, ex, ey, eye_w, who)
         if "brows" in want:
             side = -1 if ex < cx else 1
-            p.c.move_to(ex - eye_w * 0.9, ey + eye_w * 0.95 - side * eye_w * 0.1)
-            p.c.curve_to(ex - eye_w * 0.4, ey + eye_w * 1.35, ex + eye_w * 0.4, ey + eye_w * 1.35,
-                         ex + eye_w * 0.95, ey + eye_w * 0.95 + side * eye_w * 0.1)
+            bx, by = brows[i] if brows else (ex, ey + eye_w * 1.15)
+            p.c.move_to(bx - eye_w * 0.9, by - eye_w * 0.2 - side * eye_w * 0.1)
+            p.c.curve_to(bx - eye_w * 0.4, by + eye_w * 0.2, bx + eye_w * 0.4, by + eye_w * 0.2,
+                         bx + eye_w * 0.95, by - eye_w * 0.2 + side * eye_w * 0.1)
             p.stroke(darker(hair, 0.1), max(2, eye_w * 0.16))
     if "nose" in want:
         nx, ny = cx, (eyes[0][1] + mouth[1]) / 2
@@ -262,6 +268,23 @@ def eye(p, x, y, r, who="bride", iris=(0x6d, 0x4c, 0x41)):
         p.stroke((0x21, 0x21, 0x21), max(1.2, r / 9))
 
 
+def open_eye(p, x, y, rx, ry, who="bride"):
+    """An eye cut out of the face (the layers under the face show through), with its lid line and lashes."""
+    c = p.c
+    c.save()
+    p.ellipse(x, y, rx, ry)
+    c.set_operator(paint.cairo.OPERATOR_CLEAR)
+    c.fill()
+    c.restore()
+    p.ellipse(x, y, rx, ry)
+    p.stroke((0x3e, 0x27, 0x23), max(1.5, rx / 6))
+    if who == "bride":
+        for k in (-0.7, -0.2, 0.3, 0.8):
+            p.c.move_to(x + rx * k, y + ry * 0.9)
+            p.c.line_to(x + rx * (k * 1.2 + 0.15), y + ry * 1.37)
+        p.stroke((0x21, 0x21, 0x21), max(1.2, rx / 9))
+
+
 def lips(p, x, y, w, h, rgb, a=1.0):
     p.c.move_to(x - w / 2, y)
     p.c.curve_to(x - w * 0.3, y + h * 0.7, x - w * 0.1, y + h * 0.8, x, y + h * 0.45)
@@ -286,8 +309,10 @@ def face_entry(p, e, rgb, alpha):
         parts = "ears,neck,eyes,brows,nose,lips,cheeks"
     eyes = points(e.get("eyes")) or None
     mouth = (points(e.get("mouth")) or [None])[0]
+    eye_size = size_of(e.get("eye"), None) if e.get("eye") else None
     shoulders(p, cx, cy - fh * 0.72, fw * 1.5, rgb if who == "groom" else (0xf8, 0xf8, 0xff), who)
-    face(p, cx, cy, fw, fh, who, eyes, mouth, parts, skin=rgb)
+    face(p, cx, cy, fw, fh, who, eyes, mouth, parts, skin=rgb, eye_size=eye_size,
+         brows=points(e.get("brows")) or None)
 
 
 def shoulders(p, cx, top, width, cloth, who):
@@ -1880,7 +1905,7 @@ def hand(p, x, y, r, rgb, up=True):
         p.stroke(darker(rgb, 0.25), 1.2)
 
 
-def body(p, who, head, head_size, hands, feet_y, skin, slip):
+def body(p, who, head, head_size, hands, feet_y, skin, slip, parts="all"):
     """A standing figure: legs, body in plain underclothes, arms to the hands, the head and its features."""
     hx, hy = head
     hw, hh = head_size
@@ -1904,14 +1929,15 @@ def body(p, who, head, head_size, hands, feet_y, skin, slip):
               (hx + sw * 0.9, hip_y - hh * 0.15), (hx + sw * 0.78, waist_y), (hx + sw, sh_y), (hx, sh_y + 6)])
     p.shade(slip, hip_y - hh * 0.15, sh_y, keep=True)
     p.stroke(darker(slip, 0.25), 2)
-    face(p, hx, hy, hw, hh, who, skin=skin)
+    face(p, hx, hy, hw, hh, who, parts=parts, skin=skin)
 
 
 @drawer("bride")
 def bride_entry(p, e, rgb, alpha):
     hx, hy, hw, hh = places(p, e)[0]
     hands = points(e.get("hands")) or [(hx - hw, hy - hh), (hx + hw, hy - 1.7 * hh)]
-    body(p, "bride", (hx, hy), (hw, hh), hands, float(e.get("feet", "242")), rgb, (0xfc, 0xe4, 0xec))
+    body(p, "bride", (hx, hy), (hw, hh), hands, float(e.get("feet", "242")), rgb, (0xfc, 0xe4, 0xec),
+         e.get("parts", "all"))
 
 
 @drawer("groom")
@@ -2314,6 +2340,24 @@ def button(p, e, rgb, alpha):
         p.text(words, w / 2, h / 2 - r * 0.55, r * 1.3, r * 0.38, paint.ink_for(rgb))
 
 
+@drawer("digitkey")
+def digit_key(p, e, rgb, alpha):
+    """A round key showing one large numeral (the grown-up's keypad)."""
+    w, h = p.w, p.h
+    r = min(w, h) / 2 - 3
+    p.solid(lambda: p.ellipse(w / 2, h / 2, r, r), rgb, rim=max(2.5, r / 12), y0=h / 2 - r, y1=h / 2 + r)
+    p.shine(w / 2 - r * 0.3, h / 2 + r * 0.45, r * 0.35, r * 0.18, 0.35)
+    p.text(label_of(e), w / 2, h / 2, r * 1.2, r * 1.2, paint.ink_for(rgb))
+
+
+@drawer("numeral")
+def numeral(p, e, rgb, alpha):
+    """A large numeral or sign on a light card: the sum the grown-up is asked."""
+    w, h = p.w, p.h
+    p.solid(lambda: p.rrect(3, 3, w - 3, h - 3, min(w, h) * 0.2), rgb, rim=3, y0=0, y1=h)
+    p.text(label_of(e), w / 2, h / 2, w * 0.8, h * 0.8, INK)
+
+
 @drawer("badge")
 def badge(p, e, rgb, alpha):
     w, h = p.w, p.h
@@ -2331,12 +2375,18 @@ def badge(p, e, rgb, alpha):
 
 @drawer("popup")
 def popup(p, e, rgb, alpha):
+    """A popup card: its pictogram near the top and its words in the band between the pictogram and the
+    buttons the scene lays over it (`buttons=` their centres, `button=` their size)."""
     w, h = p.w, p.h
     panel(p, dict(e, label=""), rgb, alpha)
-    p.ellipse(w / 2, h * 0.68, h * 0.17, h * 0.17)
+    icon_y, icon_r = h * 0.8, h * 0.12
+    p.ellipse(w / 2, icon_y, icon_r, icon_r)
     p.fill((0xf0, 0x62, 0x92))
-    symbol(p, e.get("icon", "video"), w / 2, h * 0.68, h * 0.22)
-    p.text(label_of(e), w / 2, h * 0.36, w * 0.8, h * 0.28, INK)
+    symbol(p, e.get("icon", "video"), w / 2, icon_y, icon_r * 1.3)
+    _, bh = size_of(e.get("button"), (0, 0))
+    low = max([y + bh / 2 for _, y in points(e.get("buttons"))] + [h * 0.12]) + h * 0.03
+    high = icon_y - icon_r - h * 0.03
+    p.text(label_of(e), w / 2, (low + high) / 2, w * 0.84, high - low, INK)
 
 
 @drawer("title")

@@ -1,5 +1,7 @@
 #include "kit/StoryScene.h"
 
+#include <algorithm>
+
 #include "engine/actions/Actions.h"
 #include "engine/audio/SoundPlayer.h"
 #include "engine/core/Director.h"
@@ -9,9 +11,9 @@
 #include "engine/host/Log.h"
 #include "engine/host/Random.h"
 #include "engine/input/Touch.h"
+#include "engine/ui/MenuItemImage.h"
 #include "kit/GameHelper.h"
 #include "kit/SceneKit.h"
-#include "menus/Loading_Screen.h"
 #include "menus/SettingPanel.h"
 #include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
@@ -21,8 +23,8 @@ using namespace engine;
 namespace {
 constexpr int kGameLayerZ = 2;
 constexpr int kEffectsZ = 10001;
-constexpr int kSettingsZ = 100;
-constexpr int kDoneZ = 100;
+// The done button shares the settings panel's z-order and, added after it, draws above it.
+constexpr int kDoneZ = kSettingsPanelZ;
 constexpr float kKeypadDelay = 1.0f;
 }  // namespace
 
@@ -30,7 +32,7 @@ bool StoryScene::init() {
     createListeners();
 
     auto bg = Sprite::create(m_values.background);
-    bg->setPosition(viewRelative(320.f, 568.f));
+    bg->setPosition(viewRelative(kDesignCentre));
     m_background = addChild(std::move(bg));
 
     auto layer = Layer::create();
@@ -53,14 +55,8 @@ void StoryScene::createListeners() {
 }
 
 void StoryScene::createFrameBottom() {
-    m_settings = addChild(SettingPanel::create(), kSettingsZ);
-
-    auto done = Sprite::create("Setting_Done.png");
-    done->setScale(meanDesignScale());
-    done->setPosition(viewRelativeNearTop(582.f, 1070.f));
-    done->setVisible(false);
-    m_doneButton = addChild(std::move(done), kDoneZ);
-    GameHelper::Scale_in_out(m_doneButton);
+    m_settings = addChild(SettingPanel::create(), kSettingsPanelZ);
+    m_done.create(*this, {.x = 582.f, .z = kDoneZ, .globalZ = 0.f});
 
     m_background->stopAllActions();
     m_background->runAction(DelayTime::create(m_values.introLock));
@@ -94,11 +90,34 @@ void StoryScene::maybeCheer() {
 }
 
 void StoryScene::showDoneButton() {
-    m_doneButton->setVisible(true);
+    m_done.show();
+}
+
+void StoryScene::keepReachable(Node* loose) const {
+    // The scene's own visible rectangle, through the squeeze on the scene, in the game layer's space.
+    const Node* scene = getParent() != nullptr ? getParent() : this;
+    const Size visible = Director::getInstance()->getVisibleSize();
+    const Vec2 low = m_gameLayer->convertToNodeSpace(scene->convertToWorldSpace(Vec2(0.f, 0.f)));
+    const Vec2 high = m_gameLayer->convertToNodeSpace(scene->convertToWorldSpace(Vec2(visible.width, visible.height)));
+    const Rect box = loose->getBoundingBox();
+    const float halfW = std::min(box.size.width, high.x - low.x) * 0.5f;
+    const float halfH = std::min(box.size.height, high.y - low.y) * 0.5f;
+    // Keep the whole picture inside, measured from the box's centre (the anchor may sit elsewhere).
+    const Vec2 centre(box.getMidX(), box.getMidY());
+    const Vec2 clamped(std::clamp(centre.x, low.x + halfW, high.x - halfW),
+                       std::clamp(centre.y, low.y + halfH, high.y - halfH));
+    loose->setPosition(loose->getPosition() + (clamped - centre));
+    // The gear draws above the game layer in the top-left corner and takes the touches there.
+    const Rect gear = m_settings->gearButton()->getWorldBoundingBox();
+    const Vec2 gearLow = m_gameLayer->convertToNodeSpace(gear.origin);
+    const Vec2 gearHigh = m_gameLayer->convertToNodeSpace(Vec2(gear.getMaxX(), gear.getMaxY()));
+    const Rect moved = loose->getBoundingBox();
+    if (moved.intersectsRect(Rect(gearLow, Size(gearHigh.x - gearLow.x, gearHigh.y - gearLow.y))))
+        loose->setPosition(loose->getPosition() + Vec2(0.f, gearLow.y - 1.f - moved.getMaxY()));
 }
 
 std::vector<std::pair<std::string, int>> StoryScene::progressFields() const {
-    return {{"done_shown", m_doneButton->isVisible() ? 1 : 0},
+    return {{"done_shown", m_done.shown() ? 1 : 0},
             {"touch", m_input.touchesEnabled() ? 1 : 0},
             {"leaving", m_exit.leaving() ? 1 : 0}};
 }
@@ -139,12 +158,12 @@ void StoryScene::touchCancelled(const Touch& touch) {
 }
 
 bool StoryScene::touchDoneButton(const Vec2& scenePoint) {
-    if (!m_doneButton->isVisible() || !m_doneButton->getBoundingBox().containsPoint(scenePoint)) return false;
+    if (!m_done.hit(scenePoint)) return false;
     // The first accepted tap decides; the button stays on screen until the scene goes.
     if (m_doneTapped || m_exit.leaving()) return true;
     m_doneTapped = true;
     GameHelper::Tap_sound();
-    GameHelper::Scale_in_out_once(m_doneButton);
+    m_done.press(DoneButton::Press::StopAndPlainOnce);
     onDoneTapped();
     lockTouches(kDoneLock);
     stopAllActions();
@@ -158,7 +177,7 @@ void StoryScene::backKey() {
     SoundPlayer::getInstance()->stopAllEffects();
     // The explicit back wins over a done tap whose replacement is still waiting.
     stopAllActions();
-    m_exit.go(TransitionFade::create(kFade, Loading_Screen::createScene(), Color3B::BLACK));
+    m_exit.go(loadingScreen(kFade));
     m_input.keysOff();
 }
 

@@ -3,13 +3,10 @@
 #include <algorithm>
 
 #include "engine/actions/Actions.h"
-#include "engine/core/Director.h"
 #include "engine/core/Sprite.h"
 #include "engine/host/Random.h"
-#include "engine/ui/MenuItemImage.h"
 #include "kit/GameHelper.h"
 #include "kit/SceneKit.h"
-#include "menus/SettingPanel.h"
 #include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
 #include "story/Rizuv_Irezeva_Four.h"
@@ -26,7 +23,7 @@ constexpr Vec2 kSlots[Rizuv_Irezeva_Three::kFlowers] = {
 };
 // clang-format on
 
-constexpr Vec2 kBasket{320.f, 568.f};
+constexpr Vec2 kBasket = kDesignCentre;
 constexpr Vec2 kLeaves{302.f, 615.f};
 constexpr Vec2 kSpawn{320.f, 130.f};
 constexpr int kFlowerZ = 3;
@@ -149,28 +146,6 @@ void Rizuv_Irezeva_Three::drop(Sprite* held, int slot) {
                                      })));
     lockTouches(kDropLock);
     effects()->parti_main(shadow->getPosition(), kBurstDelay);
-}
-
-void Rizuv_Irezeva_Three::keepReachable(Sprite* loose) const {
-    // The visible area in the game layer's space (the scene may be squeezed by a banner).
-    const Size visible = Director::getInstance()->getVisibleSize();
-    const Vec2 low = gameLayer()->convertToNodeSpace(Vec2(0.f, 0.f));
-    const Vec2 high = gameLayer()->convertToNodeSpace(Vec2(visible.width, visible.height));
-    const Rect box = loose->getBoundingBox();
-    const float halfW = std::min(box.size.width, high.x - low.x) * 0.5f;
-    const float halfH = std::min(box.size.height, high.y - low.y) * 0.5f;
-    // Keep the whole picture inside, measured from the box's centre (the anchor may sit elsewhere).
-    const Vec2 centre(box.getMidX(), box.getMidY());
-    const Vec2 clamped(std::clamp(centre.x, low.x + halfW, high.x - halfW),
-                       std::clamp(centre.y, low.y + halfH, high.y - halfH));
-    loose->setPosition(loose->getPosition() + (clamped - centre));
-    // The settings gear draws above the flowers in the top-left corner and takes the touches there: a flower
-    // under it could be neither seen nor picked, so it goes just below the gear.
-    const Rect gear = settingsPanel()->gearButton()->getWorldBoundingBox();
-    const Vec2 gearLow = gameLayer()->convertToNodeSpace(gear.origin);
-    const Rect moved = loose->getBoundingBox();
-    if (moved.intersectsRect(Rect(gearLow, gear.size)))
-        loose->setPosition(loose->getPosition() + Vec2(0.f, gearLow.y - 1.f - moved.getMaxY()));
 }
 
 int Rizuv_Irezeva_Three::placedCount() const {

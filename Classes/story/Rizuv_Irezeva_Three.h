@@ -37,8 +37,6 @@ protected:
 private:
     [[nodiscard]] engine::Vec2 heldAt(const engine::Vec2& game) const;
     void drop(engine::Sprite* held, int slot);
-    /// Moves a loose flower back inside the visible area, so that a finger can reach it again.
-    void keepReachable(engine::Sprite* loose) const;
 
     engine::Sprite* m_basket = nullptr;
     engine::Sprite* m_leaves = nullptr;

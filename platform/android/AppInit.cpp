@@ -59,6 +59,15 @@ jobject classLoaderOf(JNIEnv* env, jclass cls) {
     return loader;
 }
 
+// The time a frame advances the game: a step the host got wrong (negative, not a number) is no time, and after a
+// stall the game goes on from where it stood rather than jumping ahead by more than a few frames.
+double stepSeconds(jfloat dt) {
+    constexpr double kLongestStep = 0.1;
+    const double s = static_cast<double>(dt);
+    if (!(s > 0.0)) return 0.0;
+    return s < kLongestStep ? s : kLongestStep;
+}
+
 bool isReadableFolder(const std::string& path) {
     std::error_code error;
     return std::filesystem::is_directory(path, error) && access(path.c_str(), R_OK | X_OK) == 0;
@@ -103,6 +112,12 @@ void useJavaSound(JNIEnv* env, android_host::JniHost& host, const std::string& a
 
 void launch(JNIEnv* env, jclass cls, jint width, jint height, jstring dataDir, jstring assetsDir) {
     const engine::Size window(static_cast<float>(width), static_cast<float>(height));
+    // Screen fitting divides by both sides: a size that is no window is refused until a real one comes.
+    if (width <= 0 || height <= 0) {
+        engine::log("nativeInit: a window of %d x %d pixels is no window: ignored", static_cast<int>(width),
+                    static_cast<int>(height));
+        return;
+    }
     if (g_launched) {
         if (engine::View* view = Director::getInstance()->getView()) view->setFrameSize(window);
         return;
@@ -153,7 +168,7 @@ JNIEXPORT void JNICALL WS_MAIN_ACTIVITY_JNI(nativeInit)(JNIEnv* env, jclass cls,
 }
 
 JNIEXPORT void JNICALL WS_MAIN_ACTIVITY_JNI(nativeStep)(JNIEnv*, jclass, jfloat dt) {
-    if (g_launched) Director::getInstance()->step(static_cast<double>(dt));
+    if (g_launched) Director::getInstance()->step(stepSeconds(dt));
 }
 
 JNIEXPORT void JNICALL WS_MAIN_ACTIVITY_JNI(nativeTouch)(JNIEnv*, jclass, jint phase, jint id, jfloat x, jfloat y) {

@@ -52,8 +52,11 @@ JavaAudio::JavaAudio(JNIEnv* env, jclass soundClass, std::string assetFolder) : 
 }
 
 JavaAudio::~JavaAudio() {
-    if (!m_class) return;
-    if (JNIEnv* env = currentEnv()) env->DeleteGlobalRef(m_class);
+    // The player may go at process exit: release the class only from a thread the VM already knows.
+    JavaVM* vm = javaVM();
+    void* env = nullptr;
+    if (m_class && vm && vm->GetEnv(&env, JNI_VERSION_1_6) == JNI_OK)
+        static_cast<JNIEnv*>(env)->DeleteGlobalRef(m_class);
 }
 
 std::string JavaAudio::relativeTo(const std::string& folder, const std::string& path) {

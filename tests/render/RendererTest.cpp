@@ -487,9 +487,9 @@ public:
         ++executes;
         software.execute(list, toPixels, target);
     }
-    void drawCanvas(const DrawList& list, const Affine& toPixels, Image& canvas) override {
+    void drawCanvas(const DrawList& list, const Affine& toPixels, const std::shared_ptr<Image>& canvas) override {
         ++canvasDraws;
-        software.execute(list, toPixels, canvas);
+        software.execute(list, toPixels, *canvas);
     }
     void readCanvas(Image& /*canvas*/) override { ++canvasReads; }
     int executes = 0;
@@ -510,10 +510,12 @@ TEST_F(RendererTest, FramesAndCanvasesGoToTheirBackendTargets) {
     EXPECT_EQ(counting->executes, 1);  // the frame target draws through execute on the base's own image
     EXPECT_EQ(counting->stats().quads, 1u);
 
-    Image canvas(4, 4);
+    auto canvas = std::make_shared<Image>(4, 4);
+    Renderer::setCanvasBackend(counting);
     renderer.drawCanvas(*scene, Affine::identity(), Affine{1.f, 0.f, 0.f, -1.f, 0.f, 4.f}, canvas);
+    Renderer::setCanvasBackend(nullptr);
     EXPECT_EQ(counting->canvasDraws, 1);
-    EXPECT_EQ(canvas.pixel(1, 2), kRed);
+    EXPECT_EQ(canvas->pixel(1, 2), kRed);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "bridge/HostCallbacks.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
@@ -293,25 +294,46 @@ TEST_F(FlowerTest, ADropOnATakenSlotStaysLooseAndCanBePickedAgain) {
     EXPECT_EQ(three->catchArea(5)->getOpacity(), 254);
 }
 
-TEST_F(FlowerTest, AFlowerReleasedAtTheTopEdgeStaysWithinReach) {
-    const Size visible = Director::getInstance()->getVisibleSize();
-    // The finger lifts at the very top: the flower, held 75 above it, would end above the visible area.
-    const Vec2 start = centreOf(three->flower(1));
-    session->touchDown(start);
-    session->frame();
-    const Vec2 top(300.f, visible.height - 1.f);
-    for (int i = 1; i <= 20; ++i) {
-        session->touchMove(start + (top - start) * (static_cast<float>(i) / 20.f));
+TEST_F(FlowerTest, AFlowerReleasedAtAnEdgeStaysInTheAreaTheSceneShows) {
+    struct EdgeCase {
+        const char* name;
+        float bannerPixels;  // 0: no banner
+        bool top;            // the finger lifts at the top edge, else at the bottom edge of the window
+    };
+    const EdgeCase cases[] = {
+        {"top", 0.f, true},
+        {"bottom", 0.f, false},
+        {"top, banner", 120.f, true},
+        {"bottom, banner", 120.f, false},  // the finger lifts on the banner strip
+    };
+    for (const EdgeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        if (c.bannerPixels > 0.f) {
+            HostCallbacks::bannerAdScaleGet(c.bannerPixels);
+            session->wait(1.05);  // the squeeze takes a second
+        }
+        // The part of the window the scene shows: above the banner's strip when one is shown.
+        const Rect shown = Director::getInstance()->getRunningScene()->getWorldBoundingBox();
+        const Size visible = Director::getInstance()->getVisibleSize();
+        EXPECT_NEAR(shown.getMinY(), c.bannerPixels * visible.height / 1136.f, 0.5f);
+        const Vec2 start = centreOf(three->flower(1));
+        const Vec2 edge(300.f, c.top ? visible.height - 1.f : 1.f);
+        session->touchDown(start);
         session->frame();
+        for (int i = 1; i <= 20; ++i) {
+            session->touchMove(start + (edge - start) * (static_cast<float>(i) / 20.f));
+            session->frame();
+        }
+        session->touchUp(edge);
+        session->frame();
+        const Rect box = three->flower(1)->getWorldBoundingBox();
+        EXPECT_LE(box.getMaxY(), shown.getMaxY() + 0.5f);
+        EXPECT_GE(box.getMinY(), shown.getMinY() - 0.5f);
+        // A finger can pick it up again and place it.
+        carry(1, slot(1));
+        EXPECT_EQ(three->catchArea(1)->getOpacity(), 254);
     }
-    session->touchUp(top);
-    session->frame();
-    const Rect box = three->flower(1)->getWorldBoundingBox();
-    EXPECT_LE(box.getMaxY(), visible.height + 0.5f);
-    EXPECT_GE(box.getMinY(), -0.5f);
-    // A finger can pick it up again and place it.
-    carry(1, slot(1));
-    EXPECT_EQ(three->catchArea(1)->getOpacity(), 254);
 }
 
 // The gear sits in the top-left corner of the visible area, wherever the screen puts it.
