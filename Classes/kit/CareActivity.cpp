@@ -15,7 +15,6 @@
 #include "engine/host/Random.h"
 #include "kit/GameHelper.h"
 #include "kit/SceneKit.h"
-#include "menus/Loading_Screen.h"
 #include "menus/SettingPanel.h"
 #include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
@@ -24,11 +23,9 @@ using namespace engine;
 
 namespace {
 constexpr float kToolGlobalZ = 100.f;
-constexpr float kDoneGlobalZ = 300.f;
 constexpr float kClockSpriteGlobalZ = 200.f;
 constexpr int kStripZ = 10;
 constexpr int kSettingsZ = 100;
-constexpr int kCompletionZ = 500;
 constexpr int kDoneLocalZ = 300;
 constexpr int kClockZ = 1001;
 constexpr int kCanvasZ = 2;
@@ -146,13 +143,7 @@ void CareActivity::createSettingsPanel() {
 }
 
 void CareActivity::createDoneButton(bool localZ) {
-    auto done = Sprite::create("Setting_Done.png");
-    done->setScale(meanDesignScale());
-    done->setPosition(viewRelativeNearTop(575.f, 1070.f));
-    if (!localZ) done->setGlobalZOrder(kDoneGlobalZ);
-    done->setVisible(false);
-    m_doneButton = addChild(std::move(done), localZ ? kDoneLocalZ : 0);
-    GameHelper::Scale_in_out(m_doneButton);
+    m_done.create(*this, {.x = 575.f, .z = localZ ? kDoneLocalZ : 0, .globalZ = localZ ? 0.f : kDoneButtonGlobalZ});
 }
 
 void CareActivity::createBurstLayer(int z) {
@@ -240,7 +231,7 @@ void CareActivity::enableKeypad(float) {
 }
 
 void CareActivity::next_View(float) {
-    m_exit.go(TransitionFade::create(0.5f, Loading_Screen::createScene()));
+    m_exit.go(loadingScreen(0.5f));
 }
 
 void CareActivity::rendum_Sound() {
@@ -298,7 +289,7 @@ void CareActivity::maybeCheer() {
 void CareActivity::onBackKey() {
     if (!m_exit.begin(SceneExit::Way::BackKey)) return;
     SoundPlayer::getInstance()->stopAllEffects();
-    m_exit.go(TransitionFade::create(0.25f, Loading_Screen::createScene(), Color3B::BLACK));
+    m_exit.go(loadingScreen(0.25f));
     m_input.keysOff();
 }
 
@@ -311,9 +302,9 @@ void CareActivity::Check_View(float) {
 }
 
 void CareActivity::completeActivity() {
-    if (m_doneButton->isVisible()) return;
+    if (m_done.shown()) return;
     SoundPlayer::getInstance()->playEffect(completionSound());
-    m_doneButton->setVisible(true);
+    m_done.show();
     Is_Level_Complated[m_level] = 1;
     m_completion->resetSystem();
 }
@@ -518,13 +509,12 @@ void CareActivity::onTouchBegan(const Touch& t) {
 }
 
 bool CareActivity::touchDoneButton(const ActivityTouch& touch) {
-    if (!m_doneButton->isVisible() || !m_doneButton->getBoundingBox().containsPoint(touch.scene)) return false;
+    if (!m_done.hit(touch.scene)) return false;
     // The first accepted tap decides; a later one is used up and does nothing.
     if (!m_exit.begin(SceneExit::Way::Done)) return true;
     lockTouches(0.9f);
     GameHelper::Tap_sound();
-    const float s = meanDesignScale();
-    m_doneButton->runAction(Sequence::create(ScaleTo::create(0.2, 0.9f * s), ScaleTo::create(0.2, s)));
+    m_done.press(DoneButton::Press::Squeeze);
     scheduleOnce([this](float dt) { next_View(dt); }, 1.0f, "next_View");
     return true;
 }

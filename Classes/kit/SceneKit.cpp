@@ -2,11 +2,19 @@
 
 #include <cstdio>
 
+#include "engine/actions/Actions.h"
 #include "engine/audio/SoundPlayer.h"
+#include "engine/core/TransitionFade.h"
 #include "engine/host/Log.h"
 #include "engine/host/Random.h"
 #include "engine/input/EventListener.h"
+#include "menus/Loading_Screen.h"
 #include "shell/DesignSpace.h"
+
+std::unique_ptr<engine::Scene> loadingScreen(float fade) {
+    if (fade <= 0.f) return Loading_Screen::createScene();
+    return engine::TransitionFade::create(fade, Loading_Screen::createScene(), engine::Color3B::BLACK);
+}
 
 std::string numbered(const char* pattern, int n) {
     char text[128];
@@ -34,11 +42,17 @@ engine::Vec2 scatterPosition() {
     return {x, y};
 }
 
+void pressPulse(engine::Node* node, double seconds) {
+    const float s = meanDesignScale();
+    node->runAction(
+        engine::Sequence::create(engine::ScaleTo::create(seconds, 0.9f * s), engine::ScaleTo::create(seconds, s)));
+}
+
 engine::Sprite* addBottomStrip(engine::Node* layer, float y) {
     auto strip = engine::Sprite::create("DDBlack_Part.png");
     strip->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE_TOP);
-    strip->setPosition(viewRelative(320.f, y));
-    return layer->addChild(std::move(strip), 1000);
+    strip->setPosition(viewRelative(kDesignCentre.x, y));
+    return layer->addChild(std::move(strip), kBottomStripZ);
 }
 
 void addTouchLogListeners(engine::Node* layer) {

@@ -10,10 +10,16 @@
 #include "engine/input/EventListener.h"
 #include "kit/SceneKit.h"
 #include "menus/Main_Screen.h"
+#include "shell/AppDelegate.h"
 #include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
 
 using namespace engine;
+
+void runFirstScene() {
+    Director::getInstance()->setReplaceHook(&NativeAdNetwork::carryBannerSqueeze);
+    Director::getInstance()->runWithScene(SplashScreen::createScene());
+}
 
 std::unique_ptr<Scene> SplashScreen::createScene() {
     return makeGameScene<SplashScreen>();
@@ -23,7 +29,7 @@ bool SplashScreen::init() {
     addTouchLogListeners(this);
 
     auto background = Sprite::create("SP_New_White_Bg.png");
-    background->setPosition(viewRelative(320.f, 568.f));
+    background->setPosition(viewRelative(kDesignCentre));
     m_background = addChild(std::move(background));
 
     addLogo();
