@@ -58,7 +58,7 @@ TEST_F(CareActivityTest, BackKeyAfterTheFirstSecondStopsEffectsAndFadesToLoading
 TEST_F(CareActivityTest, BackKeysPressedInOneFrameAskForOneScene) {
     for (const bool pastIntro : {false, true}) {
         SCOPED_TRACE(pastIntro);
-        openSpa(pastIntro);
+        open(pastIntro);
         session->keyBack();
         const Scene* pending = Director::getInstance()->getPendingScene();
         ASSERT_NE(pending, nullptr);
