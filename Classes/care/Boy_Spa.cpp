@@ -335,7 +335,7 @@ void Boy_Spa::useBrush(const ActivityTouch& touch) {
     const ToolRow& r = row(selectedTool());
     // The rubbing sound plays only while the tool is over the face; the trimmer's loop runs from the pick.
     if (r.rubbing && strokeWouldDraw(touch.game) && probeMeets(designRect(kFaceRect)))
-        startRubbingSound(r.rubbing, r.rearm, true, false);
+        startRubbingSound(r.rubbing, r.rearm, ToolSound::All, false);
     strokeTo(touch.game, designPoint(r.dab));
     for (Sprite* s : r.spotsB ? m_spotsB : m_spotsA) {
         if (s->getOpacity() == 255 && probeMeets(s)) {
@@ -432,7 +432,7 @@ void Boy_Spa::useShower(const ActivityTouch& touch) {
 void Boy_Spa::useHairTool(const ActivityTouch& touch) {
     tipProbe()->setPosition(touch.game + designPoint(row(8).dab));
     if (!probeMeets(m_messyHair)) return;
-    startRubbingSound("tool_fresh.mp3", 0.85f, false, true);
+    startRubbingSound("tool_fresh.mp3", 0.85f, ToolSound::Looping, true);
     hint(0)->hide_hint();
     if (m_messyHair->getOpacity() > 0) {
         lower(m_messyHair);
@@ -457,7 +457,7 @@ void Boy_Spa::useHairTool(const ActivityTouch& touch) {
 
 bool Boy_Spa::fadeEyeDirt(Sprite* eye, GameHelper* hint) {
     if (!toolSoundPlaying() && probeMeets(designRect(kFaceRect)))
-        startRubbingSound("Spa_Mask_Map.mp3", 1.0f, false, true);
+        startRubbingSound("Spa_Mask_Map.mp3", 1.0f, ToolSound::Looping, true);
     hint->hide_hint();
     if (eye->getOpacity() > 0) {
         lower(eye);
@@ -493,7 +493,7 @@ void Boy_Spa::useDryer(const ActivityTouch& touch) {
     tipProbe()->setPosition(touch.game);
     m_steamerFx->setPosition(touch.game);
     if (!probeMeets(m_counter1)) return;
-    startRubbingSound("Dryer.mp3", 6.0f, false, true);
+    startRubbingSound("Dryer.mp3", 6.0f, ToolSound::Looping, true);
     if (m_counter1->getOpacity() > 0) {
         lower(m_counter1);
         return;
@@ -516,7 +516,7 @@ void Boy_Spa::useLastTool(const ActivityTouch& touch) {
     m_moveFx->setPosition(touch.game);
     if (!probeMeets(m_counter2)) return;
     if (!toolSoundPlaying() && probeMeets(designRect(kFaceRect)))
-        startRubbingSound("Spa_Mask_Map.mp3", 1.0f, false, true);
+        startRubbingSound("Spa_Mask_Map.mp3", 1.0f, ToolSound::Looping, true);
     if (m_counter2->getOpacity() > 0) {
         lower(m_counter2);
         lower(m_dirt[5]);

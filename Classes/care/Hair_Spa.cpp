@@ -352,7 +352,7 @@ void Hair_Spa::deliverDirt() {
 
 void Hair_Spa::useShampoo(const ActivityTouch& /*touch*/) {
     const int tool = selectedTool();
-    startRubbingSound("soap rub.mp3", 1.0f, true, false);
+    startRubbingSound("soap rub.mp3", 1.0f, ToolSound::All, false);
     auto& foamSet = pageFoam(tool);
     for (Sprite* b : foamSet) {
         if (!b->isVisible() && probeMeets(b)) {

@@ -375,7 +375,7 @@ void NailCare::useScrub(const ActivityTouch& touch) {
     const int tool = selectedTool();
     inHandTool(tool)->setPosition(touch.game + designPoint(row(tool).hand));
     if (strokeWouldDraw(touch.game) && probeMeets(designRect(m_values.scrubSoundArea)))
-        startRubbingSound("soap rub.mp3", 1.0f, true, false);
+        startRubbingSound("soap rub.mp3", 1.0f, ToolSound::All, false);
     strokeTo(touch.game, designPoint(row(tool).brush));
     for (Sprite* s : m_spots) {
         if (s->getOpacity() == 255 && probeMeets(s)) {
@@ -428,7 +428,8 @@ void NailCare::useWipe(const ActivityTouch& touch) {
     }
     if (wiped < 0) return;
     Sprite* w = m_water[static_cast<std::size_t>(wiped)];
-    startRubbingSound("Spa_Mask_Map.mp3", 1.0f, false, true);
+    // The rub plays out: it stops no sound before it and is not kept as the looping effect a lift stops.
+    startRubbingSound("Spa_Mask_Map.mp3", 1.0f, ToolSound::None, false);
     if (w->getOpacity() > 0) {
         lower(w, 1);
         return;
@@ -458,7 +459,7 @@ void NailCare::useNailDirt(const ActivityTouch& touch) {
         Sprite* d = dirt[static_cast<std::size_t>(k)];
         if (!probeMeets(d)) continue;
         hint(k)->hide_hint();
-        startRubbingSound("Spa_Mask_Map.mp3", 1.0f, false, true);
+        startRubbingSound("Spa_Mask_Map.mp3", 1.0f, ToolSound::None, false);
         if (d->getOpacity() > 0) {
             lower(d, kDirtStep);
             continue;

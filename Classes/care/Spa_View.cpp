@@ -344,7 +344,7 @@ void Spa_View::follow(const ActivityTouch& touch) {
 void Spa_View::useFoam(const ActivityTouch& touch) {
     if (m_coat) return;
     follow(touch);
-    startRubbingSound("soap rub.mp3", 1.0f, true, false);
+    startRubbingSound("soap rub.mp3", 1.0f, ToolSound::All, false);
     for (Sprite* b : m_bubbles) {
         if (!b->isVisible() && probeMeets(b)) {
             b->setVisible(true);
@@ -382,7 +382,7 @@ void Spa_View::useTowel(const ActivityTouch& touch) {
     follow(touch);
     for (Sprite* d : m_drops) {
         if (!d->isVisible() || !probeMeets(d) || !m_dropsOn) continue;
-        startRubbingSound("towel_rub.mp3", 0.9f, false, true);
+        startRubbingSound("towel_rub.mp3", 0.9f, ToolSound::Looping, true);
         d->stopAllActions();
         d->setVisible(false);
         addProgress();
@@ -398,7 +398,7 @@ void Spa_View::useMaskBrush(const ActivityTouch& touch) {
     // The probe follows the brush's dabs rather than the touch.
     inHandTool(tool)->setPosition(touch.game + designPoint(row(tool).hand));
     tipProbe()->setScale(row(tool).probeScale);
-    if (strokeWouldDraw(touch.game)) startRubbingSound("soap rub.mp3", 1.0f, true, false);
+    if (strokeWouldDraw(touch.game)) startRubbingSound("soap rub.mp3", 1.0f, ToolSound::All, false);
     strokeTo(touch.game, designPoint(row(tool).probe));
     for (Sprite* s : m_spots) {
         if (s->getOpacity() == 255 && probeMeets(s)) {

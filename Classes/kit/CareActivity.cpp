@@ -294,15 +294,11 @@ void CareActivity::Sound_True(float) {
     m_toolSound = 0;
 }
 
-void CareActivity::startRubbingSound(const std::string& file, float rearm, bool stopAll, bool keepId) {
+void CareActivity::startRubbingSound(const std::string& file, float rearm, ToolSound stops, bool keepId) {
     if (m_toolSound) return;
     m_toolSound = 1;
-    SoundPlayer* sound = SoundPlayer::getInstance();
-    if (stopAll)
-        sound->stopAllEffects();
-    else
-        stopLoopingEffect();
-    const unsigned id = sound->playEffect(file);
+    stopToolSound(stops);
+    const unsigned id = SoundPlayer::getInstance()->playEffect(file);
     if (keepId) m_loopId = id;
     scheduleOnce([this](float dt) { Sound_True(dt); }, rearm, "Sound_True");
 }

@@ -171,8 +171,8 @@ public:
     void stopLoopingEffect();
     void stopToolSound(ToolSound which);
     /// Starts `file` as the tool's rubbing sound unless one is already running; re-armed after `rearm` s.
-    /// With `stopAll` every effect stops first, otherwise the looping effect id; `keepId` stores the new id.
-    void startRubbingSound(const std::string& file, float rearm, bool stopAll, bool keepId);
+    /// `stops` says what stops first; `keepId` stores the new id as the looping effect id.
+    void startRubbingSound(const std::string& file, float rearm, ToolSound stops, bool keepId);
     /// A cheer with probability one half (a uniform integer in 1..2 equal to 1).
     void maybeCheer();
 

@@ -385,6 +385,34 @@ TEST_P(NailCareTest, LeavingMidShowerStopsTheWaterAndAPendingItemDiesWithTheScen
     EXPECT_EQ(Is_Level_Complated[isPedicure() ? 2 : 4], 0);
 }
 
+TEST_P(NailCareTest, TheNailRubPlaysOutNeitherStoppingTheRubBeforeNorStoppedByALift) {
+    open();
+    turnToPage(1);
+    scene->panelIcon(6)->setOpacity(255);
+    press(icon(6));
+    ASSERT_EQ(scene->selectedTool(), 6);
+    const Vec2 dirt = scene->dirt1(0)->getPosition();
+    // Two rubs a second apart (the re-arm), then the finger lifts.
+    for (int i = 0; i < 3; ++i) jumpTo(touchFor(dirt, Vec2(0.f, 75.f)));
+    session->wait(1.1);
+    for (int i = 0; i < 3; ++i) jumpTo(touchFor(dirt, Vec2(0.f, 75.f)));
+    lift();
+    session->wait(0.1);
+    std::vector<std::string> rubIds;
+    for (const std::string& line : session->traceLines()) {
+        const std::size_t at = line.find("sound play Spa_Mask_Map.mp3");
+        if (at != std::string::npos) rubIds.push_back(line.substr(line.find("id=", at) + 3));
+    }
+    ASSERT_EQ(rubIds.size(), 2u);
+    for (const std::string& id : rubIds) {
+        SCOPED_TRACE(id);
+        for (const std::string& line : session->traceLines()) {
+            const std::string stop = "sound stop " + id;
+            EXPECT_FALSE(line.size() >= stop.size() && line.compare(line.size() - stop.size(), stop.size(), stop) == 0);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothScenes, NailCareTest, ::testing::ValuesIn(care_tests::bothNailScenes()),
                          [](const auto& param) { return std::string(param.param.name); });
 
