@@ -524,8 +524,7 @@ bool CareActivity::isPickable(int tool) const {
 Rect CareActivity::probeBox() const {
     const Rect box = m_tipProbe->getBoundingBox();
     const float width = std::max(box.size.width, m_values.probe.least.width * std::fabs(m_tipProbe->getScaleX()));
-    const float height =
-        std::max(box.size.height, m_values.probe.least.height * std::fabs(m_tipProbe->getScaleY()));
+    const float height = std::max(box.size.height, m_values.probe.least.height * std::fabs(m_tipProbe->getScaleY()));
     return {box.getMidX() - width * 0.5f, box.getMidY() - height * 0.5f, width, height};
 }
 
