@@ -1,10 +1,40 @@
-# Fails when a file of engine module MODULE includes a header of a module other than itself or ALLOWED (the
-# modules below it). Public headers are included as "engine/<module>/...", private ones as "<module>/...".
-# Run by the build with -DMODULE=... -DALLOWED=a;b -DFILES=f1;f2 -DSTAMP=file.
+# Include rules, checked before a library builds. Run with -P and -DFILES=f1;f2 -DSTAMP=file, plus:
+#
+# Engine modules (-DMODULE=<module> -DALLOWED=a;b): a file of MODULE includes only its own headers and those of
+# ALLOWED (the modules below it). Public headers are included as "engine/<module>/...", private ones as
+# "<module>/...".
+#
+# Game folders (-DKIND=game -DROOT=<Classes dir> -DMODULE=<folder> -DALLOWED=... -DEXCEPTIONS=...): a file of
+# folder MODULE includes the engine's public headers, headers of its own folder, of a folder named in ALLOWED, a
+# header named in ALLOWED ("menus/SettingPanel.h"), or what EXCEPTIONS grants that one file ("file:header" or
+# "file:folder", paths relative to ROOT). Only the bridge's *Jni.cpp files include <jni.h>.
 cmake_minimum_required(VERSION 3.25)
 set(bad "")
 foreach(file IN LISTS FILES)
   if(file STREQUAL "")
+    continue()
+  endif()
+  if(KIND STREQUAL "game")
+    file(RELATIVE_PATH rel ${ROOT} ${file})
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "<jni\\.h>")
+        if(NOT rel MATCHES "^bridge/[^/]*Jni\\.cpp$")
+          string(APPEND bad "  ${rel}: ${line} (only the bridge's JNI entry points)\n")
+        endif()
+      elseif(line MATCHES "\"([^\"]+)\"")
+        set(header ${CMAKE_MATCH_1})
+        if(header MATCHES "^engine/" OR NOT header MATCHES "^([a-z]+)/")
+          continue()
+        endif()
+        set(folder ${CMAKE_MATCH_1})
+        if(folder STREQUAL MODULE OR folder IN_LIST ALLOWED OR header IN_LIST ALLOWED
+           OR "${rel}:${header}" IN_LIST EXCEPTIONS OR "${rel}:${folder}" IN_LIST EXCEPTIONS)
+          continue()
+        endif()
+        string(APPEND bad "  ${rel}: ${line}\n")
+      endif()
+    endforeach()
     continue()
   endif()
   file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
@@ -23,6 +53,12 @@ foreach(file IN LISTS FILES)
 endforeach()
 if(bad)
   string(REPLACE ";" ", " below "${ALLOWED}")
+  if(KIND STREQUAL "game")
+    if(below STREQUAL "")
+      set(below "no other folder")
+    endif()
+    message(FATAL_ERROR "game folder ${MODULE} may include the engine, its own headers and ${below}:\n${bad}")
+  endif()
   message(FATAL_ERROR "engine module ${MODULE} may include only its own headers and those of the modules "
                       "below it (${below}):\n${bad}")
 endif()

@@ -2,10 +2,8 @@
 
 #include "engine/audio/SoundPlayer.h"
 #include "engine/host/HostBridge.h"
-#include "engine/store/UserDefault.h"
 #include "shell/GameGlobals.h"
-
-using engine::UserDefault;
+#include "shell/SettingsStore.h"
 
 namespace {
 // Held for the process; a plain pointer so that nothing is torn down behind the engine at exit.
@@ -66,37 +64,33 @@ void NativeBridge::shareComplate() {
 }
 
 void NativeBridge::SetUserDefaultInt(const std::string& key, int value) {
-    UserDefault::getInstance()->setIntegerForKey(key, value);
-    UserDefault::getInstance()->flush();
+    SettingsStore::setInt(key, value);
 }
 
 void NativeBridge::SetUserDefaultBool(const std::string& key, bool value) {
-    UserDefault::getInstance()->setBoolForKey(key, value);
-    UserDefault::getInstance()->flush();
+    SettingsStore::setBool(key, value);
 }
 
 void NativeBridge::SetUserDefaultFloat(const std::string& key, float value) {
-    UserDefault::getInstance()->setFloatForKey(key, value);
-    UserDefault::getInstance()->flush();
+    SettingsStore::setFloat(key, value);
 }
 
 void NativeBridge::SetUserDefaultString(const std::string& key, const std::string& value) {
-    UserDefault::getInstance()->setStringForKey(key, value);
-    UserDefault::getInstance()->flush();
+    SettingsStore::setString(key, value);
 }
 
 int NativeBridge::GetUserDefaultInt(const std::string& key) {
-    return UserDefault::getInstance()->getIntegerForKey(key, 0);
+    return SettingsStore::getInt(key);
 }
 
 bool NativeBridge::GetUserDefaultBool(const std::string& key) {
-    return UserDefault::getInstance()->getBoolForKey(key, false);
+    return SettingsStore::getBool(key);
 }
 
 float NativeBridge::GetUserDefaultFloat(const std::string& key) {
-    return UserDefault::getInstance()->getFloatForKey(key, 0.f);
+    return SettingsStore::getFloat(key);
 }
 
 std::string NativeBridge::GetUserDefaultString(const std::string& key) {
-    return UserDefault::getInstance()->getStringForKey(key, std::string());
+    return SettingsStore::getString(key);
 }

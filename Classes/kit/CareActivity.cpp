@@ -15,7 +15,6 @@
 #include "engine/host/Random.h"
 #include "kit/GameHelper.h"
 #include "kit/SceneKit.h"
-#include "menus/Loading_Screen.h"
 #include "menus/SettingPanel.h"
 #include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
@@ -240,7 +239,7 @@ void CareActivity::enableKeypad(float) {
 }
 
 void CareActivity::next_View(float) {
-    m_exit.go(TransitionFade::create(0.5f, Loading_Screen::createScene()));
+    m_exit.go(loadingScreen(0.5f));
 }
 
 void CareActivity::rendum_Sound() {
@@ -298,7 +297,7 @@ void CareActivity::maybeCheer() {
 void CareActivity::onBackKey() {
     if (!m_exit.begin(SceneExit::Way::BackKey)) return;
     SoundPlayer::getInstance()->stopAllEffects();
-    m_exit.go(TransitionFade::create(0.25f, Loading_Screen::createScene(), Color3B::BLACK));
+    m_exit.go(loadingScreen(0.25f));
     m_input.keysOff();
 }
 

@@ -76,11 +76,14 @@ public:
     void enableKeypad(float dt = 0.f);
     void next_View(float dt = 0.f);
     void rendum_Sound();
+    /// Re-arms the cheer (rendum_Sound), 5 s after the last one.
     void sound_true(float dt = 0.f);
+    /// Re-arms the tool's rubbing sound (startRubbingSound), once its own interval has passed.
     void Sound_True(float dt = 0.f);
     virtual void layer_opacity() = 0;
     void Check_View(float dt = 0.f);
     void Create_Clock();
+    /// Redraws the reveal canvas from its capture list as the game layer now shows it, unsqueezed by any banner.
     void resetTexture();
 
     /// How the activity leaves (once); its settings panel leaves through it too.

@@ -16,10 +16,10 @@
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
 #include "engine/input/Touch.h"
+#include "engine/store/UserDefault.h"
 #include "engine/ui/ScrollView.h"
 #include "kit/GameHelper.h"
 #include "kit/SceneKit.h"
-#include "menus/Loading_Screen.h"
 #include "menus/SettingPanel.h"
 #include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
@@ -322,7 +322,7 @@ void ItemPanel::sound_true(float) {
 }
 
 void ItemPanel::next_View(float) {
-    m_exit.go(TransitionFade::create(0.5f, Loading_Screen::createScene()));
+    m_exit.go(loadingScreen(0.5f));
 }
 
 void ItemPanel::setStripsTouch(bool on) {
@@ -453,10 +453,14 @@ void ItemPanel::checkIsAdLoad(float) {
     const int state = ads->getRewardState();
     if (state != NativeAdNetwork::kRewardDone && state != NativeAdNetwork::kRewardFailed) return;
     if (state == NativeAdNetwork::kRewardDone && m_pendingCategory >= 0) {
+        // One commit: a kill or a full disk never leaves the category part freed. A store that cannot write
+        // keeps the keys for the run and writes them with its next write.
+        UserDefault::getInstance()->beginBatch();
         for (int p = 0; p <= kLastPosition; ++p) {
             NativeBridge::SetUserDefaultBool(key(m_pendingCategory, p), true);
             badge(m_pendingCategory, p)->setVisible(false);
         }
+        UserDefault::getInstance()->endBatch();
     }
     unschedule("checkIsAdLoad");
     ads->setRewardState(NativeAdNetwork::kRewardNone);

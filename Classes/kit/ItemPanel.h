@@ -93,6 +93,7 @@ public:
     void checkIsAdLoad(float dt = 0.f);
     void next_View(float dt = 0.f);
     void rendum_Sound();
+    /// Re-arms the cheer (rendum_Sound), 5 s after the last one.
     void sound_true(float dt = 0.f);
 
     [[nodiscard]] std::vector<std::pair<std::string, int>> progressFields() const override;

@@ -3,10 +3,17 @@
 #include <cstdio>
 
 #include "engine/audio/SoundPlayer.h"
+#include "engine/core/TransitionFade.h"
 #include "engine/host/Log.h"
 #include "engine/host/Random.h"
 #include "engine/input/EventListener.h"
+#include "menus/Loading_Screen.h"
 #include "shell/DesignSpace.h"
+
+std::unique_ptr<engine::Scene> loadingScreen(float fade) {
+    if (fade <= 0.f) return Loading_Screen::createScene();
+    return engine::TransitionFade::create(fade, Loading_Screen::createScene(), engine::Color3B::BLACK);
+}
 
 std::string numbered(const char* pattern, int n) {
     char text[128];

@@ -27,6 +27,10 @@ std::unique_ptr<engine::Scene> makeGameScene() {
     return scene;
 }
 
+/// The loading screen every scene's way out leads to, behind a fade through black of `fade` seconds when `fade` is
+/// above 0. The one place outside the menus that names the loading screen.
+std::unique_ptr<engine::Scene> loadingScreen(float fade = 0.f);
+
 /// A file name or key from a pattern with one "%d" (such as "RR_One_Use_%d.png"), or with two.
 std::string numbered(const char* pattern, int n);
 std::string numbered(const char* pattern, int a, int b);

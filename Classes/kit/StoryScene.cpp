@@ -14,7 +14,6 @@
 #include "engine/ui/MenuItemImage.h"
 #include "kit/GameHelper.h"
 #include "kit/SceneKit.h"
-#include "menus/Loading_Screen.h"
 #include "menus/SettingPanel.h"
 #include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
@@ -184,7 +183,7 @@ void StoryScene::backKey() {
     SoundPlayer::getInstance()->stopAllEffects();
     // The explicit back wins over a done tap whose replacement is still waiting.
     stopAllActions();
-    m_exit.go(TransitionFade::create(kFade, Loading_Screen::createScene(), Color3B::BLACK));
+    m_exit.go(loadingScreen(kFade));
     m_input.keysOff();
 }
 

@@ -54,6 +54,7 @@ public:
     void lockTouches(float seconds);
     void enableKeypad(float dt = 0.f);
     void rendum_Sound();
+    /// Re-arms the cheer (rendum_Sound), 5 s after the last one.
     void sound_true(float dt = 0.f);
 
     /// The progress the scene shows, as name and value pairs (for dumps and tests).

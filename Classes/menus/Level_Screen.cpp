@@ -17,7 +17,6 @@
 #include "engine/ui/ScrollView.h"
 #include "kit/GameHelper.h"
 #include "kit/SceneKit.h"
-#include "menus/Loading_Screen.h"
 #include "menus/Main_Screen.h"
 #include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
@@ -262,7 +261,7 @@ void Level_Screen::Navigate(float /*dt*/) {
         return;
     }
     trace("scene-missing", entry->sceneName);
-    leaveTo(&Loading_Screen::createScene, SceneExit::Way::Pick);
+    leaveTo([] { return loadingScreen(); }, SceneExit::Way::Pick);
 }
 
 void Level_Screen::onClickButton(Node* /*sender*/, TouchEventType type) {

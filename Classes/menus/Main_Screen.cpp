@@ -16,7 +16,6 @@
 #include "engine/host/Random.h"
 #include "kit/GameHelper.h"
 #include "kit/SceneKit.h"
-#include "menus/Loading_Screen.h"
 #include "shell/AppDelegate.h"
 #include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
@@ -156,12 +155,10 @@ void Main_Screen::addSoundButton() {
 
     if (isMusicOn) {
         SoundPlayer::getInstance()->playBackgroundMusic("MS_Sound.mp3", true);
-        AppDelegate::setMusicStatus(1.f);
-        AppDelegate::setSoundStatus(1.f);
+        AppDelegate::setSoundSwitches(true);
     } else {
         m_soundButton->setTexture("MS_Sound_off.png");
-        AppDelegate::setMusicStatus(0.f);
-        AppDelegate::setSoundStatus(0.f);
+        AppDelegate::setSoundSwitches(false);
     }
 }
 
@@ -302,13 +299,11 @@ void Main_Screen::onTouchEnded(const Touch& touch) {
 void Main_Screen::toggleSound() {
     if (isMusicOn) {
         m_soundButton->setTexture("MS_Sound_off.png");
-        AppDelegate::setMusicStatus(0.f);
-        AppDelegate::setSoundStatus(0.f);
+        AppDelegate::setSoundSwitches(false);
     } else {
         m_soundButton->setTexture("MS_Sound_On.png");
         GameHelper::Tap_sound();
-        AppDelegate::setMusicStatus(1.f);
-        AppDelegate::setSoundStatus(1.f);
+        AppDelegate::setSoundSwitches(true);
     }
 }
 
@@ -319,10 +314,7 @@ void Main_Screen::play() {
     m_helper->parti_main(m_playButton->getPosition(), 0.f);
     set_touch_off(0.5f);
     stopAllActions();
-    runAction(Sequence::create(DelayTime::create(0.5f), CallFunc::create([this] {
-                                   m_exit.go(
-                                       TransitionFade::create(0.25f, Loading_Screen::createScene(), Color3B::BLACK));
-                               })));
+    runAction(Sequence::create(DelayTime::create(0.5f), CallFunc::create([this] { m_exit.go(loadingScreen(0.25f)); })));
 }
 
 void Main_Screen::replayTitle() {

@@ -11,7 +11,7 @@
 #include "engine/input/EventListener.h"
 #include "engine/ui/Menu.h"
 #include "engine/ui/MenuItemImage.h"
-#include "menus/Loading_Screen.h"
+#include "kit/SceneKit.h"
 #include "shell/AppDelegate.h"
 #include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
@@ -42,7 +42,7 @@ bool SettingPanel::init() {
     auto keys = EventListenerKeyboard::create();
     keys->onKeyReleased = [this](KeyCode key, Event*) {
         if (key != KeyCode::Back || !exit().begin(SceneExit::Way::BackKey)) return;
-        exit().go(TransitionFade::create(0.5f, Loading_Screen::createScene(), Color3B::BLACK));
+        exit().go(loadingScreen(0.5f));
     };
     m_keys = addEventListener(std::move(keys));
 
@@ -102,7 +102,7 @@ void SettingPanel::restartEnablePanel(float delay) {
 }
 
 void SettingPanel::navigationLevel(float /*dt*/) {
-    exit().go(Loading_Screen::createScene());
+    exit().go(loadingScreen());
 }
 
 SceneExit& SettingPanel::exit() {
@@ -149,13 +149,11 @@ void SettingPanel::settingAction(Node* sender) {
             pressWobble(m_sound);
             if (isMusicOn) {
                 m_sound->getNormalImage()->setTexture(kSoundOff);
-                AppDelegate::setMusicStatus(0.f);
-                AppDelegate::setSoundStatus(0.f);
+                AppDelegate::setSoundSwitches(false);
             } else {
                 tapSound();
                 m_sound->getNormalImage()->setTexture(kSoundOn);
-                AppDelegate::setMusicStatus(1.f);
-                AppDelegate::setSoundStatus(1.f);
+                AppDelegate::setSoundSwitches(true);
             }
             disablePanel();
             restartEnablePanel(0.3f);

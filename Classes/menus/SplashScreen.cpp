@@ -10,10 +10,16 @@
 #include "engine/input/EventListener.h"
 #include "kit/SceneKit.h"
 #include "menus/Main_Screen.h"
+#include "shell/AppDelegate.h"
 #include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
 
 using namespace engine;
+
+void runFirstScene() {
+    Director::getInstance()->setReplaceHook(&NativeAdNetwork::carryBannerSqueeze);
+    Director::getInstance()->runWithScene(SplashScreen::createScene());
+}
 
 std::unique_ptr<Scene> SplashScreen::createScene() {
     return makeGameScene<SplashScreen>();

@@ -3,14 +3,12 @@
 #include <cstdio>
 #include <string>
 
-#include "bridge/NativeAdNetwork.h"
-#include "bridge/NativeBridge.h"
 #include "engine/audio/SoundPlayer.h"
 #include "engine/core/Director.h"
 #include "engine/host/Log.h"
 #include "engine/store/UserDefault.h"
-#include "menus/SplashScreen.h"
 #include "shell/GameGlobals.h"
+#include "shell/SettingsStore.h"
 
 using namespace engine;
 
@@ -91,39 +89,37 @@ void AppDelegate::fitScreen() {
 void AppDelegate::writeFirstLaunchDefaults() {
     // One transaction: a launch killed half-way leaves no marker, so the next launch writes the block again.
     UserDefault::getInstance()->beginBatch();
-    NativeBridge::SetUserDefaultBool("isGameLaunchFirstTime", true);
-    NativeBridge::SetUserDefaultBool("isMusicOn", true);
-    NativeBridge::SetUserDefaultBool("isSoundOn", true);
-    NativeBridge::SetUserDefaultBool("Is_Hint_First_Time", false);
+    SettingsStore::setBool("isGameLaunchFirstTime", true);
+    SettingsStore::setBool("isMusicOn", true);
+    SettingsStore::setBool("isSoundOn", true);
+    SettingsStore::setBool("Is_Hint_First_Time", false);
     for (int category = 1; category <= kItemCategories; ++category) {
         for (int item = 1; item <= kItemsPerCategory; ++item) {
             const bool free = item == 1 || item % 2 == 0;
-            NativeBridge::SetUserDefaultBool(keyOf("Makeup_Ad_%d_%d", category, item), free);
-            NativeBridge::SetUserDefaultBool(keyOf("Dressup_Ad_%d_%d", category, item), free);
-            NativeBridge::SetUserDefaultBool(keyOf("Boy_Dressup_Ad_%d_%d", category, item), free);
+            SettingsStore::setBool(keyOf("Makeup_Ad_%d_%d", category, item), free);
+            SettingsStore::setBool(keyOf("Dressup_Ad_%d_%d", category, item), free);
+            SettingsStore::setBool(keyOf("Boy_Dressup_Ad_%d_%d", category, item), free);
             UserDefault::getInstance()->flush();
         }
     }
-    for (int level = 1; level <= kLevelKeys; ++level)
-        NativeBridge::SetUserDefaultInt(keyOf("Level_Open_%d", level, 0), 0);
+    for (int level = 1; level <= kLevelKeys; ++level) SettingsStore::setInt(keyOf("Level_Open_%d", level, 0), 0);
     UserDefault::getInstance()->endBatch();
 }
 
 bool AppDelegate::applicationDidFinishLaunching() {
     fitScreen();
-    Director::getInstance()->setReplaceHook(&NativeAdNetwork::carryBannerSqueeze);
 
-    NativeBridge::SetUserDefaultFloat("AdScaleRatio", 1.f);
-    NativeBridge::SetUserDefaultFloat("AdScale", 1.f);
-    if (!NativeBridge::GetUserDefaultBool("isGameLaunchFirstTime")) writeFirstLaunchDefaults();
-    NativeBridge::SetUserDefaultInt("Level_Open_1", 1);
+    SettingsStore::setFloat("AdScaleRatio", 1.f);
+    SettingsStore::setFloat("AdScale", 1.f);
+    if (!SettingsStore::getBool("isGameLaunchFirstTime")) writeFirstLaunchDefaults();
+    SettingsStore::setInt("Level_Open_1", 1);
 
-    isMusicOn = NativeBridge::GetUserDefaultBool("isMusicOn");
+    isMusicOn = SettingsStore::getBool("isMusicOn");
     setMusicStatus(isMusicOn ? 1.f : 0.f);
-    isSoundOn = NativeBridge::GetUserDefaultBool("isSoundOn");
+    isSoundOn = SettingsStore::getBool("isSoundOn");
     setSoundStatus(isSoundOn ? 1.f : 0.f);
 
-    Director::getInstance()->runWithScene(SplashScreen::createScene());
+    runFirstScene();
     return true;
 }
 
@@ -142,12 +138,17 @@ void AppDelegate::applicationWillEnterForeground() {
 
 void AppDelegate::setMusicStatus(float on) {
     isMusicOn = on != 0.f;
-    NativeBridge::SetUserDefaultBool("isMusicOn", isMusicOn);
+    SettingsStore::setBool("isMusicOn", isMusicOn);
     SoundPlayer::getInstance()->setBackgroundMusicVolume(isMusicOn ? kMusicVolume : 0.f);
+}
+
+void AppDelegate::setSoundSwitches(bool on) {
+    setMusicStatus(on ? 1.f : 0.f);
+    setSoundStatus(on ? 1.f : 0.f);
 }
 
 void AppDelegate::setSoundStatus(float on) {
     isSoundOn = on != 0.f;
-    NativeBridge::SetUserDefaultBool("isSoundOn", isSoundOn);
+    SettingsStore::setBool("isSoundOn", isSoundOn);
     SoundPlayer::getInstance()->setEffectsVolume(isSoundOn ? kEffectsVolume : 0.f);
 }

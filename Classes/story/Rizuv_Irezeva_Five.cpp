@@ -1,7 +1,6 @@
 #include "story/Rizuv_Irezeva_Five.h"
 
 #include "kit/SceneKit.h"
-#include "menus/Loading_Screen.h"
 
 using namespace engine;
 
@@ -12,5 +11,5 @@ std::unique_ptr<Scene> Rizuv_Irezeva_Five::createScene() {
 }
 
 std::unique_ptr<Scene> Rizuv_Irezeva_Five::nextScene() const {
-    return Loading_Screen::createScene();
+    return loadingScreen();
 }

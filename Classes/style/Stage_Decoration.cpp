@@ -9,7 +9,6 @@
 #include "engine/host/Random.h"
 #include "kit/GameHelper.h"
 #include "kit/SceneKit.h"
-#include "menus/Loading_Screen.h"
 #include "shell/DesignSpace.h"
 #include "shell/GameGlobals.h"
 
@@ -52,7 +51,7 @@ std::unique_ptr<Scene> Stage_Decoration::createScene() {
 }
 
 std::unique_ptr<Scene> Stage_Decoration::nextScene() const {
-    return Loading_Screen::createScene();
+    return loadingScreen();
 }
 
 void Stage_Decoration::createContent() {

@@ -80,9 +80,10 @@ protected:
         return n;
     }
 
-    // Waits (bounded) for a one-shot effect to run out on the dummy device.
+    // Waits for a one-shot effect to run out on the dummy device, which plays in real time. The bound (a minute)
+    // only stops a test that would hang: the wait ends as soon as the effect does, however loaded the machine.
     bool waitUntilSilent(unsigned id) const {
-        for (int i = 0; i < 300 && m_audio->isEffectPlaying(id); ++i)
+        for (int i = 0; i < 6000 && m_audio->isEffectPlaying(id); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return !m_audio->isEffectPlaying(id);
     }

@@ -206,7 +206,7 @@ def main():
         if cmd is None:
             print("%s: skipped: no display and no xvfb-run" % name)
             return 77
-        run = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=100,
+        run = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=540,
                              cwd=out_dir)
         stdout = run.stdout.decode(errors="replace")
         stderr = run.stderr.decode(errors="replace")

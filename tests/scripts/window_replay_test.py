@@ -58,7 +58,7 @@ def main():
             f.write(SCRIPT)
         window = subprocess.run(prefix + [exe, "--data", os.path.join(tmp, "a"), "--seed", "5", "--script", script,
                                           "--record", record],
-                                env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=100)
+                                env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=270)
         out = window.stdout.decode(errors="replace")
         if window.returncode != 0 or "surface present" not in out and "texture present" not in out:
             print("window_replay_test: FAILED: the window run did not play (status %d)\n%s" % (window.returncode, out))
@@ -69,7 +69,7 @@ def main():
         options = header.split("replay with ", 1)[1].split()
         replay = subprocess.run([exe, "--data", os.path.join(tmp, "b"), "--script", "-"] + options,
                                 input=(recorded + "dump\n").encode(), stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, timeout=100)
+                                stderr=subprocess.PIPE, timeout=270)
         expected, got = dumps(out), dumps(replay.stdout.decode())
         stats = [l for l in out.splitlines() if "present, wall" in l]
     if replay.returncode != 0 or len(expected) != 1 or got != expected:

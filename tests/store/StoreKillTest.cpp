@@ -1,7 +1,4 @@
-#include <poll.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -31,9 +28,12 @@ std::string stringValue(int round, std::uint32_t i) {
     return "v'" + std::to_string(round) + "-" + std::to_string(i) + std::string(i % 50, 'x');
 }
 
-// The child: opens the store and writes; each index goes to the pipe only after its write returned.
+// The child: tells the pipe it begins (one index ~0u), opens the store and writes; each index goes to the pipe
+// only after its write returned.
 [[noreturn]] void runWriter(const std::string& folder, int round, bool batches, int fd) {
     engine::setTraceSink(nullptr);
+    const std::uint32_t opening = ~0u;
+    if (::write(fd, &opening, sizeof opening) != static_cast<ssize_t>(sizeof opening)) ::_exit(3);
     UserDefault::setDataFolder(folder);
     UserDefault* s = UserDefault::getInstance();
     for (std::uint32_t i = 0; i < 10000000; ++i) {
@@ -59,9 +59,9 @@ struct Round {
     std::uint32_t reported;  // indices 0..reported-1 were reported written
 };
 
-// Runs a writer for about `delay`, draining the pipe meanwhile, SIGKILLs it and returns what it reported.
-std::vector<std::uint32_t> runAndKill(const std::string& folder, int round, bool batches,
-                                      std::chrono::microseconds delay) {
+// Runs a writer until it has reported `killAfter` writes (0: until it begins to open the store), SIGKILLs it
+// there, while it goes on writing, and returns every index it reported.
+std::vector<std::uint32_t> runAndKill(const std::string& folder, int round, bool batches, std::uint32_t killAfter) {
     int fds[2];
     if (::pipe(fds) != 0) {
         ADD_FAILURE() << "pipe";
@@ -75,27 +75,24 @@ std::vector<std::uint32_t> runAndKill(const std::string& folder, int round, bool
     ::close(fds[1]);
     std::string bytes;
     char buffer[4096];
-    const auto deadline = std::chrono::steady_clock::now() + delay;
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
-        pollfd p{fds[0], POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(left.count())) > 0) {
-            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-            if (n <= 0) break;
-            bytes.append(buffer, static_cast<std::size_t>(n));
-        }
+    const std::size_t wanted = (std::size_t{killAfter} + 1) * sizeof(std::uint32_t);
+    while (bytes.size() < wanted) {
+        const ssize_t n = ::read(fds[0], buffer, std::min(sizeof buffer, wanted - bytes.size()));
+        if (n <= 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
     }
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status)) << "the writer ended on its own (status " << status << ")";
+    EXPECT_GE(bytes.size(), wanted) << "the writer stopped reporting before the kill";
     for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
     ::close(fds[0]);
 
+    // The first index only said the writer began.
     std::vector<std::uint32_t> indices(bytes.size() / sizeof(std::uint32_t));
     if (!indices.empty()) std::memcpy(indices.data(), bytes.data(), indices.size() * sizeof(std::uint32_t));
+    if (!indices.empty()) indices.erase(indices.begin());
     return indices;
 }
 
@@ -121,21 +118,20 @@ void expectRoundStored(UserDefault* s, const Round& r) {
     }
 }
 
+// Kills from outside while the writer runs on: right as it begins to open (or create) the store, then once it
+// has reported a seeded number of writes (up to 400), at whatever step of its next write it stands then.
 TEST_F(StoreTest, CompletedWritesSurviveSigkillAtAnyMoment) {
     UserDefault::destroyInstance();
     std::mt19937 rng(20240611u);
-    std::uniform_int_distribution<int> randomDelayUs(0, 40000);
+    std::uniform_int_distribution<std::uint32_t> reportedWrites(1, 400);
     std::vector<Round> rounds;
-    std::uint32_t most = 0;
     for (int round = 0; round < 16; ++round) {
         const bool batches = round % 2 == 1;
-        // The first rounds die while opening (or creating) the store.
-        const int delayUs = round < 4 ? round * 400 : randomDelayUs(rng);
-        const std::vector<std::uint32_t> indices =
-            runAndKill(m_folder, round, batches, std::chrono::microseconds(delayUs));
+        // The first rounds die while opening (or creating) the store, or just after.
+        const std::uint32_t killAfter = round < 4 ? 0 : reportedWrites(rng);
+        const std::vector<std::uint32_t> indices = runAndKill(m_folder, round, batches, killAfter);
         for (std::size_t i = 0; i < indices.size(); ++i) ASSERT_EQ(indices[i], i) << "pipe out of order";
         rounds.push_back({round, batches, static_cast<std::uint32_t>(indices.size())});
-        most = std::max(most, rounds.back().reported);
 
         // Every round so far must be intact, earlier ones included.
         UserDefault* s = store();
@@ -148,7 +144,6 @@ TEST_F(StoreTest, CompletedWritesSurviveSigkillAtAnyMoment) {
     }
     EXPECT_TRUE(traces("store-recovered").empty());
     EXPECT_TRUE(traces("store-memory").empty());
-    EXPECT_GT(most, 100u) << "no round got far enough to be killed mid-stream";
 }
 
 // A child that stops, after the writes of `script`, until it is killed; returns once it has signalled.

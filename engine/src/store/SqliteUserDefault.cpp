@@ -132,6 +132,19 @@ int integrityCheck(sqlite3* db, const char* schema) {
 
 }  // namespace
 
+// Writes a store could not store when it closed, for the next store of the same folder in this process (a new
+// launch of the game on a process that lives on).
+struct CarriedWrites {
+    std::mutex mutex;
+    std::string folder;
+    std::map<std::string, SqliteUserDefault::Value> writes;
+};
+
+CarriedWrites& carriedWrites() {
+    static CarriedWrites carried;
+    return carried;
+}
+
 SqliteUserDefault::SqliteUserDefault(std::string folder) : m_folder(std::move(folder)) {
     const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     open();
@@ -144,10 +157,20 @@ SqliteUserDefault::~SqliteUserDefault() {
         commitBatch();
         m_batchDepth = 0;
     }
+    if (!m_unsaved.empty()) writeUnsaved();
+    if (!m_unsaved.empty() && !m_folder.empty()) {
+        fail(std::to_string(m_unsaved.size()) + " writes still not stored at close; written again when " + m_folder +
+                 " opens next",
+             SQLITE_OK);
+        CarriedWrites& carried = carriedWrites();
+        const std::lock_guard<std::mutex> carriedLock(carried.mutex);
+        carried.folder = m_folder;
+        carried.writes = std::move(m_unsaved);
+    }
     close();
 }
 
-void SqliteUserDefault::emitOpenTraces() {
+void SqliteUserDefault::finishOpening() {
     std::vector<std::pair<std::string, std::string>> lines;
     {
         const std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -155,6 +178,17 @@ void SqliteUserDefault::emitOpenTraces() {
         lines.swap(m_openTraces);
     }
     for (const auto& [kind, details] : lines) trace(kind, details);
+
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    {
+        CarriedWrites& carried = carriedWrites();
+        const std::lock_guard<std::mutex> carriedLock(carried.mutex);
+        if (carried.folder != m_folder || carried.writes.empty()) return;
+        m_unsaved = std::move(carried.writes);
+        carried.writes.clear();
+        carried.folder.clear();
+    }
+    writeUnsaved();
 }
 
 void SqliteUserDefault::note(const std::string& kind, const std::string& details) {
@@ -391,19 +425,14 @@ bool SqliteUserDefault::recover() {
     }
     if (result != OpenResult::Ok) openMemory();
     if (m_db == nullptr) return false;
-    if (m_batchDepth > 0) restartBatch();
-    return true;
-}
-
-// The open batch's transaction is gone (fresh store, or SQLite rolled it back on an error): start it again.
-void SqliteUserDefault::restartBatch() {
-    if (m_db == nullptr || sqlite3_get_autocommit(m_db) == 0) return;
-    int rc = exec("BEGIN IMMEDIATE");
-    for (std::size_t i = 0; rc == SQLITE_OK && i < m_batchWrites.size(); ++i) {
-        rc = putOnce(m_batchWrites[i].first, m_batchWrites[i].second);
-        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    if (m_batchDepth > 0 && !m_batchFailed) {
+        const int rc = restartBatch();
+        if (rc != SQLITE_OK) {
+            m_batchFailed = true;
+            fail("restarting a batch", rc);
+        }
     }
-    if (rc != SQLITE_OK) fail("restarting a batch", rc);
+    return true;
 }
 
 int SqliteUserDefault::exec(const char* sql) {
@@ -435,22 +464,33 @@ int SqliteUserDefault::putOnce(const std::string& key, const Value& value) {
 
 void SqliteUserDefault::put(const std::string& key, Value value) {
     const std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_db == nullptr) {
-        fail("write " + key + ": no store", SQLITE_OK);
+    if (m_batchDepth == 0 && !m_unsaved.empty()) {
+        // The writes still unsaved go first, in one transaction with this one.
+        beginBatch();
+        put(key, std::move(value));
+        endBatch();
         return;
     }
-    int rc = putOnce(key, value);
+    if (m_batchDepth > 0) {
+        m_batchWrites.emplace_back(key, value);
+        if (m_batchFailed) return;
+        int rc = putOnce(key, value);
+        // A recovered store has the whole batch written again, this write included.
+        if (isCorrupt(rc) && recover()) rc = m_batchFailed ? rc : SQLITE_DONE;
+        if (rc != SQLITE_DONE) {
+            m_batchFailed = true;
+            fail("write " + key + " in a batch", rc);
+        }
+        return;
+    }
+    int rc = m_db != nullptr ? putOnce(key, value) : SQLITE_MISUSE;
     if (isCorrupt(rc) && recover()) rc = putOnce(key, value);
     if (rc != SQLITE_DONE) {
-        fail("write " + key, rc);
-        if (m_batchDepth > 0) restartBatch();
+        m_unsaved.insert_or_assign(key, std::move(value));
+        keepUnsaved("write " + key, m_db != nullptr ? rc : SQLITE_OK);
         return;
     }
-    // The writes of a batch are traced once they are committed.
-    if (m_batchDepth > 0)
-        m_batchWrites.emplace_back(key, std::move(value));
-    else
-        traceWrite(key, value);
+    traceWrite(key, value);
 }
 
 void SqliteUserDefault::traceWrite(const std::string& key, const Value& value) {
@@ -490,10 +530,14 @@ void SqliteUserDefault::setStringForKey(const std::string& key, const std::strin
 
 void SqliteUserDefault::beginBatch() {
     const std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_batchDepth++ > 0 || m_db == nullptr) return;
+    if (m_batchDepth++ > 0) return;
     m_batchWrites.clear();
-    const int rc = exec("BEGIN IMMEDIATE");
-    if (rc != SQLITE_OK) fail("begin batch", rc);
+    m_batchFailed = false;
+    const int rc = m_db != nullptr ? restartBatch() : SQLITE_MISUSE;
+    if (rc != SQLITE_OK) {
+        m_batchFailed = true;
+        if (m_db != nullptr) fail("begin batch", rc);
+    }
 }
 
 void SqliteUserDefault::endBatch() {
@@ -506,18 +550,59 @@ void SqliteUserDefault::endBatch() {
     --m_batchDepth;
 }
 
+// A new transaction holding the unsaved writes and those of the open batch so far (the batch's transaction is
+// gone: a fresh store, or a batch beginning).
+int SqliteUserDefault::restartBatch() {
+    if (m_db == nullptr) return SQLITE_MISUSE;
+    int rc = sqlite3_get_autocommit(m_db) != 0 ? exec("BEGIN IMMEDIATE") : SQLITE_OK;
+    for (auto it = m_unsaved.begin(); rc == SQLITE_OK && it != m_unsaved.end(); ++it)
+        if ((rc = putOnce(it->first, it->second)) == SQLITE_DONE) rc = SQLITE_OK;
+    for (std::size_t i = 0; rc == SQLITE_OK && i < m_batchWrites.size(); ++i)
+        if ((rc = putOnce(m_batchWrites[i].first, m_batchWrites[i].second)) == SQLITE_DONE) rc = SQLITE_OK;
+    return rc;
+}
+
 void SqliteUserDefault::commitBatch() {
-    if (m_db != nullptr) {
-        int rc = sqlite3_get_autocommit(m_db) == 0 ? exec("COMMIT") : SQLITE_OK;
-        if (isCorrupt(rc) && recover()) rc = exec("COMMIT");
-        if (rc != SQLITE_OK) {
-            fail("commit batch of " + std::to_string(m_batchWrites.size()) + " writes", rc);
-            if (sqlite3_get_autocommit(m_db) == 0) exec("ROLLBACK");
-        } else {
-            for (const auto& [key, value] : m_batchWrites) traceWrite(key, value);
-        }
+    int rc = SQLITE_OK;
+    if (!m_batchFailed) {
+        rc = sqlite3_get_autocommit(m_db) == 0 ? exec("COMMIT") : SQLITE_ERROR;
+        if (isCorrupt(rc) && recover() && !m_batchFailed) rc = exec("COMMIT");
+    }
+    if (m_batchFailed || rc != SQLITE_OK) {
+        if (m_db != nullptr && sqlite3_get_autocommit(m_db) == 0) exec("ROLLBACK");
+        const std::size_t writes = m_batchWrites.size();
+        for (auto& [key, value] : m_batchWrites) m_unsaved.insert_or_assign(key, std::move(value));
+        keepUnsaved("commit of a batch of " + std::to_string(writes) + " writes", m_db != nullptr ? rc : SQLITE_OK);
+    } else {
+        for (const auto& [key, value] : m_unsaved) traceWrite(key, value);
+        for (const auto& [key, value] : m_batchWrites) traceWrite(key, value);
+        m_unsaved.clear();
     }
     m_batchWrites.clear();
+    m_batchFailed = false;
+}
+
+// The store keeps what it could not commit for the run: reads see it and the next write takes it along.
+void SqliteUserDefault::keepUnsaved(const std::string& what, int rc) {
+    fail(what + " not stored" + (rc != SQLITE_OK ? std::string(" (") + sqlite3_errstr(rc) + ")" : std::string()) +
+             "; " + std::to_string(m_unsaved.size()) + " writes kept for the run, written again with the next write",
+         SQLITE_OK);
+}
+
+// One try at storing the unsaved writes alone.
+void SqliteUserDefault::writeUnsaved() {
+    beginBatch();
+    endBatch();
+}
+
+// What a read sees before the file: the writes of a batch that will not be committed, then the unsaved writes
+// (an open batch that has not failed holds them itself).
+const SqliteUserDefault::Value* SqliteUserDefault::pendingValue(const std::string& key) const {
+    if (m_batchDepth > 0 && !m_batchFailed) return nullptr;
+    for (auto it = m_batchWrites.rbegin(); it != m_batchWrites.rend(); ++it)
+        if (it->first == key) return &it->second;
+    const auto it = m_unsaved.find(key);
+    return it != m_unsaved.end() ? &it->second : nullptr;
 }
 
 // --- reads ---------------------------------------------------------------------------------------------------
@@ -537,6 +622,7 @@ int SqliteUserDefault::getOnce(const std::string& key, std::optional<Value>& out
 std::optional<SqliteUserDefault::Value> SqliteUserDefault::get(const std::string& key) {
     const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::optional<Value> out;
+    if (const Value* pending = pendingValue(key)) return *pending;
     if (m_db == nullptr) return out;
     int rc = getOnce(key, out);
     if (isCorrupt(rc) && recover()) rc = getOnce(key, out);
@@ -584,10 +670,22 @@ int SqliteUserDefault::listOnce(std::vector<StoreEntry>& out) {
 std::vector<StoreEntry> SqliteUserDefault::entries() {
     const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<StoreEntry> out;
-    if (m_db == nullptr) return out;
-    int rc = listOnce(out);
-    if (isCorrupt(rc) && recover()) rc = listOnce(out);
-    if (rc != SQLITE_DONE) fail("list keys", rc);
+    if (m_db != nullptr) {
+        int rc = listOnce(out);
+        if (isCorrupt(rc) && recover()) rc = listOnce(out);
+        if (rc != SQLITE_DONE) fail("list keys", rc);
+    }
+    const bool pending = (m_batchDepth == 0 || m_batchFailed) && (!m_unsaved.empty() || !m_batchWrites.empty());
+    if (!pending) return out;
+    std::map<std::string, StoreEntry> merged;
+    for (StoreEntry& e : out) merged.emplace(e.key, std::move(e));
+    auto overlay = [&merged](const std::string& key, const Value& v) {
+        merged.insert_or_assign(key, StoreEntry{key, v.type, storevalue::text(v)});
+    };
+    for (const auto& [key, value] : m_unsaved) overlay(key, value);
+    for (const auto& [key, value] : m_batchWrites) overlay(key, value);
+    out.clear();
+    for (auto& [key, entry] : merged) out.push_back(std::move(entry));
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,8 +41,8 @@ public:
     [[nodiscard]] bool isInMemory() const override { return m_inMemory; }
 
     // The trace lines of the opening are held back until the store is the process's instance, so that a trace
-    // sink may already use it.
-    void emitOpenTraces();
+    // sink may already use it; then the writes an earlier store of this folder could not store are written.
+    void finishOpening();
 
     struct Value {
         StoreType type = StoreType::Int;
@@ -64,8 +65,12 @@ private:
     void closeUntouched();
     bool moveAside(std::string& movedName);
     bool recover();
-    void restartBatch();
+    int restartBatch();
+    void startBatch();
     void commitBatch();
+    void keepUnsaved(const std::string& what, int rc);
+    void writeUnsaved();
+    [[nodiscard]] const Value* pendingValue(const std::string& key) const;
     void put(const std::string& key, Value value);
     void traceWrite(const std::string& key, const Value& value);
     int putOnce(const std::string& key, const Value& value);
@@ -87,6 +92,11 @@ private:
     int m_batchDepth = 0;
     // The writes of the open batch, replayed into a fresh store if the file has to be replaced mid-batch.
     std::vector<std::pair<std::string, Value>> m_batchWrites;
+    // A write of the open batch failed: the batch will not be committed (all of it or none).
+    bool m_batchFailed = false;
+    // Writes that could not be committed (full disk, I/O error), in the order first written: reads see them, and
+    // every later commit carries them along until one succeeds.
+    std::map<std::string, Value> m_unsaved;
     bool m_opening = true;
     std::vector<std::pair<std::string, std::string>> m_openTraces;
 };

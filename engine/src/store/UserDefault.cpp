@@ -29,7 +29,7 @@ UserDefault* UserDefault::getInstance() {
     const std::lock_guard<std::recursive_mutex> lock(instanceMutex());
     if (!instance()) {
         instance() = std::make_unique<SqliteUserDefault>(getDataFolder());
-        instance()->emitOpenTraces();
+        instance()->finishOpening();
     }
     return instance().get();
 }

@@ -442,11 +442,14 @@ std::vector<Scenario> gameScenarios(const std::string& scratch) {
     std::string switching = "wait 7.5\n";
     for (int i = 0; i < 12; ++i) switching += "tap 523 130\nwait 0.32\n";
     const std::string sound = write("sound-switch.script", switching);
-    // To the bride dress-up (level 6) through the level screen, a locked dress, Yes, and the reward.
-    const std::string reward = write("reward.script",
-                                     "wait 7.5\ntap 317 354\nwait 7\ndown 320 900\npath 1.0 320 300\nwait 0.2\n"
-                                     "up 320 300\nwait 1\ntap 506 650\nwait 2.5\ntap 355 75\nwait 0.2\n"
-                                     "host online 1\ntap 220 488\nwait 0.7\nad reward-done\nframes 3\n");
+    // To the bride dress-up (level 6) through the level screen, a locked dress, Yes, and the reward. The unlock is
+    // one commit of sixteen writes; eight single writes after it give the stops places past that commit.
+    std::string rewarded =
+        "wait 7.5\ntap 317 354\nwait 7\ndown 320 900\npath 1.0 320 300\nwait 0.2\n"
+        "up 320 300\nwait 1\ntap 506 650\nwait 2.5\ntap 355 75\nwait 0.2\n"
+        "host online 1\ntap 220 488\nwait 0.7\nad reward-done\nframes 3\n";
+    for (int i = 1; i <= 8; ++i) rewarded += "store int After_Reward " + std::to_string(i) + "\n";
+    const std::string reward = write("reward.script", rewarded);
 
     // The scenarios after the first launch start from a store a whole first launch left.
     const std::string launched = scratch + "/launched";

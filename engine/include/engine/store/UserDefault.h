@@ -27,6 +27,11 @@ struct StoreEntry {
 /// `store <type> <key> <value>` trace line (the writes of a batch after its commit). Nothing here throws;
 /// other failures leave a `store-error` trace line.
 ///
+/// A write or a batch that cannot be committed (a full disk, an I/O error) leaves a `store-error` line and is
+/// kept for the run: reads and `entries()` see it, and the next write or batch commits it along with its own
+/// writes (a batch's writes stay together: all of them are stored or none). What is still unsaved when the store
+/// closes is written when a store of the same folder opens next in this process.
+///
 /// Absent keys read as the getter's default. A key stored with another type is converted:
 /// - as bool: a number reads as `value != 0`; a string reads as true for "true" or a non-zero number and
 ///   false for "false", "0" or ""; any other string gives the default.

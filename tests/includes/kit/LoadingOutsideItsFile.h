@@ -1,0 +1,4 @@
+#pragma once
+
+#include "bridge/NativeBridge.h"
+#include "menus/Loading_Screen.h"

@@ -1,0 +1,5 @@
+#pragma once
+
+#include <jni.h>
+
+#include "kit/SceneKit.h"

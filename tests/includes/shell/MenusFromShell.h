@@ -1,0 +1,4 @@
+#pragma once
+
+#include "engine/core/Node.h"
+#include "menus/Main_Screen.h"

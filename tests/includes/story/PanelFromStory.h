@@ -1,0 +1,4 @@
+#pragma once
+
+#include "kit/StoryScene.h"
+#include "menus/SettingPanel.h"
