@@ -10,29 +10,28 @@ namespace android_host {
 
 namespace {
 
-std::unique_ptr<engine::DeviceRenderer>& renderer() {
-    static std::unique_ptr<engine::DeviceRenderer> instance;
-    return instance;
-}
+// Lives for the process and is never destroyed: at exit the GL context is gone, and the renderer's teardown would
+// reach the engine's render statics after their own destruction.
+engine::DeviceRenderer* g_renderer = nullptr;
 
 }  // namespace
 
 void surfaceCreated() {
-    if (renderer()) {
-        renderer()->contextLost();
+    if (g_renderer) {
+        g_renderer->contextLost();
         return;
     }
     std::string error;
-    renderer() = engine::DeviceRenderer::createForCurrentContext(error);
-    if (!renderer()) engine::log("nativeSurfaceCreated: no GLES2 renderer (%s): frames are not drawn", error.c_str());
+    g_renderer = engine::DeviceRenderer::createForCurrentContext(error).release();
+    if (!g_renderer) engine::log("nativeSurfaceCreated: no GLES2 renderer (%s): frames are not drawn", error.c_str());
 }
 
 void drawFrame() {
-    if (renderer()) renderer()->drawRunningScene();
+    if (g_renderer) g_renderer->drawRunningScene();
 }
 
 engine::DeviceRenderer* surfaceRenderer() {
-    return renderer().get();
+    return g_renderer;
 }
 
 }  // namespace android_host
