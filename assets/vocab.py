@@ -89,7 +89,7 @@ THEMES = {
     "nails": ("heart", (0xf8, 0xbb, 0xd0)), "feet": ("bubble", (0xb2, 0xeb, 0xf2)),
     "makeup": ("heart", (0xe1, 0xbe, 0xe7)), "dress": ("heart", (0xf8, 0xbb, 0xd0)),
     "groom": ("star", (0xbb, 0xde, 0xfb)), "stage": ("star", (0xd1, 0xc4, 0xe9)),
-    "hall": ("heart", (0xff, 0xe0, 0xb2)), "garden": ("flower", (0xc8, 0xe6, 0xc9)),
+    "hall": ("heart", (0xff, 0xe0, 0xb2)), "garden": ("leaf", (0xc8, 0xe6, 0xc9)),
     "map": ("flower", (0xc8, 0xe6, 0xc9)), "couple": ("heart", (0xf3, 0xe5, 0xf5)),
 }
 
@@ -129,6 +129,15 @@ def motif_at(p, motif, x, y, s, rgb, a):
         p.fill(rgb, a)
     elif motif == "flower":
         flower(p, x, y, s, rgb, a)
+    elif motif == "leaf":
+        # A sprig of two green leaves: nothing like the pale flower outlines a scene may set over it.
+        for turn in (-0.6, 0.6):
+            p.c.save()
+            p.c.translate(x, y)
+            p.c.rotate(turn)
+            p.ellipse(0, s * 0.5, s * 0.22, s * 0.5)
+            p.c.restore()
+            p.fill((0x81, 0xc7, 0x84), a)
     else:
         p.ellipse(x, y, s, s)
         p.stroke(rgb, max(2, s / 6), a)
@@ -172,9 +181,11 @@ def map_background(p, e, rgb):
 
 # ------------------------------------------------------------------------------------------ faces, heads
 
-def face(p, cx, cy, fw, fh, who="bride", eyes=None, mouth=None, parts="all", skin=None):
+def face(p, cx, cy, fw, fh, who="bride", eyes=None, mouth=None, parts="all", skin=None, eye_size=None, brows=None):
     """A face oval centred on (cx, cy), fw x fh, with its features. `parts` names what to draw besides the
-    skin ("all", or a comma list of hair, ears, neck, eyes, sockets, brows, nose, lips, cheeks)."""
+    skin ("all", or a comma list of hair, ears, neck, eyes, openeyes, sockets, brows, nose, lips, cheeks).
+    `openeyes` cuts the eyes out, lids and lashes drawn, so that eye-white and eye-colour layers drawn under
+    the face show through; `eye_size` is their (w, h), `brows` the brows' centres when not above the eyes."""
     want = set(("hair,ears,neck,eyes,brows,nose,lips,cheeks" if parts == "all" else parts).split(","))
     skin = skin or (SKIN if who == "bride" else SKIN_GROOM)
     hair = HAIR_BRIDE if who == "bride" else HAIR_GROOM
@@ -182,7 +193,8 @@ def face(p, cx, cy, fw, fh, who="bride", eyes=None, mouth=None, parts="all", ski
         eyes = [(cx - fw * 0.27, cy + fh * 0.1), (cx + fw * 0.27, cy + fh * 0.1)]
     if mouth is None:
         mouth = (cx, cy - fh * 0.24)
-    eye_w = fw * 0.135
+    eye_w = eye_size[0] / 2 if eye_size else fw * 0.135
+    eye_h = eye_size[1] / 2 if eye_size else eye_w * 0.62
     if "hair" in want and who == "bride":
         # Long hair behind the head and shoulders.
         p.smooth([(cx - fw * 0.62, cy - fh * 0.55), (cx - fw * 0.66, cy + fh * 0.2), (cx - fw * 0.4, cy + fh * 0.62),
@@ -224,17 +236,20 @@ def face(p, cx, cy, fw, fh, who="bride", eyes=None, mouth=None, parts="all", ski
                   (cx + fw * 0.4, cy + fh * 0.32), (cx + fw * 0.05, cy + fh * 0.36), (cx - fw * 0.15, cy + fh * 0.28),
                   (cx - fw * 0.42, cy + fh * 0.3)])
         p.shade(hair, cy + fh * 0.1, top + fh * 0.06)
-    for (ex, ey) in eyes:
+    for i, (ex, ey) in enumerate(eyes):
         if "sockets" in want:
             p.ellipse(ex, ey, eye_w * 1.1, eye_w * 0.7)
             p.stroke(darker(skin, 0.3), max(1.5, fw / 120))
-        if "eyes" in want:
+        if "openeyes" in want:
+            open_eye(p, ex, ey, eye_w, eye_h, who)
+        elif "eyes" in want:
             eye(p, ex, ey, eye_w, who)
         if "brows" in want:
             side = -1 if ex < cx else 1
-            p.c.move_to(ex - eye_w * 0.9, ey + eye_w * 0.95 - side * eye_w * 0.1)
-            p.c.curve_to(ex - eye_w * 0.4, ey + eye_w * 1.35, ex + eye_w * 0.4, ey + eye_w * 1.35,
-                         ex + eye_w * 0.95, ey + eye_w * 0.95 + side * eye_w * 0.1)
+            bx, by = brows[i] if brows else (ex, ey + eye_w * 1.15)
+            p.c.move_to(bx - eye_w * 0.9, by - eye_w * 0.2 - side * eye_w * 0.1)
+            p.c.curve_to(bx - eye_w * 0.4, by + eye_w * 0.2, bx + eye_w * 0.4, by + eye_w * 0.2,
+                         bx + eye_w * 0.95, by - eye_w * 0.2 + side * eye_w * 0.1)
             p.stroke(darker(hair, 0.1), max(2, eye_w * 0.16))
     if "nose" in want:
         nx, ny = cx, (eyes[0][1] + mouth[1]) / 2
@@ -262,6 +277,23 @@ def eye(p, x, y, r, who="bride", iris=(0x6d, 0x4c, 0x41)):
         p.stroke((0x21, 0x21, 0x21), max(1.2, r / 9))
 
 
+def open_eye(p, x, y, rx, ry, who="bride"):
+    """An eye cut out of the face (the layers under the face show through), with its lid line and lashes."""
+    c = p.c
+    c.save()
+    p.ellipse(x, y, rx, ry)
+    c.set_operator(paint.cairo.OPERATOR_CLEAR)
+    c.fill()
+    c.restore()
+    p.ellipse(x, y, rx, ry)
+    p.stroke((0x3e, 0x27, 0x23), max(1.5, rx / 6))
+    if who == "bride":
+        for k in (-0.7, -0.2, 0.3, 0.8):
+            p.c.move_to(x + rx * k, y + ry * 0.9)
+            p.c.line_to(x + rx * (k * 1.2 + 0.15), y + ry * 1.37)
+        p.stroke((0x21, 0x21, 0x21), max(1.2, rx / 9))
+
+
 def lips(p, x, y, w, h, rgb, a=1.0):
     p.c.move_to(x - w / 2, y)
     p.c.curve_to(x - w * 0.3, y + h * 0.7, x - w * 0.1, y + h * 0.8, x, y + h * 0.45)
@@ -286,8 +318,10 @@ def face_entry(p, e, rgb, alpha):
         parts = "ears,neck,eyes,brows,nose,lips,cheeks"
     eyes = points(e.get("eyes")) or None
     mouth = (points(e.get("mouth")) or [None])[0]
+    eye_size = size_of(e.get("eye"), None) if e.get("eye") else None
     shoulders(p, cx, cy - fh * 0.72, fw * 1.5, rgb if who == "groom" else (0xf8, 0xf8, 0xff), who)
-    face(p, cx, cy, fw, fh, who, eyes, mouth, parts, skin=rgb)
+    face(p, cx, cy, fw, fh, who, eyes, mouth, parts, skin=rgb, eye_size=eye_size,
+         brows=points(e.get("brows")) or None)
 
 
 def shoulders(p, cx, top, width, cloth, who):
@@ -1708,7 +1742,9 @@ def ringbox(p, x, y, w, h, col, v):
     p.solid(lambda: p.rrect(x - w * 0.45, y - h / 2, x + w * 0.45, y + h * 0.05, 8), col, y0=y - h / 2, y1=y)
     p.solid(lambda: p.rrect(x - w * 0.45, y + h * 0.1, x + w * 0.45, y + h / 2, 8), darker(col, 0.1),
             y0=y, y1=y + h / 2)
-    ring_item(p, x, y + h * 0.05, w * 0.4, h * 0.4, (0xe1, 0xf5, 0xfe), 1)
+    # An empty slit in the cushion: the ring is a picture of its own, and it leaves the box.
+    p.rrect(x - w * 0.12, y - h * 0.12, x + w * 0.12, y - h * 0.04, 3)
+    p.fill(darker(col, 0.45))
 
 
 # ----------------------------------------------------------------------------------- entries of items
@@ -1880,7 +1916,7 @@ def hand(p, x, y, r, rgb, up=True):
         p.stroke(darker(rgb, 0.25), 1.2)
 
 
-def body(p, who, head, head_size, hands, feet_y, skin, slip):
+def body(p, who, head, head_size, hands, feet_y, skin, slip, parts="all"):
     """A standing figure: legs, body in plain underclothes, arms to the hands, the head and its features."""
     hx, hy = head
     hw, hh = head_size
@@ -1904,14 +1940,15 @@ def body(p, who, head, head_size, hands, feet_y, skin, slip):
               (hx + sw * 0.9, hip_y - hh * 0.15), (hx + sw * 0.78, waist_y), (hx + sw, sh_y), (hx, sh_y + 6)])
     p.shade(slip, hip_y - hh * 0.15, sh_y, keep=True)
     p.stroke(darker(slip, 0.25), 2)
-    face(p, hx, hy, hw, hh, who, skin=skin)
+    face(p, hx, hy, hw, hh, who, parts=parts, skin=skin)
 
 
 @drawer("bride")
 def bride_entry(p, e, rgb, alpha):
     hx, hy, hw, hh = places(p, e)[0]
     hands = points(e.get("hands")) or [(hx - hw, hy - hh), (hx + hw, hy - 1.7 * hh)]
-    body(p, "bride", (hx, hy), (hw, hh), hands, float(e.get("feet", "242")), rgb, (0xfc, 0xe4, 0xec))
+    body(p, "bride", (hx, hy), (hw, hh), hands, float(e.get("feet", "242")), rgb, (0xfc, 0xe4, 0xec),
+         e.get("parts", "all"))
 
 
 @drawer("groom")
@@ -1966,9 +2003,14 @@ def arm(p, e, rgb, alpha):
     width = min(p.w, p.h) * 0.16
     palm = along(tip, u, -width * 1.1)
     sleeve = e.get("sleeve")
-    limb(p, corner, palm, width, rgb)
+    start = corner
     if sleeve:
-        limb(p, corner, along(corner, u, d * 0.45), width * 1.3, paint_color(sleeve))
+        # A sleeve starts far enough in from the corner for its rounded end to stay inside the picture: the
+        # picture's edges would cut it flat where they show on screen.
+        start = along(corner, u, width * 0.7 / max(0.2, min(abs(u[0]), abs(u[1]))))
+    limb(p, start, palm, width, rgb)
+    if sleeve:
+        limb(p, start, along(corner, u, d * 0.45), width * 1.3, paint_color(sleeve))
     p.ellipse(palm[0], palm[1], width * 0.7, width * 0.7)
     p.shade(rgb, palm[1] - width, palm[1] + width, keep=True)
     p.stroke(darker(rgb, 0.25), 1.5)
@@ -2301,8 +2343,10 @@ def button(p, e, rgb, alpha):
             p.text(words, w / 2 + (h * 0.3 if kind else 0), h / 2, w - h * (1.2 if kind else 0.6), h * 0.55,
                    paint.ink_for(rgb))
         return
-    r = min(w, h) / 2 - 3
-    p.solid(lambda: p.ellipse(w / 2, h / 2, r, r), rgb, rim=max(2.5, r / 12), y0=h / 2 - r, y1=h / 2 + r)
+    # The rim is stroked across the edge of the disc: leave room for its outer half inside the picture.
+    rim = max(2.5, (min(w, h) / 2 - 3) / 12)
+    r = min(w, h) / 2 - 2 - rim / 2
+    p.solid(lambda: p.ellipse(w / 2, h / 2, r, r), rgb, rim=rim, y0=h / 2 - r, y1=h / 2 + r)
     p.shine(w / 2 - r * 0.3, h / 2 + r * 0.45, r * 0.35, r * 0.18, 0.35)
     frame = number(e, "frame")
     if kind == "more" and frame:
@@ -2312,6 +2356,24 @@ def button(p, e, rgb, alpha):
            paint.ink_for(rgb))
     if words:
         p.text(words, w / 2, h / 2 - r * 0.55, r * 1.3, r * 0.38, paint.ink_for(rgb))
+
+
+@drawer("digitkey")
+def digit_key(p, e, rgb, alpha):
+    """A round key showing one large numeral (the grown-up's keypad)."""
+    w, h = p.w, p.h
+    r = min(w, h) / 2 - 3
+    p.solid(lambda: p.ellipse(w / 2, h / 2, r, r), rgb, rim=max(2.5, r / 12), y0=h / 2 - r, y1=h / 2 + r)
+    p.shine(w / 2 - r * 0.3, h / 2 + r * 0.45, r * 0.35, r * 0.18, 0.35)
+    p.text(label_of(e), w / 2, h / 2, r * 1.2, r * 1.2, paint.ink_for(rgb))
+
+
+@drawer("numeral")
+def numeral(p, e, rgb, alpha):
+    """A large numeral or sign on a light card: the sum the grown-up is asked."""
+    w, h = p.w, p.h
+    p.solid(lambda: p.rrect(3, 3, w - 3, h - 3, min(w, h) * 0.2), rgb, rim=3, y0=0, y1=h)
+    p.text(label_of(e), w / 2, h / 2, w * 0.8, h * 0.8, INK)
 
 
 @drawer("badge")
@@ -2331,12 +2393,18 @@ def badge(p, e, rgb, alpha):
 
 @drawer("popup")
 def popup(p, e, rgb, alpha):
+    """A popup card: its pictogram near the top and its words in the band between the pictogram and the
+    buttons the scene lays over it (`buttons=` their centres, `button=` their size)."""
     w, h = p.w, p.h
     panel(p, dict(e, label=""), rgb, alpha)
-    p.ellipse(w / 2, h * 0.68, h * 0.17, h * 0.17)
+    icon_y, icon_r = h * 0.8, h * 0.12
+    p.ellipse(w / 2, icon_y, icon_r, icon_r)
     p.fill((0xf0, 0x62, 0x92))
-    symbol(p, e.get("icon", "video"), w / 2, h * 0.68, h * 0.22)
-    p.text(label_of(e), w / 2, h * 0.36, w * 0.8, h * 0.28, INK)
+    symbol(p, e.get("icon", "video"), w / 2, icon_y, icon_r * 1.3)
+    _, bh = size_of(e.get("button"), (0, 0))
+    low = max([y + bh / 2 for _, y in points(e.get("buttons"))] + [h * 0.12]) + h * 0.03
+    high = icon_y - icon_r - h * 0.03
+    p.text(label_of(e), w / 2, (low + high) / 2, w * 0.84, high - low, INK)
 
 
 @drawer("title")

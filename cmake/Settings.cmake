@@ -17,3 +17,10 @@ foreach(i RANGE 1 8)
   set(WS_MORE_GAMES_LINK_${i} "https://play.example.org/store/apps/details?id=org.studio.game${i}" CACHE STRING
       "Store link of more-games tile ${i}")
 endforeach()
+option(WS_PARENTAL_GATE "A grown-up's check before links out of the game and before a rewarded ad (family stores)" OFF)
+# For configure_file: the option as a C++ literal.
+if(WS_PARENTAL_GATE)
+  set(WS_PARENTAL_GATE_VALUE true)
+else()
+  set(WS_PARENTAL_GATE_VALUE false)
+endif()

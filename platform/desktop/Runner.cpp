@@ -18,7 +18,7 @@ constexpr double kMaxAspect = 2.5;
 std::string usage() {
     return "usage: wedding-salon [--headless] [--window WxH] [--data DIR] [--assets DIR] [--script FILE|-]\n"
            "                     [--seed N] [--log FILE] [--trace FILE] [--record FILE]\n"
-           "                     [--epoch SECONDS] [--present auto|surface|texture]\n";
+           "                     [--epoch SECONDS] [--present auto|surface|texture] [--parental-gate on|off]\n";
 }
 
 std::string help() {
@@ -47,6 +47,8 @@ std::string help() {
            "                    headless, now in a window); it then runs with the game's time\n"
            "  --present KIND    how frames reach the window: surface (copied into the window), texture (a GL\n"
            "                    texture) or auto (default: the texture only where GL runs on a GPU)\n"
+           "  --parental-gate on|off  a grown-up's check before links out of the game and before a rewarded ad\n"
+           "                    (default: the build's WS_PARENTAL_GATE setting, on in the kids preset)\n"
            "  --help            this text\n"
            "\n"
            "Controls in the window: the mouse is the finger (press, drag, release); Esc or Backspace is the\n"
@@ -138,6 +140,13 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
                 error = "--present needs auto, surface or texture";
                 return false;
             }
+        } else if (arg == "--parental-gate") {
+            if (!next(v)) return false;
+            if (v != "on" && v != "off") {
+                error = "--parental-gate needs on or off";
+                return false;
+            }
+            o.parentalGate = v == "on";
         } else if (arg == "--help" || arg == "-h") {
             std::cout << help();
             std::exit(0);

@@ -21,6 +21,7 @@
 #include "engine/input/EventDispatcher.h"
 #include "engine/render/TextureCache.h"
 #include "engine/store/UserDefault.h"
+#include "kit/ParentalGate.h"
 #include "kit/SceneKit.h"
 #include "shell/AppDelegate.h"
 #include "shell/GameGlobals.h"
@@ -102,6 +103,8 @@ Session::Session(Options options) : m_options(std::move(options)), m_host(std::m
     // A session plays one process: the singletons of an earlier session do not carry over.
     NativeAdNetwork::destroyInstance();
     NativeBridge::destroyInstance();
+    ParentalGate::reset();
+    ParentalGate::setOn(m_options.parentalGate);
     addDumpSection("ads", [this](Json& j) { writeAds(j); });
     addDumpSection("activity", [](Json& j) { writeActivity(j); });
 
@@ -143,6 +146,8 @@ bool Session::openOutputs() {
         m_recordFile << "# recorded input; replay with --headless --seed " << m_options.seed << " --epoch "
                      << m_options.epoch << " --window " << formatNumber(w.width) << "x" << formatNumber(w.height);
         if (!m_options.assetsDir.empty()) m_recordFile << " --assets " << m_options.assetsDir;
+        if (m_options.parentalGate != build_settings::ParentalGate)
+            m_recordFile << " --parental-gate " << (m_options.parentalGate ? "on" : "off");
         m_recordFile << "\n";
     }
     return true;
@@ -172,6 +177,7 @@ void Session::record(const std::string& line) {
 }
 
 void Session::frame() {
+    if (beforeFrame) beforeFrame();
     Director::getInstance()->step(kFrame);
     // Drawing a frame lets go of the textures no node holds once the running scene has changed; a headless run
     // draws only its shots, so it does the same here, or its memory would grow as no device's does.
@@ -180,6 +186,7 @@ void Session::frame() {
         TextureCache::getInstance()->purgeUnused();
     }
     ++m_framesSinceInput;
+    if (afterFrame) afterFrame();
 }
 
 void Session::frames(int n) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildSettings.h"
 #include "Json.h"
 #include "SimulatedHost.h"
 #include "engine/core/Geometry.h"
@@ -35,6 +36,7 @@ struct Options {
     bool quietLog = false;         ///< no log file and no stderr log when no log file is set (tests)
     PresentKind present = PresentKind::Auto;
     std::int64_t epoch = 0;  ///< the game's wall clock at launch; 0: a fixed day headless, now in a window
+    bool parentalGate = build_settings::ParentalGate;  ///< a grown-up's check before links out and rewarded ads
 };
 
 /// One run of the game on the desktop: configures the engine, launches the game and drives it frame by frame.
@@ -93,6 +95,9 @@ public:
     [[nodiscard]] const std::string& logPath() const { return m_logPath; }
 
     bool quitRequested = false;
+    /// Called around every frame step (benchmarks draw and time each frame there); empty by default.
+    std::function<void()> beforeFrame;
+    std::function<void()> afterFrame;
 
 private:
     void sendTouch(engine::TouchPhase phase, const engine::Vec2& world, int finger, const char* verb);

@@ -235,9 +235,9 @@ TEST_F(RenderTextureTest, CanvasPastTheImageBoundIsEmptyAndTraced) {
 // Records the canvas calls a canvas makes of the installed canvas backend, drawing in software.
 class CanvasLog : public PixmanBackend {
 public:
-    void drawCanvas(const DrawList& list, const Affine& toPixels, Image& canvas) override {
+    void drawCanvas(const DrawList& list, const Affine& toPixels, const std::shared_ptr<Image>& canvas) override {
         calls.emplace_back("draw");
-        execute(list, toPixels, canvas);
+        execute(list, toPixels, *canvas);
     }
     void readCanvas(Image& /*canvas*/) override { calls.emplace_back("read"); }
     void canvasWritten(const Image& /*canvas*/) override { calls.emplace_back("written"); }
@@ -248,12 +248,12 @@ TEST_F(RenderTextureTest, CanvasesDrawThroughTheCanvasBackendAndReadBackBeforePi
     auto log = std::make_shared<CanvasLog>();
     Renderer::setCanvasBackend(log);
     auto canvas = RenderTexture::create(8, 8);
-    Renderer::setCanvasBackend(nullptr);
     canvas->clear(1.f, 1.f, 1.f, 1.f);
     auto brush = Sprite::create(solidPng("brush.png", 2, 2, kRed));
     canvas->eraseDabs(*brush, {Vec2(4.f, 4.f)});
     EXPECT_EQ(canvas->alphaAt(4, 4), 0);
     EXPECT_FLOAT_EQ(canvas->fractionBelowAlpha(1), 4.f / 64.f);
+    Renderer::setCanvasBackend(nullptr);
     EXPECT_EQ(log->calls, (std::vector<std::string>{"written", "draw", "read", "read"}));
 }
 

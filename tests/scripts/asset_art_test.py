@@ -138,6 +138,34 @@ class RealSetTest(unittest.TestCase):
             self.assertEqual(len(boxes), 1, e["name"])
             self.assertIsNone(overlap_with_circle(boxes[0], bx, by, BADGE_RADIUS), e["name"])
 
+    def test_popup_words_stay_clear_of_the_popups_own_buttons(self):
+        popups = [e for e in self.entries if "buttons" in e]
+        self.assertEqual(sorted(e["name"] for e in popups), ["CM_Popup.png", "Common_Popup.png"])
+        for e in popups:
+            self.assertEqual(buttons_under_words(e, self.stamps[e["name"]]), [], e["name"])
+
+    def test_the_chosen_eye_colour_shows_through_the_face_and_the_eye_make_up_sits_on_the_eyes(self):
+        # Scene order: eye whites, eye colour, then the face (open where the eyes are), then the make-up.
+        for face_name, white, colour, layers in EYE_LAYERS:
+            entries = {e["name"]: e for e in self.entries}
+            eyes = generate.parse_points(entries[white]["at"])
+            for v in (0, 1, 9):
+                name = colour % v
+                self.assertEqual(generate.parse_points(entries[name]["at"]), eyes, name)
+                self.assertEqual(covered_eyes(self.tmp.name, face_name, name, eyes), [], name)
+            for pattern in layers:
+                spots = generate.parse_points(entries[pattern % 1]["at"])
+                self.assertEqual(len(spots), 2, pattern)
+                for (x, _), (ex, _) in zip(spots, eyes):
+                    self.assertLessEqual(abs(x - ex), 3, pattern % 1)
+
+    def test_round_buttons_are_whole_circles(self):
+        buttons = [e for e in self.entries if e.get("art") == "button"
+                   and generate.parse_size(e["size"])[0] <= generate.parse_size(e["size"])[1] * 1.6]
+        self.assertGreater(len(buttons), 20)
+        self.assertEqual([e["name"] for e in buttons if cut_by_the_edges(os.path.join(self.tmp.name, e["name"]))],
+                         [])
+
     def test_variants_of_one_category_differ_visibly(self):
         # One manifest line with variant={1..15} is one category; any two of its pictures differ in colour or
         # shape somewhere in the area where the category draws.
@@ -165,6 +193,47 @@ def overlap_with_circle(box, cx, cy, r):
     nx, ny = min(max(cx, box[0]), box[2]), min(max(cy, box[1]), box[3])
     d = math.hypot(nx - cx, ny - cy)
     return None if d >= r else r - d
+
+
+def buttons_under_words(entry, facts, buttons_of=None):
+    """The buttons (x0, y0, x1, y1) a scene lays over a popup's words; `buttons_of` names where they go when
+    the entry itself does not say."""
+    where = buttons_of or entry
+    bw, bh = generate.parse_size(where["button"], "button")
+    rects = [(x - bw / 2, y - bh / 2, x + bw / 2, y + bh / 2) for x, y in generate.parse_points(where["buttons"])]
+    return [r for r in rects for box in facts["label_boxes"]
+            if box[0] < r[2] and r[0] < box[2] and box[1] < r[3] and r[1] < box[3]]
+
+
+# (face, eye whites, eye colour %d, eye make-up layers %d): the two faces whose eyes are layers under them.
+EYE_LAYERS = [
+    ("macup_char_1.png", "makeup_EyeWhite.png", "makeup_use_item_2_%d.png",
+     ["makeup_use_item_3_%d.png", "makeup_use_item_5_%d.png", "makeup_use_item_7_%d.png",
+      "makeup_use_item_10_%d.png"]),
+    ("Dressup_Body.png", "Dressup_EyeWhite.png", "Dressup_use_item_10_%d.png",
+     ["Dressup_use_item_11_%d.png", "Dressup_use_item_13_%d.png", "Dressup_use_item_14_%d.png",
+      "Dressup_use_item_15_%d.png"]),
+]
+
+
+def covered_eyes(folder, face_name, colour_name, eyes):
+    """The eye points (design units from the bottom-left) where the face hides the eye colour under it."""
+    with Image.open(os.path.join(folder, face_name)) as f, Image.open(os.path.join(folder, colour_name)) as c:
+        face, colour = f.convert("RGBA"), c.convert("RGBA")
+    hidden = []
+    for x, y in eyes:
+        px, py = int(x), face.size[1] - 1 - int(y)
+        if colour.getpixel((px, py))[3] == 0 or face.getpixel((px, py))[3] > 0:
+            hidden.append((x, y))
+    return hidden
+
+
+def cut_by_the_edges(path):
+    """Whether a picture is drawn up to the middle of one of its edges (a round shape cut flat there)."""
+    with Image.open(path) as image:
+        alpha = image.convert("RGBA").getchannel("A")
+    w, h = alpha.size
+    return any(alpha.getpixel(xy) > 0 for xy in ((w // 2, 0), (w // 2, h - 1), (0, h // 2), (w - 1, h // 2)))
 
 
 # Two pictures differ visibly when some part of them (a cell of a 12 x 12 grid over the drawn area) changes
@@ -235,6 +304,31 @@ class ChecksTest(unittest.TestCase):
                      "image new.png size=170x150 art=leveltile level=1 label=LEVEL_1\n", self.tmp.name)
         self.assertIsNotNone(overlap_with_circle(stamps["old.png"]["label_boxes"][0], 85, 75, BADGE_RADIUS))
         self.assertIsNone(overlap_with_circle(stamps["new.png"]["label_boxes"][0], 85, 75, BADGE_RADIUS))
+
+    def test_popup_words_under_their_buttons_are_caught(self):
+        # The old unlock popup wrote its words where its Yes and No buttons land.
+        stamps = run("image old.png size=520x360 art=popup label=WATCH_A_VIDEO_TO_UNLOCK?\n"
+                     "image new.png size=520x360 art=popup label=WATCH_A_VIDEO_TO_UNLOCK? "
+                     "buttons=160,100;360,100 button=160x70\n", self.tmp.name)
+        entries = {e["name"]: e for e in generate.parse_manifest(os.path.join(self.tmp.name, "manifest.txt"))}
+        self.assertNotEqual(buttons_under_words(entries["old.png"], stamps["old.png"], entries["new.png"]), [])
+        self.assertEqual(buttons_under_words(entries["new.png"], stamps["new.png"]), [])
+
+    def test_a_face_painting_its_own_eyes_over_the_eye_colour_is_caught(self):
+        stamps_text = ("image iris.png size=200x120 art=wear on=makeup item=iris variant=3 box=30x30 at=60,60;140,60\n"
+                       "image old.png size=200x120 art=makeupface box=180x110 at=100,50 eyes=60,60;140,60 eye=50x30\n"
+                       "image new.png size=200x120 art=makeupface box=180x110 at=100,50 eyes=60,60;140,60 eye=50x30 "
+                       "parts=openeyes,brows,nose,lips\n")
+        run(stamps_text, self.tmp.name)
+        eyes = [(60, 60), (140, 60)]
+        self.assertEqual(covered_eyes(self.tmp.name, "old.png", "iris.png", eyes), eyes)
+        self.assertEqual(covered_eyes(self.tmp.name, "new.png", "iris.png", eyes), [])
+
+    def test_a_shape_cut_by_the_picture_edges_is_caught(self):
+        run("image cut.png size=120x120 art=panel\n"
+            "image round.png size=240x240 art=button icon=play\n", self.tmp.name)
+        self.assertTrue(cut_by_the_edges(os.path.join(self.tmp.name, "cut.png")))
+        self.assertFalse(cut_by_the_edges(os.path.join(self.tmp.name, "round.png")))
 
     def test_a_tool_working_off_its_picture_is_caught(self):
         # A shower picture too small for its offsets works 130 units left of its centre: off the picture. The

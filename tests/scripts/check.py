@@ -15,7 +15,7 @@ Expectations are comments in the script:
     include FILE                        (a script command) the lines of FILE, its expectations included, here
 
 PATH is dotted (layout.ViewResolutionSize, nodes.0.image, nodes.*.image, nodes[name=x].visible); OP is one of == != ~= < <= > >=
-contains (~= allows 0.01 on every number); VALUE is JSON. Exit status: 0 passed, 1 failed, 77 skipped.
+contains lacks (~= allows 0.01 on every number); VALUE is JSON. Exit status: 0 passed, 1 failed, 77 skipped.
 
 The run's files (shots the script writes) go into the folder given by --out (made if missing), which is also the
 working folder of the run; without it they go into a temporary folder that is removed afterwards.
@@ -84,6 +84,8 @@ def compare(actual, op, expected):
         if isinstance(actual, str):
             return isinstance(expected, str) and expected in actual
         return isinstance(actual, list) and expected in actual
+    if op == "lacks":
+        return not compare(actual, "contains", expected)
     if op in ("<", "<=", ">", ">="):
         if not isinstance(actual, (int, float)) or isinstance(actual, bool):
             return False
@@ -92,7 +94,7 @@ def compare(actual, op, expected):
     raise ValueError("unknown operator " + op)
 
 
-EXPECT = re.compile(r"^(\S+)\s+(==|!=|~=|<=|>=|<|>|contains)\s+(.+)$")
+EXPECT = re.compile(r"^(\S+)\s+(==|!=|~=|<=|>=|<|>|contains|lacks)\s+(.+)$")
 
 
 def script_lines(path, depth=0):

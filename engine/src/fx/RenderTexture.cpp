@@ -17,7 +17,7 @@ std::uint8_t unitToByte(float v) {
 
 RenderTexture::RenderTexture(int width, int height)
     : m_image(std::make_shared<Image>(std::max(0, width), std::max(0, height))),
-      m_renderer(std::make_unique<Renderer>(Renderer::canvasBackend())) {
+      m_renderer(std::make_unique<Renderer>()) {
     static unsigned s_serial = 0;
     m_cacheName = "canvas:" + std::to_string(++s_serial);
     setAnchorPoint(Vec2::ANCHOR_MIDDLE);
@@ -31,11 +31,11 @@ void RenderTexture::clear(const Color4F& color) {
     const std::uint8_t a = unitToByte(color.a);
     auto premul = [a](float c) { return static_cast<std::uint8_t>((unsigned{unitToByte(c)} * a + 127) / 255); };
     m_image->fill(packArgb(a, premul(color.r), premul(color.g), premul(color.b)));
-    m_renderer->backend().canvasWritten(*m_image);
+    Renderer::canvasBackend()->canvasWritten(*m_image);
 }
 
 void RenderTexture::readBack() const {
-    m_renderer->backend().readCanvas(*m_image);
+    Renderer::canvasBackend()->readCanvas(*m_image);
 }
 
 const Image& RenderTexture::getImage() const {
@@ -61,7 +61,7 @@ void RenderTexture::visitNode(const Node& node) {
     const Node* parent = node.getParent();
     const Affine parentToCanvas = parent != nullptr ? parent->getNodeToWorldTransform() : Affine::identity();
     if (!m_drawing) {
-        m_renderer->drawCanvas(node, parentToCanvas, canvasToPixels(), *m_image);
+        m_renderer->drawCanvas(node, parentToCanvas, canvasToPixels(), m_image);
         return;
     }
     // Keep one tree order across the whole batch, so ties in global z draw in visiting order.
@@ -82,7 +82,7 @@ void RenderTexture::renderNow() {
 
 void RenderTexture::flush() {
     if (m_batch.quads.empty()) return;
-    m_renderer->executeCanvas(m_batch, canvasToPixels(), *m_image);
+    Renderer::executeCanvas(m_batch, canvasToPixels(), m_image);
     m_batch.quads.clear();
 }
 
@@ -180,7 +180,7 @@ void RenderTexture::dabs(const Sprite& brush, const std::vector<Vec2>& points, c
     const Affine shape = Affine::translation(-pos.x, -pos.y) * brush.getNodeToParentTransform();
     Quad q;
     q.image = std::move(image);
-    q.source = Rect(0.f, 0.f, static_cast<float>(q.image->width()), static_cast<float>(q.image->height()));
+    q.source = wholeImage(*q.image);
     q.size = brush.getContentSize();
     q.tint = brush.getColor();
     q.opacity = brush.getOpacity();
@@ -196,7 +196,7 @@ void RenderTexture::dabs(const Sprite& brush, const std::vector<Vec2>& points, c
         list.add(q);
     }
     flush();
-    m_renderer->executeCanvas(list, canvasToPixels(), *m_image);
+    Renderer::executeCanvas(list, canvasToPixels(), m_image);
 }
 
 std::uint32_t RenderTexture::readPixel(int x, int y) const {

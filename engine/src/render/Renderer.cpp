@@ -6,6 +6,7 @@
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/core/View.h"
+#include "engine/host/Log.h"
 #include "engine/render/PixmanBackend.h"
 #include "engine/render/TextureCache.h"
 #include "render/SpriteDraw.h"
@@ -77,6 +78,17 @@ void Renderer::drawScene(const Scene* scene, const View& view, int width, int he
     m_backend->drawFrame(m_list, fit * worldToPixels(view));
     // Drop the image references now so the cache sees the true use counts between frames.
     m_list.quads.clear();
+    if (fellBack()) drawScene(scene, view, width, height);
+}
+
+bool Renderer::fellBack() {
+    const std::string reason = m_backend->failure();
+    if (reason.empty()) return false;
+    trace("renderer", std::string("software (") + m_backend->name() + ": " + reason + ")");
+    m_backend->releaseCanvases();
+    if (canvasBackend() == m_backend) setCanvasBackend(nullptr);
+    m_backend = std::make_shared<PixmanBackend>();
+    return true;
 }
 
 const Image& Renderer::drawFrame(const Scene* scene, const View& view) {
@@ -106,15 +118,23 @@ void Renderer::execute(DrawList& list, const Affine& toPixels, Image& target) {
     m_backend->execute(list, toPixels, target);
 }
 
-void Renderer::drawCanvas(const Node& root, const Affine& parentToWorld, const Affine& toPixels, Image& canvas) {
+void Renderer::drawCanvas(const Node& root, const Affine& parentToWorld, const Affine& toPixels,
+                          const std::shared_ptr<Image>& canvas) {
     collectSorted(root, parentToWorld);
-    m_backend->drawCanvas(m_list, toPixels, canvas);
+    executeCanvas(m_list, toPixels, canvas);
     m_list.quads.clear();
 }
 
-void Renderer::executeCanvas(DrawList& list, const Affine& toPixels, Image& canvas) {
+void Renderer::executeCanvas(DrawList& list, const Affine& toPixels, const std::shared_ptr<Image>& canvas) {
     sortByGlobalZ(list);
-    m_backend->drawCanvas(list, toPixels, canvas);
+    const std::shared_ptr<RenderBackend> backend = canvasBackend();
+    backend->drawCanvas(list, toPixels, canvas);
+    if (backend->failure().empty()) return;
+    // The canvas backend gave up: its canvases go on in software, this list included.
+    trace("renderer", std::string("software canvases (") + backend->name() + ": " + backend->failure() + ")");
+    backend->releaseCanvases();
+    if (canvasBackend() == backend) setCanvasBackend(nullptr);
+    canvasBackend()->drawCanvas(list, toPixels, canvas);
 }
 
 namespace {

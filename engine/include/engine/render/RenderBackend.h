@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/core/Geometry.h"
 #include "engine/render/DrawList.h"
@@ -46,18 +47,23 @@ public:
     virtual const Image& readFrame();
 
     /// Draws the quads over what the canvas holds. `canvas` is the canvas's CPU image: the identity of the
-    /// canvas and the image that quads showing the canvas name.
-    virtual void drawCanvas(const DrawList& list, const Affine& worldToPixels, Image& canvas) {
-        execute(list, worldToPixels, canvas);
+    /// canvas (while it lives) and the image that quads showing the canvas name.
+    virtual void drawCanvas(const DrawList& list, const Affine& worldToPixels, const std::shared_ptr<Image>& canvas) {
+        execute(list, worldToPixels, *canvas);
     }
     /// Makes the canvas's CPU image hold what was drawn into it (before its pixels are read).
     virtual void readCanvas(Image& /*canvas*/) {}
     /// The canvas's CPU image was written directly (a clear): its pixels are now the canvas's content.
     virtual void canvasWritten(const Image& /*canvas*/) {}
+    /// Reads every canvas back into its CPU image, so that another backend can take them over.
+    virtual void releaseCanvases() {}
 
     /// The device context is gone: forget every device object without calling the device, and make them
     /// again (from the images, canvases with their drawing) when next asked to draw.
     virtual void contextLost() {}
+    /// Non-empty once the backend cannot go on drawing (an image past the device's limits, a device error):
+    /// the reason, for a trace line. The renderer then hands its work to the software backend.
+    [[nodiscard]] virtual std::string failure() const { return {}; }
 
     /// What the last frame (since beginFrame) cost.
     struct Stats {

@@ -43,6 +43,10 @@ public:
     /// before, unused textures are purged from the texture cache first.
     void drawScene(const Scene* scene, const View& view);
     void drawScene(const Scene* scene, const View& view, int width, int height);
+    /// A backend that reports a failure (RenderBackend::failure) is replaced by the software one, with one
+    /// `renderer software <reason>` trace line, and the frame is drawn again; its canvases are read back and
+    /// go on drawing in software.
+    ///
     /// drawScene, then the frame's pixels (valid until the next frame).
     const Image& drawFrame(const Scene* scene, const View& view);
     /// Like drawFrame, as a new image.
@@ -52,21 +56,23 @@ public:
     void draw(const Node& root, const Affine& parentToWorld, const Affine& toPixels, Image& target);
     /// Sorts and executes a list over what `target` holds.
     void execute(DrawList& list, const Affine& toPixels, Image& target);
-    /// Like draw and execute, into a canvas (RenderBackend::drawCanvas).
-    void drawCanvas(const Node& root, const Affine& parentToWorld, const Affine& toPixels, Image& canvas);
-    void executeCanvas(DrawList& list, const Affine& toPixels, Image& canvas);
+    /// Like draw and execute, into a canvas, through the canvas backend (RenderBackend::drawCanvas).
+    void drawCanvas(const Node& root, const Affine& parentToWorld, const Affine& toPixels,
+                    const std::shared_ptr<Image>& canvas);
+    static void executeCanvas(DrawList& list, const Affine& toPixels, const std::shared_ptr<Image>& canvas);
 
     [[nodiscard]] RenderBackend& backend() { return *m_backend; }
     [[nodiscard]] const std::shared_ptr<RenderBackend>& sharedBackend() const { return m_backend; }
 
     /// The backend that off-screen canvases draw with: the software one, unless the host installs the
-    /// device backend that draws its frames (before any canvas is made).
+    /// device backend that draws its frames.
     [[nodiscard]] static std::shared_ptr<RenderBackend> canvasBackend();
     /// Installs the canvas backend; null puts the software one back.
     static void setCanvasBackend(std::shared_ptr<RenderBackend> backend);
 
 private:
     void collectSorted(const Node& root, const Affine& parentToWorld);
+    bool fellBack();
 
     std::shared_ptr<RenderBackend> m_backend;
     DrawList m_list;

@@ -1,0 +1,157 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/RenderBackend.h"
+
+namespace engine {
+
+class Scene;
+class View;
+
+/// The OpenGL ES 2 backend: draws the draw list with the GL context current on the calling thread, with the
+/// same results as the software backend (within edge rasterisation).
+///
+/// - Images upload once into a texture each (in their own byte order: the frame's shader swaps red and blue)
+///   and their texture goes when the image does. An image past GL_MAX_TEXTURE_SIZE makes the backend fail
+///   (failure()), and the renderer carries on in software.
+/// - Quads are batched: consecutive quads with the same texture, blend and scissor go in one draw call. The
+///   geometry of upright quads is snapped and clipped on the CPU exactly as the software backend does, so
+///   clips only cost a scissor for rotated quads; rotated quads get the software backend's soft edges from
+///   the shader (texels outside the image count as transparent).
+/// - Blend functions map to the GL factors of the software backend's operators on premultiplied colour.
+/// - Canvases are framebuffer textures drawn into on the GPU; their CPU image is brought up to date only by
+///   readCanvas. The lists drawn into a canvas since it was last read are kept, so a lost context rebuilds
+///   the canvas (its CPU image, then the lists again); after kMaxJournal lists it is read back to bound them.
+/// - The frame is the framebuffer bound when beginFrame is called (a window's, or an off-screen one).
+class Gles2Backend : public RenderBackend {
+public:
+    /// A backend for the GL context current on this thread; null, with the reason in `error`, when there is
+    /// no current context or its shaders do not build.
+    static std::shared_ptr<Gles2Backend> create(std::string& error);
+    ~Gles2Backend() override;
+    Gles2Backend(const Gles2Backend&) = delete;
+    Gles2Backend& operator=(const Gles2Backend&) = delete;
+
+    [[nodiscard]] const char* name() const override { return "gles2"; }
+    /// Draws into a CPU image: through a scratch canvas, read back at once (shots of sub-trees; slow).
+    void execute(const DrawList& list, const Affine& worldToPixels, Image& target) override;
+    void beginFrame(int width, int height, std::uint32_t clearArgb) override;
+    void drawFrame(const DrawList& list, const Affine& worldToPixels) override;
+    const Image& readFrame() override;
+    void drawCanvas(const DrawList& list, const Affine& worldToPixels, const std::shared_ptr<Image>& canvas) override;
+    void readCanvas(Image& canvas) override;
+    void canvasWritten(const Image& canvas) override;
+    void releaseCanvases() override;
+    void contextLost() override;
+    [[nodiscard]] std::string failure() const override { return m_failure; }
+    [[nodiscard]] Stats stats() const override;
+
+    /// Lists kept per canvas before it is read back.
+    static constexpr std::size_t kMaxJournal = 64;
+    /// A vertex: pixel position, texture coordinate, colour factors, image size for soft edges (0: none).
+    struct Vertex {
+        float x, y, u, v, r, g, b, a, w, h;
+    };
+
+    /// For tests: a shader source that does not compile makes create() fail.
+    static void breakShadersForTest(bool broken);
+    /// For tests: a smaller texture size limit than the device's (0: the device's).
+    static void limitTextureSizeForTest(int side);
+
+private:
+    Gles2Backend() = default;
+    struct Texture {
+        std::weak_ptr<const Image> image;
+        unsigned id = 0;
+        std::size_t bytes = 0;
+    };
+    struct Canvas {
+        std::weak_ptr<Image> image;
+        unsigned texture = 0;
+        unsigned framebuffer = 0;
+        int width = 0;
+        int height = 0;
+        bool cpuAhead = true;  // the CPU image holds the content: upload before drawing or showing
+        struct Entry {
+            DrawList list;
+            Affine toPixels;
+        };
+        std::vector<Entry> journal;  // drawn on the GPU since the CPU image was current
+    };
+    enum class Target { Frame, Canvas };
+
+    bool setUp(std::string& error);
+    void fail(const std::string& reason);
+    void draw(const DrawList& list, const Affine& worldToPixels, Target target, int width, int height);
+    void flush();
+    unsigned textureFor(const std::shared_ptr<const Image>& image);
+    Canvas* canvasFor(const Image* image);
+    Canvas& makeCanvas(const std::shared_ptr<Image>& image);
+    void restoreCanvas(Canvas& canvas);
+    void readBack(Canvas& canvas, Image& image);
+    void bindTarget(Target target, unsigned framebuffer, int width, int height);
+    void sweep();
+
+    unsigned m_program = 0;
+    int m_ndc = -1;
+    int m_swap = -1;
+    unsigned m_indexBuffer = 0;
+    unsigned m_white = 0;
+    int m_maxTexture = 0;
+    bool m_ready = false;
+    std::string m_failure;
+
+    std::unordered_map<const Image*, Texture> m_textures;
+    std::unordered_map<const Image*, Canvas> m_canvases;
+
+    // The batch being gathered.
+    std::vector<Vertex> m_vertices;
+    unsigned m_batchTexture = 0;
+    unsigned m_batchSrc = 0;
+    unsigned m_batchDst = 0;
+    bool m_batchScissor = false;
+    int m_scissor[4] = {0, 0, 0, 0};
+
+    int m_frameFramebuffer = 0;
+    int m_frameWidth = 0;
+    int m_frameHeight = 0;
+    Image m_readback;
+};
+
+/// The renderer API for a host that owns a GL context (the Android glue, on the app's GL thread; the tests).
+/// Every call is made on the thread where that context is current.
+class DeviceRenderer {
+public:
+    /// A GLES2 renderer for the context current on the calling thread; null, with one `renderer` trace line
+    /// and the reason in `error`, when it cannot be made (the host then draws in software).
+    /// It also becomes the canvas backend, so off-screen canvases draw on the GPU.
+    static std::unique_ptr<DeviceRenderer> createForCurrentContext(std::string& error);
+    ~DeviceRenderer();
+    DeviceRenderer(const DeviceRenderer&) = delete;
+    DeviceRenderer& operator=(const DeviceRenderer&) = delete;
+
+    /// Draws the director's running scene into the currently bound framebuffer at the view's window size.
+    /// If the GPU backend fails, this frame and the next ones are drawn in software and, where a frame
+    /// has to reach the framebuffer, uploaded into it.
+    void drawRunningScene();
+    /// The context is gone (the app paused, the surface was destroyed): forget every GL object without GL
+    /// calls. The next drawRunningScene, with a new context current, makes them again (canvases included).
+    void contextLost();
+    /// The current framebuffer's pixels, rows from the top (premultiplied a8r8g8b8), for tests.
+    [[nodiscard]] Image readFramebuffer();
+    /// The backend drawing now ("gles2", or "software" after a failure).
+    [[nodiscard]] const char* backendName() const;
+    [[nodiscard]] RenderBackend::Stats stats() const;
+
+private:
+    DeviceRenderer() = default;
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+}  // namespace engine
