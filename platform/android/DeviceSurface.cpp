@@ -10,8 +10,8 @@ namespace android_host {
 
 namespace {
 
-// Lives for the process and is never destroyed: at exit the GL context is gone, and the renderer's teardown would
-// reach the engine's render statics after their own destruction.
+// Lives for the process and is never destroyed: at exit the GL context is gone (or current on no thread running
+// the exit), so the renderer's teardown, which reads canvases back through GL, has nothing to run on.
 engine::DeviceRenderer* g_renderer = nullptr;
 
 }  // namespace
