@@ -89,7 +89,7 @@ THEMES = {
     "nails": ("heart", (0xf8, 0xbb, 0xd0)), "feet": ("bubble", (0xb2, 0xeb, 0xf2)),
     "makeup": ("heart", (0xe1, 0xbe, 0xe7)), "dress": ("heart", (0xf8, 0xbb, 0xd0)),
     "groom": ("star", (0xbb, 0xde, 0xfb)), "stage": ("star", (0xd1, 0xc4, 0xe9)),
-    "hall": ("heart", (0xff, 0xe0, 0xb2)), "garden": ("flower", (0xc8, 0xe6, 0xc9)),
+    "hall": ("heart", (0xff, 0xe0, 0xb2)), "garden": ("leaf", (0xc8, 0xe6, 0xc9)),
     "map": ("flower", (0xc8, 0xe6, 0xc9)), "couple": ("heart", (0xf3, 0xe5, 0xf5)),
 }
 
@@ -129,6 +129,15 @@ def motif_at(p, motif, x, y, s, rgb, a):
         p.fill(rgb, a)
     elif motif == "flower":
         flower(p, x, y, s, rgb, a)
+    elif motif == "leaf":
+        # A sprig of two green leaves: nothing like the pale flower outlines a scene may set over it.
+        for turn in (-0.6, 0.6):
+            p.c.save()
+            p.c.translate(x, y)
+            p.c.rotate(turn)
+            p.ellipse(0, s * 0.5, s * 0.22, s * 0.5)
+            p.c.restore()
+            p.fill((0x81, 0xc7, 0x84), a)
     else:
         p.ellipse(x, y, s, s)
         p.stroke(rgb, max(2, s / 6), a)
@@ -1733,7 +1742,9 @@ def ringbox(p, x, y, w, h, col, v):
     p.solid(lambda: p.rrect(x - w * 0.45, y - h / 2, x + w * 0.45, y + h * 0.05, 8), col, y0=y - h / 2, y1=y)
     p.solid(lambda: p.rrect(x - w * 0.45, y + h * 0.1, x + w * 0.45, y + h / 2, 8), darker(col, 0.1),
             y0=y, y1=y + h / 2)
-    ring_item(p, x, y + h * 0.05, w * 0.4, h * 0.4, (0xe1, 0xf5, 0xfe), 1)
+    # An empty slit in the cushion: the ring is a picture of its own, and it leaves the box.
+    p.rrect(x - w * 0.12, y - h * 0.12, x + w * 0.12, y - h * 0.04, 3)
+    p.fill(darker(col, 0.45))
 
 
 # ----------------------------------------------------------------------------------- entries of items
@@ -1992,9 +2003,14 @@ def arm(p, e, rgb, alpha):
     width = min(p.w, p.h) * 0.16
     palm = along(tip, u, -width * 1.1)
     sleeve = e.get("sleeve")
-    limb(p, corner, palm, width, rgb)
+    start = corner
     if sleeve:
-        limb(p, corner, along(corner, u, d * 0.45), width * 1.3, paint_color(sleeve))
+        # A sleeve starts far enough in from the corner for its rounded end to stay inside the picture: the
+        # picture's edges would cut it flat where they show on screen.
+        start = along(corner, u, width * 0.7 / max(0.2, min(abs(u[0]), abs(u[1]))))
+    limb(p, start, palm, width, rgb)
+    if sleeve:
+        limb(p, start, along(corner, u, d * 0.45), width * 1.3, paint_color(sleeve))
     p.ellipse(palm[0], palm[1], width * 0.7, width * 0.7)
     p.shade(rgb, palm[1] - width, palm[1] + width, keep=True)
     p.stroke(darker(rgb, 0.25), 1.5)
@@ -2327,8 +2343,10 @@ def button(p, e, rgb, alpha):
             p.text(words, w / 2 + (h * 0.3 if kind else 0), h / 2, w - h * (1.2 if kind else 0.6), h * 0.55,
                    paint.ink_for(rgb))
         return
-    r = min(w, h) / 2 - 3
-    p.solid(lambda: p.ellipse(w / 2, h / 2, r, r), rgb, rim=max(2.5, r / 12), y0=h / 2 - r, y1=h / 2 + r)
+    # The rim is stroked across the edge of the disc: leave room for its outer half inside the picture.
+    rim = max(2.5, (min(w, h) / 2 - 3) / 12)
+    r = min(w, h) / 2 - 2 - rim / 2
+    p.solid(lambda: p.ellipse(w / 2, h / 2, r, r), rgb, rim=rim, y0=h / 2 - r, y1=h / 2 + r)
     p.shine(w / 2 - r * 0.3, h / 2 + r * 0.45, r * 0.35, r * 0.18, 0.35)
     frame = number(e, "frame")
     if kind == "more" and frame:

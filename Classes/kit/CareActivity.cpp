@@ -23,11 +23,9 @@ using namespace engine;
 
 namespace {
 constexpr float kToolGlobalZ = 100.f;
-constexpr float kDoneGlobalZ = 300.f;
 constexpr float kClockSpriteGlobalZ = 200.f;
 constexpr int kStripZ = 10;
 constexpr int kSettingsZ = 100;
-constexpr int kCompletionZ = 500;
 constexpr int kDoneLocalZ = 300;
 constexpr int kClockZ = 1001;
 constexpr int kCanvasZ = 2;
@@ -145,13 +143,7 @@ void CareActivity::createSettingsPanel() {
 }
 
 void CareActivity::createDoneButton(bool localZ) {
-    auto done = Sprite::create("Setting_Done.png");
-    done->setScale(meanDesignScale());
-    done->setPosition(viewRelativeNearTop(575.f, 1070.f));
-    if (!localZ) done->setGlobalZOrder(kDoneGlobalZ);
-    done->setVisible(false);
-    m_doneButton = addChild(std::move(done), localZ ? kDoneLocalZ : 0);
-    GameHelper::Scale_in_out(m_doneButton);
+    m_done.create(*this, {.x = 575.f, .z = localZ ? kDoneLocalZ : 0, .globalZ = localZ ? 0.f : kDoneButtonGlobalZ});
 }
 
 void CareActivity::createBurstLayer(int z) {
@@ -310,9 +302,9 @@ void CareActivity::Check_View(float) {
 }
 
 void CareActivity::completeActivity() {
-    if (m_doneButton->isVisible()) return;
+    if (m_done.shown()) return;
     SoundPlayer::getInstance()->playEffect(completionSound());
-    m_doneButton->setVisible(true);
+    m_done.show();
     Is_Level_Complated[m_level] = 1;
     m_completion->resetSystem();
 }
@@ -517,13 +509,12 @@ void CareActivity::onTouchBegan(const Touch& t) {
 }
 
 bool CareActivity::touchDoneButton(const ActivityTouch& touch) {
-    if (!m_doneButton->isVisible() || !m_doneButton->getBoundingBox().containsPoint(touch.scene)) return false;
+    if (!m_done.hit(touch.scene)) return false;
     // The first accepted tap decides; a later one is used up and does nothing.
     if (!m_exit.begin(SceneExit::Way::Done)) return true;
     lockTouches(0.9f);
     GameHelper::Tap_sound();
-    const float s = meanDesignScale();
-    m_doneButton->runAction(Sequence::create(ScaleTo::create(0.2, 0.9f * s), ScaleTo::create(0.2, s)));
+    m_done.press(DoneButton::Press::Squeeze);
     scheduleOnce([this](float dt) { next_View(dt); }, 1.0f, "next_View");
     return true;
 }

@@ -9,6 +9,7 @@
 #include "engine/core/Geometry.h"
 #include "engine/core/Layer.h"
 #include "engine/input/EventListener.h"
+#include "kit/DoneButton.h"
 #include "kit/SceneExit.h"
 #include "kit/SceneInput.h"
 #include "kit/SceneKit.h"
@@ -161,7 +162,7 @@ public:
     [[nodiscard]] engine::Sprite* panelIcon(int tool) const;
     [[nodiscard]] engine::Sprite* inHandTool(int tool) const;
     [[nodiscard]] engine::Sprite* tipProbe() const { return m_tipProbe; }
-    [[nodiscard]] engine::Sprite* doneButton() const { return m_doneButton; }
+    [[nodiscard]] engine::Sprite* doneButton() const { return m_done.sprite(); }
     [[nodiscard]] engine::ParticleSystem* completionEmitter() const { return m_completion; }
     [[nodiscard]] SettingPanel* settingsPanel() const { return m_settings; }
     [[nodiscard]] GameHelper* burstLayer() const { return m_burst; }
@@ -273,7 +274,7 @@ private:
     std::uint8_t m_toolSound = 0;
     std::uint8_t m_cheer = 0;
     unsigned m_loopId = 0;
-    engine::Sprite* m_doneButton = nullptr;
+    DoneButton m_done;
     engine::ParticleSystem* m_completion = nullptr;
     SettingPanel* m_settings = nullptr;
     engine::Layer* m_clockGroup = nullptr;

@@ -115,7 +115,7 @@ void GameHelper::reset_parti(float /*dt*/) {
 void GameHelper::parti_full_main(float delay) {
     const Vec2 ds = designScale();
     auto emitter = ParticleSystem::create("PhaseCompleteParticle.plist");
-    emitter->setPosition(viewRelative(320.f, 568.f));
+    emitter->setPosition(viewRelative(kDesignCentre));
     emitter->setScale(ds.x, ds.y);
     emitter->stopSystem();
     m_phaseSparkle = addChild(std::move(emitter));

@@ -28,7 +28,6 @@
 using namespace engine;
 
 namespace {
-constexpr Vec2 kCentre{320.f, 568.f};
 constexpr Vec2 kSubPanelAt{320.f, 25.f};
 constexpr Size kItemStripView{620.f, 200.f};
 constexpr float kItemY = 80.f;
@@ -37,10 +36,6 @@ constexpr float kItemStripHeight = 175.f;
 constexpr float kButtonX = 60.f;
 constexpr float kButtonGap = 40.f;
 constexpr int kSubPanelZ = 90;
-constexpr int kSettingsZ = 100;
-constexpr int kCompletionZ = 500;
-constexpr float kDoneGlobalZ = 300.f;
-constexpr float kEmitterGlobalZ = 2000.f;
 constexpr float kNoConnectionGlobalZ = 3000.f;
 constexpr float kUnlockGlobalZ = 3001.f;
 constexpr float kIntroLock = 2.0f;
@@ -50,11 +45,6 @@ constexpr float kWearDelay = 0.5f;
 
 EventDispatcher* dispatcher() {
     return EventDispatcher::getInstance();
-}
-
-void pulse(Node* node, float seconds) {
-    const float s = meanDesignScale();
-    node->runAction(Sequence::create(ScaleTo::create(seconds, 0.9f * s), ScaleTo::create(seconds, s)));
 }
 
 }  // namespace
@@ -72,7 +62,7 @@ bool ItemPanel::init() {
 
     auto bg = Sprite::create(m_values.background);
     bg->setScale(designScale().x, designScale().y);
-    bg->setPosition(viewRelative(kCentre.x, kCentre.y));
+    bg->setPosition(viewRelative(kDesignCentre));
     m_background = addChild(std::move(bg));
 
     auto body = Layer::create();
@@ -102,7 +92,7 @@ void ItemPanel::createBody() {
     for (int i = 0; i < m_values.bodyParts; ++i) {
         const BodyPart& part = m_values.body[i];
         auto sprite = Sprite::create(part.shown ? numbered(part.pattern, *part.shown) : std::string(part.pattern));
-        sprite->setPosition(designPoint(kCentre));
+        sprite->setPosition(designPoint(kDesignCentre));
         if (part.shown)
             sprite->setScale(meanDesignScale());
         else
@@ -196,15 +186,8 @@ void ItemPanel::createItemStrips(Sprite* subPanel) {
 }
 
 void ItemPanel::createEnd() {
-    m_settings = addChild(SettingPanel::create(), kSettingsZ);
-
-    auto done = Sprite::create("Setting_Done.png");
-    done->setScale(meanDesignScale());
-    done->setPosition(viewRelativeNearTop(575.f, 1070.f));
-    done->setGlobalZOrder(kDoneGlobalZ);
-    done->setVisible(false);
-    m_doneButton = addChild(std::move(done));
-    GameHelper::Scale_in_out(m_doneButton);
+    m_settings = addChild(SettingPanel::create(), kSettingsPanelZ);
+    m_done.create(*this, {.x = 575.f, .z = 0, .globalZ = kDoneButtonGlobalZ});
 
     const float half = 0.5f * meanDesignScale();
     auto sparkle = [this, half](const Vec2& at) {
@@ -212,18 +195,18 @@ void ItemPanel::createEnd() {
         emitter->setPosition(designPoint(at));
         emitter->setScale(half);
         emitter->stopSystem();
-        emitter->setGlobalZOrder(kEmitterGlobalZ);
+        emitter->setGlobalZOrder(kBurstGlobalZ);
         return m_body->addChild(std::move(emitter));
     };
-    m_sparkleA = sparkle(kCentre);
+    m_sparkleA = sparkle(kDesignCentre);
     if (m_values.twoSparkles) m_sparkleB = sparkle({384.f, 512.f});
     auto move = ParticleSystem::create("MoveParticle.plist");
     move->setPosition(scatterPosition());
-    move->setGlobalZOrder(kEmitterGlobalZ);
+    move->setGlobalZOrder(kBurstGlobalZ);
     m_move = m_body->addChild(std::move(move));
 
     auto completion = ParticleSystem::create("PhaseCompleteParticle.plist");
-    completion->setPosition(designPoint(kCentre));
+    completion->setPosition(designPoint(kDesignCentre));
     completion->setScale(meanDesignScale());
     m_completion = addChild(std::move(completion), kCompletionZ);
     m_completion->stopSystem();
@@ -243,9 +226,9 @@ void ItemPanel::Create_Popup() {
         sprite->setGlobalZOrder(kNoConnectionGlobalZ);
         return m_noConnection->addChild(std::move(sprite));
     };
-    m_noConnectionDim = add("Bg_Transparent.png", kCentre);
+    m_noConnectionDim = add("Bg_Transparent.png", kDesignCentre);
     m_noConnectionDim->setOpacity(0);
-    add("Common_Popup.png", kCentre);
+    add("Common_Popup.png", kDesignCentre);
     m_okay = add("Common_Okay.png", {320.f, 478.f});
 }
 
@@ -261,8 +244,8 @@ void ItemPanel::Create_Popup_Item() {
         sprite->setGlobalZOrder(kUnlockGlobalZ);
         return m_unlock->addChild(std::move(sprite));
     };
-    add("Bg_Transparent.png", kCentre);
-    add("CM_Popup.png", kCentre);
+    add("Bg_Transparent.png", kDesignCentre);
+    add("CM_Popup.png", kDesignCentre);
     m_yes = add("CM_Yes.png", {220.f, 488.f});
     m_no = add("CM_No.png", {420.f, 488.f});
 }
@@ -299,7 +282,7 @@ std::vector<std::pair<std::string, int>> ItemPanel::progressFields() const {
             {"visited", visits},
             {"popup", m_popupOpen ? 1 : 0},
             {"pending_category", m_pendingCategory},
-            {"done_shown", m_doneButton->isVisible() ? 1 : 0}};
+            {"done_shown", m_done.shown() ? 1 : 0}};
 }
 
 // --- locks and sounds ---------------------------------------------------------------------------------------
@@ -408,9 +391,9 @@ void ItemPanel::item_move(float) {
     if (Sprite* worn = wornLayer(m_current)) worn->setTexture(wornImage(m_current, m_selected));
     for (bool v : m_visited)
         if (!v) return;
-    if (m_doneButton->isVisible()) return;
+    if (m_done.shown()) return;
     SoundPlayer::getInstance()->playEffect("Sparkle_8.mp3");
-    m_doneButton->setVisible(true);
+    m_done.show();
     Is_Level_Complated[m_values.level] = 1;
     m_completion->resetSystem();
 }
@@ -491,7 +474,7 @@ void ItemPanel::touchBegan(const Touch& touch) {
     if (m_noConnection->getScale() > 0.9f) {
         if (m_okay->getBoundingBox().containsPoint(m_noConnection->convertToNodeSpace(world))) {
             GameHelper::Tap_sound();
-            pulse(m_okay, 0.15f);
+            pressPulse(m_okay, 0.15f);
             m_noConnection->stopAllActions();
             m_noConnection->runAction(Sequence::create(DelayTime::create(0.3), ScaleTo::create(0.3, 0.f),
                                                        CallFunc::create([this] { m_noConnectionDim->setOpacity(0); })));
@@ -518,7 +501,7 @@ void ItemPanel::touchBegan(const Touch& touch) {
 
 void ItemPanel::answerUnlock(bool yes, int pending) {
     GameHelper::Tap_sound();
-    pulse(yes ? m_yes : m_no, 0.15f);
+    pressPulse(yes ? m_yes : m_no, 0.15f);
     m_unlock->stopAllActions();
     const double shrink = m_values.popupCloseSeconds;
     if (yes) {
@@ -533,7 +516,7 @@ void ItemPanel::answerUnlock(bool yes, int pending) {
 }
 
 bool ItemPanel::touchDoneButton(const Vec2& scenePoint) {
-    if (!m_doneButton->isVisible() || !m_doneButton->getBoundingBox().containsPoint(scenePoint)) return false;
+    if (!m_done.hit(scenePoint)) return false;
     // The first way out decides: after the settings panel's level button the done button does nothing.
     if (!m_exit.begin(SceneExit::Way::Done)) return true;
     NativeBridge::SetUserDefaultBool(numbered("Level_Lock_%d", m_values.lockLevel), true);
@@ -541,8 +524,7 @@ bool ItemPanel::touchDoneButton(const Vec2& scenePoint) {
     unschedule("set_touch_on");
     dispatcher()->setEnabled(false);
     GameHelper::Tap_sound();
-    m_doneButton->stopAllActions();
-    pulse(m_doneButton, 0.2f);
+    m_done.press(DoneButton::Press::StopAndSqueeze);
     scheduleOnce([this](float dt) { next_View(dt); }, 1.0f, "first_effect");
     return true;
 }

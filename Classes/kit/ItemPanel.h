@@ -9,6 +9,7 @@
 
 #include "engine/core/Geometry.h"
 #include "engine/core/Layer.h"
+#include "kit/DoneButton.h"
 #include "kit/SceneExit.h"
 #include "kit/SceneInput.h"
 #include "kit/SceneKit.h"
@@ -109,7 +110,7 @@ public:
     [[nodiscard]] engine::ScrollView* itemStrip(int category) const;
     [[nodiscard]] engine::ScrollView* categoryStrip() const { return m_categoryStrip; }
     [[nodiscard]] engine::Sprite* wornLayer(int category) const;
-    [[nodiscard]] engine::Sprite* doneButton() const { return m_doneButton; }
+    [[nodiscard]] engine::Sprite* doneButton() const { return m_done.sprite(); }
     [[nodiscard]] engine::Layer* noConnectionPopup() const { return m_noConnection; }
     [[nodiscard]] engine::Layer* unlockPopup() const { return m_unlock; }
     [[nodiscard]] engine::Sprite* okayButton() const { return m_okay; }
@@ -169,7 +170,7 @@ private:
     engine::ParticleSystem* m_sparkleB = nullptr;
     engine::ParticleSystem* m_move = nullptr;
     engine::ParticleSystem* m_completion = nullptr;
-    engine::Sprite* m_doneButton = nullptr;
+    DoneButton m_done;
     SettingPanel* m_settings = nullptr;
     engine::Layer* m_noConnection = nullptr;
     engine::Sprite* m_noConnectionDim = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/actions/Actions.h"
 #include "engine/audio/SoundPlayer.h"
 #include "engine/core/TransitionFade.h"
 #include "engine/host/Log.h"
@@ -41,11 +42,17 @@ engine::Vec2 scatterPosition() {
     return {x, y};
 }
 
+void pressPulse(engine::Node* node, double seconds) {
+    const float s = meanDesignScale();
+    node->runAction(
+        engine::Sequence::create(engine::ScaleTo::create(seconds, 0.9f * s), engine::ScaleTo::create(seconds, s)));
+}
+
 engine::Sprite* addBottomStrip(engine::Node* layer, float y) {
     auto strip = engine::Sprite::create("DDBlack_Part.png");
     strip->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE_TOP);
-    strip->setPosition(viewRelative(320.f, y));
-    return layer->addChild(std::move(strip), 1000);
+    strip->setPosition(viewRelative(kDesignCentre.x, y));
+    return layer->addChild(std::move(strip), kBottomStripZ);
 }
 
 void addTouchLogListeners(engine::Node* layer) {

@@ -40,10 +40,25 @@ std::string numbered(const char* pattern, int a, int b);
 /// schedule key "sound_true".
 void playCheer(engine::Node& owner, std::uint8_t& armed, std::function<void(float)> rearm);
 
+/// A press answered by a squeeze: to 0.9 of the mean design scale and back, `seconds` each way.
+void pressPulse(engine::Node* node, double seconds);
+
 /// Far point that keeps sprites out of sight without removing them (tools, probes, brushes).
 inline constexpr engine::Vec2 kParkPosition{100000.f, 100000.f};
 /// A fresh far point (9000 + r mod 1000 on each axis, r a 32-bit random word) for items between uses.
 engine::Vec2 scatterPosition();
+
+// Z-orders the scenes share.
+/// The settings panel of every activity and story scene.
+inline constexpr int kSettingsPanelZ = 100;
+/// The black strip below the bottom edge.
+inline constexpr int kBottomStripZ = 1000;
+/// The completion emitter of the care and item-panel frames.
+inline constexpr int kCompletionZ = 500;
+/// The done button of the care and item-panel frames, drawn above their tools and popups.
+inline constexpr float kDoneButtonGlobalZ = 300.f;
+/// Sparkle bursts drawn above everything of the scene but its ad popups.
+inline constexpr float kBurstGlobalZ = 2000.f;
 
 /// The black strip every scene shows below its bottom edge: "DDBlack_Part.png" with its top-edge centre at the
 /// view-relative point (320, y), z-order 1000.

@@ -23,8 +23,8 @@ using namespace engine;
 namespace {
 constexpr int kGameLayerZ = 2;
 constexpr int kEffectsZ = 10001;
-constexpr int kSettingsZ = 100;
-constexpr int kDoneZ = 100;
+// The done button shares the settings panel's z-order and, added after it, draws above it.
+constexpr int kDoneZ = kSettingsPanelZ;
 constexpr float kKeypadDelay = 1.0f;
 }  // namespace
 
@@ -32,7 +32,7 @@ bool StoryScene::init() {
     createListeners();
 
     auto bg = Sprite::create(m_values.background);
-    bg->setPosition(viewRelative(320.f, 568.f));
+    bg->setPosition(viewRelative(kDesignCentre));
     m_background = addChild(std::move(bg));
 
     auto layer = Layer::create();
@@ -55,14 +55,8 @@ void StoryScene::createListeners() {
 }
 
 void StoryScene::createFrameBottom() {
-    m_settings = addChild(SettingPanel::create(), kSettingsZ);
-
-    auto done = Sprite::create("Setting_Done.png");
-    done->setScale(meanDesignScale());
-    done->setPosition(viewRelativeNearTop(582.f, 1070.f));
-    done->setVisible(false);
-    m_doneButton = addChild(std::move(done), kDoneZ);
-    GameHelper::Scale_in_out(m_doneButton);
+    m_settings = addChild(SettingPanel::create(), kSettingsPanelZ);
+    m_done.create(*this, {.x = 582.f, .z = kDoneZ, .globalZ = 0.f});
 
     m_background->stopAllActions();
     m_background->runAction(DelayTime::create(m_values.introLock));
@@ -96,7 +90,7 @@ void StoryScene::maybeCheer() {
 }
 
 void StoryScene::showDoneButton() {
-    m_doneButton->setVisible(true);
+    m_done.show();
 }
 
 void StoryScene::keepReachable(Node* loose) const {
@@ -123,7 +117,7 @@ void StoryScene::keepReachable(Node* loose) const {
 }
 
 std::vector<std::pair<std::string, int>> StoryScene::progressFields() const {
-    return {{"done_shown", m_doneButton->isVisible() ? 1 : 0},
+    return {{"done_shown", m_done.shown() ? 1 : 0},
             {"touch", m_input.touchesEnabled() ? 1 : 0},
             {"leaving", m_exit.leaving() ? 1 : 0}};
 }
@@ -164,12 +158,12 @@ void StoryScene::touchCancelled(const Touch& touch) {
 }
 
 bool StoryScene::touchDoneButton(const Vec2& scenePoint) {
-    if (!m_doneButton->isVisible() || !m_doneButton->getBoundingBox().containsPoint(scenePoint)) return false;
+    if (!m_done.hit(scenePoint)) return false;
     // The first accepted tap decides; the button stays on screen until the scene goes.
     if (m_doneTapped || m_exit.leaving()) return true;
     m_doneTapped = true;
     GameHelper::Tap_sound();
-    GameHelper::Scale_in_out_once(m_doneButton);
+    m_done.press(DoneButton::Press::StopAndPlainOnce);
     onDoneTapped();
     lockTouches(kDoneLock);
     stopAllActions();

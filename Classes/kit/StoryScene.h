@@ -8,6 +8,7 @@
 #include "engine/core/Geometry.h"
 #include "engine/core/Layer.h"
 #include "engine/input/EventListener.h"
+#include "kit/DoneButton.h"
 #include "kit/SceneExit.h"
 #include "kit/SceneInput.h"
 #include "kit/SceneKit.h"
@@ -63,7 +64,7 @@ public:
     [[nodiscard]] engine::Sprite* background() const { return m_background; }
     [[nodiscard]] engine::Layer* gameLayer() const { return m_gameLayer; }
     [[nodiscard]] GameHelper* effects() const { return m_effects; }
-    [[nodiscard]] engine::Sprite* doneButton() const { return m_doneButton; }
+    [[nodiscard]] engine::Sprite* doneButton() const { return m_done.sprite(); }
     [[nodiscard]] SettingPanel* settingsPanel() const { return m_settings; }
     [[nodiscard]] engine::EventListenerTouchAllAtOnce* touchListener() const { return m_input.touchListener(); }
     [[nodiscard]] engine::EventListenerKeyboard* keyListener() const { return m_input.keyListener(); }
@@ -111,7 +112,7 @@ private:
     engine::Sprite* m_background = nullptr;
     engine::Layer* m_gameLayer = nullptr;
     GameHelper* m_effects = nullptr;
-    engine::Sprite* m_doneButton = nullptr;
+    DoneButton m_done;
     SettingPanel* m_settings = nullptr;
     SceneInput m_input;
     std::uint8_t m_cheer = 0;

@@ -68,7 +68,6 @@ constexpr float kHomeDelay = 0.5f;
 constexpr float kGlideSeconds = 1.25f;
 // A finger that travels this far between down and up was scrolling the map, not tapping a level.
 constexpr float kTapSlop = 10.f;
-constexpr float kParticleZ = 2000.f;
 constexpr unsigned kWaterLoops = 99999;
 
 Animation framesOf(const char* pattern, int first, int last, double delay) {
@@ -185,12 +184,12 @@ void Level_Screen::addLevels() {
         burst->setPosition(size.width * 0.5f, size.height * 0.5f);
         m_bursts[n - 1] = levelButton->addChild(std::move(burst));
         m_bursts[n - 1]->stopSystem();
-        m_bursts[n - 1]->setGlobalZOrder(kParticleZ);
+        m_bursts[n - 1]->setGlobalZOrder(kBurstGlobalZ);
 
         auto glow = ParticleSystem::create("nail_one_partical.plist");
         glow->setPosition(size.width * 0.5f, size.height * 0.5f);
         m_glows[n - 1] = levelButton->addChild(std::move(glow));
-        m_glows[n - 1]->setGlobalZOrder(kParticleZ);
+        m_glows[n - 1]->setGlobalZOrder(kBurstGlobalZ);
     }
 }
 

@@ -44,7 +44,7 @@ bool Loading_Screen::init() {
 }
 
 void Loading_Screen::addBackdrop() {
-    m_background = addChild(scaledSprite("Sp_Bg.png", viewRelative(320.f, 568.f)));
+    m_background = addChild(scaledSprite("Sp_Bg.png", viewRelative(kDesignCentre)));
     m_rays = addChild(scaledSprite("Sp_Rayes.png", viewRelative(320.f, 470.f)));
     m_rays->runAction(RepeatForever::create(RotateBy::create(5.0, -360.f)));
     m_icon = addChild(scaledSprite("Sp_Icon.png", viewRelative(320.f, 470.f)));
@@ -70,11 +70,11 @@ void Loading_Screen::addNotice() {
     m_notice = addChild(std::move(notice), 1);
 
     auto shade = Sprite::create("Bg_Transparent.png");
-    shade->setPosition(designPoint(320.f, 568.f));
+    shade->setPosition(designPoint(kDesignCentre));
     m_notice->addChild(std::move(shade));
 
     auto text = Label::createWithTTF("Ad Break \n Ad Will Be Shown In", kFont, 50.f, Size(), TextHAlignment::CENTER);
-    text->setPosition(designPoint(320.f, 568.f));
+    text->setPosition(designPoint(kDesignCentre));
     text->enableOutline(Color4B{0, 0, 0, 255}, 2);
     m_noticeText = m_notice->addChild(std::move(text));
 

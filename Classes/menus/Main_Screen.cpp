@@ -104,19 +104,19 @@ void Main_Screen::addListeners() {
 
 void Main_Screen::addBackground() {
     auto bg = Sprite::create("MS_Bg.png");
-    bg->setPosition(viewRelative(320.f, 568.f));
+    bg->setPosition(viewRelative(kDesignCentre));
     m_background = addChild(std::move(bg));
 }
 
 void Main_Screen::addBlinks() {
     auto boy = Sprite::create("MS_EB_Boy.png");
-    boy->setPosition(viewRelative(320.f, 568.f));
+    boy->setPosition(viewRelative(kDesignCentre));
     boy->setVisible(false);
     m_boyBlink = addChild(std::move(boy));
     m_boyBlink->runAction(blinkLoop(1.75f, 0.25f, 0.25f, 0.2f));
 
     auto girl = Sprite::create("MS_EB_Girl.png");
-    girl->setPosition(viewRelative(320.f, 568.f));
+    girl->setPosition(viewRelative(kDesignCentre));
     girl->setVisible(false);
     m_girlBlink = addChild(std::move(girl));
     m_girlBlink->runAction(blinkLoop(2.f, 0.25f, 0.25f, 0.1f));
@@ -236,8 +236,8 @@ void Main_Screen::Create_Popup() {
         sprite->setPosition(designPoint(x, y));
         return popupLayer->addChild(std::move(sprite));
     };
-    addAt("Bg_Transparent.png", 320.f, 568.f);
-    addAt("MS_More_Popup.png", 320.f, 568.f);
+    addAt("Bg_Transparent.png", kDesignCentre.x, kDesignCentre.y);
+    addAt("MS_More_Popup.png", kDesignCentre.x, kDesignCentre.y);
     addAt("MS_More_Popup_Close.png", 584.f, 1053.f)->setName(kPopupClose);
     for (int i = 0; i < 8; ++i)
         addAt(numbered("MS_More_Popup_Game_%d.png", i + 1), kPopupTiles[i].x, kPopupTiles[i].y)

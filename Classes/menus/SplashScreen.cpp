@@ -29,7 +29,7 @@ bool SplashScreen::init() {
     addTouchLogListeners(this);
 
     auto background = Sprite::create("SP_New_White_Bg.png");
-    background->setPosition(viewRelative(320.f, 568.f));
+    background->setPosition(viewRelative(kDesignCentre));
     m_background = addChild(std::move(background));
 
     addLogo();

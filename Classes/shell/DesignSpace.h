@@ -11,6 +11,9 @@ inline constexpr engine::Size kDesignSize{640.f, 1136.f};
 /// The design size of the other orientation.
 inline constexpr engine::Size kDesignSizeLandscape{kDesignSize.height, kDesignSize.width};
 
+/// The design space's centre, where full-screen backgrounds and popups sit.
+inline constexpr engine::Vec2 kDesignCentre{kDesignSize.width / 2.f, kDesignSize.height / 2.f};
+
 /// The design scale: screenSize over the design size of its orientation.
 engine::Vec2 designScale();
 /// The mean of the design scale's two components (a uniform sprite scale).
@@ -30,5 +33,8 @@ engine::Vec2 gameLayerOffset();
 
 /// A design point mapped into the visible area (for items placed on the scene itself, anchored to its edges).
 engine::Vec2 viewRelative(float x, float y);
+inline engine::Vec2 viewRelative(const engine::Vec2& p) {
+    return viewRelative(p.x, p.y);
+}
 /// A view-relative point of an item near the top edge: it sits lower on long screens (by LongdeviceScaleYDiff).
 engine::Vec2 viewRelativeNearTop(float x, float y);

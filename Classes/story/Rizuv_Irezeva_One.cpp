@@ -48,6 +48,12 @@ std::unique_ptr<Scene> Rizuv_Irezeva_One::nextScene() const {
 }
 
 void Rizuv_Irezeva_One::createContent() {
+    // The two standing pieces first: the cake is put on the table, so it draws over it.
+    for (int i = 0; i < 2; ++i) {
+        auto piece = Sprite::create(numbered("RR_One_Use_%d.png", 6 + i));
+        piece->setPosition(designPoint(kFixedPieces[i].x, kFixedPieces[i].y));
+        gameLayer()->addChild(std::move(piece));
+    }
     for (int k = 1; k <= kSlots; ++k) {
         const Slot& slot = kSlotTable[k - 1];
         auto outline = Sprite::create(numbered("RR_One_Use_Shadow_%d.png", k));
@@ -62,11 +68,6 @@ void Rizuv_Irezeva_One::createContent() {
         auto thumb = Sprite::create(numbered("RR_One_Thum_%d.png", k));
         thumb->setPosition(viewRelative(slot.thumbnail.x, slot.thumbnail.y));
         m_thumbs[static_cast<std::size_t>(k - 1)] = addChild(std::move(thumb));
-    }
-    for (int i = 0; i < 2; ++i) {
-        auto piece = Sprite::create(numbered("RR_One_Use_%d.png", 6 + i));
-        piece->setPosition(designPoint(kFixedPieces[i].x, kFixedPieces[i].y));
-        gameLayer()->addChild(std::move(piece));
     }
 }
 

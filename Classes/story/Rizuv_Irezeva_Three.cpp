@@ -23,7 +23,7 @@ constexpr Vec2 kSlots[Rizuv_Irezeva_Three::kFlowers] = {
 };
 // clang-format on
 
-constexpr Vec2 kBasket{320.f, 568.f};
+constexpr Vec2 kBasket = kDesignCentre;
 constexpr Vec2 kLeaves{302.f, 615.f};
 constexpr Vec2 kSpawn{320.f, 130.f};
 constexpr int kFlowerZ = 3;

@@ -37,7 +37,6 @@ constexpr Vec2 kPanelAt{320.f, 30.f};
 constexpr Vec2 kSparkleAt{384.f, 512.f};
 constexpr int kPanelZ = 10;
 constexpr int kButtonZ = 4;
-constexpr float kSparkleGlobalZ = 2000.f;
 constexpr int kLevel = 9;
 
 }  // namespace
@@ -57,7 +56,7 @@ std::unique_ptr<Scene> Stage_Decoration::nextScene() const {
 void Stage_Decoration::createContent() {
     for (int n = 1; n <= kCategories; ++n) {
         auto layer = Sprite::create(numbered("SD_Main_Item_%d_%d.png", n, 0));
-        layer->setPosition(viewRelative(320.f, 568.f));
+        layer->setPosition(viewRelative(kDesignCentre));
         m_layers[static_cast<std::size_t>(n - 1)] = addChild(std::move(layer));
     }
     auto panel = Sprite::create("SD_Panel.png");
@@ -110,7 +109,7 @@ void Stage_Decoration::createStrips() {
         emitter->setPosition(designPoint(kSparkleAt));
         emitter->setScale(0.5f * meanDesignScale());
         emitter->stopSystem();
-        emitter->setGlobalZOrder(kSparkleGlobalZ);
+        emitter->setGlobalZOrder(kBurstGlobalZ);
         return addChild(std::move(emitter));
     };
     m_sparkleA = sparkle();

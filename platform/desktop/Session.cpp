@@ -177,6 +177,7 @@ void Session::record(const std::string& line) {
 }
 
 void Session::frame() {
+    if (beforeFrame) beforeFrame();
     Director::getInstance()->step(kFrame);
     // Drawing a frame lets go of the textures no node holds once the running scene has changed; a headless run
     // draws only its shots, so it does the same here, or its memory would grow as no device's does.
@@ -185,6 +186,7 @@ void Session::frame() {
         TextureCache::getInstance()->purgeUnused();
     }
     ++m_framesSinceInput;
+    if (afterFrame) afterFrame();
 }
 
 void Session::frames(int n) {

@@ -100,6 +100,9 @@ public:
     [[nodiscard]] const std::string& logPath() const { return m_logPath; }
 
     bool quitRequested = false;
+    /// Called around every frame step (benchmarks draw and time each frame there); empty by default.
+    std::function<void()> beforeFrame;
+    std::function<void()> afterFrame;
 
 private:
     void sendTouch(engine::TouchPhase phase, const engine::Vec2& world, int finger, const char* verb);

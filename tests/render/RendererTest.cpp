@@ -342,7 +342,8 @@ TEST_F(RendererTest, VisibilityAndCascadingOpacity) {
 }
 
 TEST_F(RendererTest, MissingAndUndecodableImagesDrawNothing) {
-    // A real header with the image data cut off: like a missing file, an empty sprite.
+    // A real header with the image data cut off: the sprite takes the header's size (only the header is read when
+    // it is made), and draws nothing, like a missing file.
     Image big(16, 16);
     big.fill(kRed);
     ASSERT_TRUE(big.savePng(dir.path() + "/whole.png"));
@@ -366,10 +367,13 @@ TEST_F(RendererTest, MissingAndUndecodableImagesDrawNothing) {
     Sprite* missing = place(root, "nowhere.png", 0, 0);
     Sprite* cut = place(root, "cut.png", 0, 0);
     EXPECT_FALSE(missing->hasTexture());
+    EXPECT_EQ(traceCount("asset-missing nowhere.png"), 1u);
+    // Only the header is read when the sprite is made; the data is found broken when the decoding is finished.
+    EXPECT_EQ(cut->getContentSize(), Size(16.f, 16.f));
+    Sprite::finishLoads();
     EXPECT_FALSE(cut->hasTexture());
     EXPECT_EQ(cut->getContentSize(), Size(0.f, 0.f));
-    EXPECT_EQ(traceCount("asset-missing nowhere.png"), 1u);
-    EXPECT_EQ(traceCount("asset-bad cut.png"), 1u) << "traced when the sprite is made, not only when drawn";
+    EXPECT_EQ(traceCount("asset-bad cut.png"), 1u);
     EXPECT_EQ(traceCount("asset-missing cut.png"), 0u);
     for (int frame = 0; frame < 2; ++frame) {
         const Image out = render(root, 16, 16);
@@ -450,6 +454,84 @@ TEST_F(RendererTest, FrameMapsWorldToWindowPixels) {
     EXPECT_EQ(frame.pixel(3, 2), kBlack);
     const Image blank = renderer.renderFrame(nullptr, *Director::getInstance()->getView());
     EXPECT_EQ(blank.pixel(0, 7), Renderer::kClearColor);
+}
+
+// An image with a soft blob off its centre and a transparent rest, drawn trimmed (through the cache, from its
+// file) and whole (registered under another name): the same pixels where nothing is scaled, within one step per
+// channel where it is scaled or turned.
+TEST_F(RendererTest, TrimmedImagesDrawAsTheWholeImage) {
+    auto blob = [](int x, int y) {
+        const double d = std::hypot(x - 13.5, y - 9.5) / 6.0;
+        const auto a = static_cast<std::uint8_t>(d >= 1.0 ? 0 : (1.0 - d) * 255.0);
+        return packArgb(a, a, static_cast<std::uint8_t>(a / 3), static_cast<std::uint8_t>(a / 2));
+    };
+    png("trim.png", 32, 24, blob);
+    png("whole.png", 32, 24, blob);
+    auto whole = std::make_shared<Image>();
+    ASSERT_TRUE(whole->loadPng(dir.path() + "/whole.png"));
+    TextureCache::getInstance()->addImage("whole.png", whole);
+    const auto trimmed = TextureCache::getInstance()->image("trim.png");
+    ASSERT_TRUE(trimmed && trimmed->trimmed());
+    EXPECT_LT(trimmed->width() * trimmed->height(), 32 * 24 / 3) << "only the blob and its border are held";
+    EXPECT_EQ(trimmed->fullWidth(), 32);
+
+    struct Case {
+        const char* name;
+        float scaleX, scaleY, rotation;
+        bool flipX, flipY;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"moved", 1.f, 1.f, 0.f, false, false, 0},    {"flipped", 1.f, 1.f, 0.f, true, true, 0},
+        {"grown", 1.7f, 1.3f, 0.f, false, false, 1},  {"shrunk", 0.55f, 0.6f, 0.f, true, false, 1},
+        {"turned", 1.2f, 1.2f, 30.f, false, true, 1},
+    };
+    for (const Case& c : cases) {
+        Image frames[2];
+        for (int i = 0; i < 2; ++i) {
+            Node root;
+            Sprite* s = root.addChild(Sprite::create(i == 0 ? "trim.png" : "whole.png"));
+            s->setPosition(31.f, 27.f);
+            s->setScale(c.scaleX, c.scaleY);
+            s->setRotation(c.rotation);
+            s->setFlippedX(c.flipX);
+            s->setFlippedY(c.flipY);
+            s->setColor(Color3B{255, 220, 180});
+            frames[i] = render(root, 64, 56);
+        }
+        int worst = 0;
+        for (int y = 0; y < 56; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const Argb a = unpack(frames[0].pixel(x, y));
+                const Argb b = unpack(frames[1].pixel(x, y));
+                worst = std::max(
+                    {worst, std::abs(a.a - b.a), std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+            }
+        EXPECT_LE(worst, c.tolerance) << c.name;
+    }
+}
+
+// Sprites start decoding when they are made; once the loads are finished, drawing them decodes nothing.
+TEST_F(RendererTest, ImagesDecodedAheadAreTheOnesDrawn) {
+    for (int i = 0; i < 6; ++i) solidPng("ahead" + std::to_string(i) + ".png", 4, 4, i % 2 == 0 ? kRed : kGreen);
+    TextureCache* cache = TextureCache::getInstance();
+    Node root;
+    for (int i = 0; i < 6; ++i) place(root, "ahead" + std::to_string(i) + ".png", static_cast<float>(i * 4), 0.f);
+    Sprite::finishLoads();
+    const std::uint64_t decoded = cache->decodedHere() + cache->decodedAhead();
+    const Image out = render(root, 24, 4);
+    EXPECT_EQ(cache->decodedHere() + cache->decodedAhead(), decoded) << "no decoding in the first frame";
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(out.pixel(i * 4 + 1, 1), i % 2 == 0 ? kRed : kGreen) << i;
+
+    // A sprite destroyed or given another file before its load finishes leaves nothing behind.
+    {
+        Node gone;
+        place(gone, "ahead0.png", 0.f, 0.f)->setTexture("ahead1.png");
+    }
+    Sprite* swapped = place(root, "ahead2.png", 0.f, 0.f);
+    swapped->setTexture("ahead3.png");
+    Sprite::finishLoads();
+    EXPECT_EQ(render(root, 24, 4).pixel(1, 1), kGreen);
 }
 
 // A sprite with a frame of its own: its draw() override is the one path, so both its frame and its image show.

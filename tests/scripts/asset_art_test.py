@@ -159,6 +159,13 @@ class RealSetTest(unittest.TestCase):
                 for (x, _), (ex, _) in zip(spots, eyes):
                     self.assertLessEqual(abs(x - ex), 3, pattern % 1)
 
+    def test_round_buttons_are_whole_circles(self):
+        buttons = [e for e in self.entries if e.get("art") == "button"
+                   and generate.parse_size(e["size"])[0] <= generate.parse_size(e["size"])[1] * 1.6]
+        self.assertGreater(len(buttons), 20)
+        self.assertEqual([e["name"] for e in buttons if cut_by_the_edges(os.path.join(self.tmp.name, e["name"]))],
+                         [])
+
     def test_variants_of_one_category_differ_visibly(self):
         # One manifest line with variant={1..15} is one category; any two of its pictures differ in colour or
         # shape somewhere in the area where the category draws.
@@ -219,6 +226,14 @@ def covered_eyes(folder, face_name, colour_name, eyes):
         if colour.getpixel((px, py))[3] == 0 or face.getpixel((px, py))[3] > 0:
             hidden.append((x, y))
     return hidden
+
+
+def cut_by_the_edges(path):
+    """Whether a picture is drawn up to the middle of one of its edges (a round shape cut flat there)."""
+    with Image.open(path) as image:
+        alpha = image.convert("RGBA").getchannel("A")
+    w, h = alpha.size
+    return any(alpha.getpixel(xy) > 0 for xy in ((w // 2, 0), (w // 2, h - 1), (0, h // 2), (w - 1, h // 2)))
 
 
 # Two pictures differ visibly when some part of them (a cell of a 12 x 12 grid over the drawn area) changes
@@ -308,6 +323,12 @@ class ChecksTest(unittest.TestCase):
         eyes = [(60, 60), (140, 60)]
         self.assertEqual(covered_eyes(self.tmp.name, "old.png", "iris.png", eyes), eyes)
         self.assertEqual(covered_eyes(self.tmp.name, "new.png", "iris.png", eyes), [])
+
+    def test_a_shape_cut_by_the_picture_edges_is_caught(self):
+        run("image cut.png size=120x120 art=panel\n"
+            "image round.png size=240x240 art=button icon=play\n", self.tmp.name)
+        self.assertTrue(cut_by_the_edges(os.path.join(self.tmp.name, "cut.png")))
+        self.assertFalse(cut_by_the_edges(os.path.join(self.tmp.name, "round.png")))
 
     def test_a_tool_working_off_its_picture_is_caught(self):
         # A shower picture too small for its offsets works 130 units left of its centre: off the picture. The

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -188,6 +189,13 @@ TEST_F(StoryTest, SceneOnePlacesEachPieceOnceInAnyOrderAndShowsDoneAfterTheFifth
         session->wait(0.25);
     }
     EXPECT_TRUE(one->doneButton()->isVisible());
+    // The cake (piece 5) is put on the table (piece 7, there from the start): it draws over it.
+    const auto& layer = one->gameLayer()->getChildren();
+    const auto at = [&layer](const Node* n) { return std::find(layer.begin(), layer.end(), n) - layer.begin(); };
+    const Node* table = firstByImage("RR_One_Use_7.png");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->getLocalZOrder(), one->piece(5)->getLocalZOrder());
+    EXPECT_LT(at(table), at(one->piece(5)));
 }
 
 TEST_F(StoryTest, SceneTwoIsDoneAfterTheFirstLookAndALookCanBeWornAgain) {

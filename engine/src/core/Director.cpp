@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "engine/core/EventListener.h"
+#include "engine/core/Sprite.h"
 #include "engine/core/TransitionFade.h"
 #include "engine/host/Clock.h"
 #include "engine/host/Log.h"
@@ -172,6 +173,10 @@ void Director::step(double dt) {
             }
         }
     }
+    // Images started during a fade's first half decode on while the scene it leaves still shows.
+    const auto* fading = dynamic_cast<const TransitionFade*>(m_running.get());
+    if (fading == nullptr || fading->getIncoming() == nullptr || fading->getIncoming()->isVisible())
+        Sprite::finishLoads();
     m_stepping = false;
     m_retiredListeners.clear();
     // Destroying a node may retire more nodes (its destructor code); loop until nothing is left.

@@ -23,10 +23,11 @@ std::unordered_map<std::string, std::optional<Size>>& cache() {
 }
 void onWarning(png_structp, png_const_charp) {}
 
-// Reads the whole image a row at a time, so that a file whose header is fine but whose data does not decode
-// is found now and not at its first drawing. No local lives across setjmp: the row buffer is the caller's.
-bool scan(png_structp png, png_infop info, FILE* file, std::vector<png_byte>& row, png_uint_32& width,
-          png_uint_32& height) {
+// Reads the chunks up to the image data: the size is all a sprite needs when it is made.
+// With `rows`, every row is read too, so that a file whose header is fine but whose data does not decode is
+// found. No local lives across setjmp: the row buffer is the caller's.
+bool readHeader(png_structp png, png_infop info, FILE* file, png_uint_32& width, png_uint_32& height,
+                std::vector<png_byte>* rows) {
     if (setjmp(png_jmpbuf(png)) != 0) return false;
     png_init_io(png, file);
     png_set_sig_bytes(png, 8);
@@ -34,17 +35,18 @@ bool scan(png_structp png, png_infop info, FILE* file, std::vector<png_byte>& ro
     png_read_info(png, info);
     width = png_get_image_width(png, info);
     height = png_get_image_height(png, info);
-    if (!imageFits(width, height)) png_error(png, "image too large");
+    if (!imageFits(width, height)) return false;
+    if (rows == nullptr) return true;
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    row.resize(png_get_rowbytes(png, info));
+    rows->resize(png_get_rowbytes(png, info));
     for (int pass = 0; pass < passes; ++pass)
-        for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, row.data(), nullptr);
+        for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, rows->data(), nullptr);
     png_read_end(png, nullptr);
     return true;
 }
 
-std::optional<Size> readImage(const std::string& path) {
+std::optional<Size> readImage(const std::string& path, bool wholeFile) {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) return std::nullopt;
     png_byte sig[8];
@@ -56,10 +58,10 @@ std::optional<Size> readImage(const std::string& path) {
         png_destroy_read_struct(&png, nullptr, nullptr);
         return std::nullopt;
     }
-    std::vector<png_byte> row;
+    std::vector<png_byte> rows;
     png_uint_32 width = 0;
     png_uint_32 height = 0;
-    const bool ok = scan(png, info, file.get(), row, width, height);
+    const bool ok = readHeader(png, info, file.get(), width, height, wholeFile ? &rows : nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     if (!ok) return std::nullopt;
     return Size(static_cast<float>(width), static_cast<float>(height));
@@ -69,9 +71,13 @@ std::optional<Size> readImage(const std::string& path) {
 std::optional<Size> pngSize(const std::string& path) {
     auto it = cache().find(path);
     if (it != cache().end()) return it->second;
-    auto size = readImage(path);
+    auto size = readImage(path, false);
     cache().emplace(path, size);
     return size;
+}
+
+bool pngDecodes(const std::string& path) {
+    return readImage(path, true).has_value();
 }
 
 void clearImageInfoCache() {

@@ -551,7 +551,7 @@ void ParticleSystem::draw(DrawList& list, const Affine& world, std::uint8_t opac
         back = Affine{toOriginSpace.a, toOriginSpace.b, toOriginSpace.c, toOriginSpace.d, 0.f, 0.f}.inverse();
         origin = emitterOrigin();
     }
-    const Rect source(0.f, 0.f, static_cast<float>(m_texture->width()), static_cast<float>(m_texture->height()));
+    const Rect source = wholeImage(*m_texture);
     auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(clamp01(v) * 255.f)); };
     Quad q;
     q.image = m_texture;

@@ -180,7 +180,7 @@ void RenderTexture::dabs(const Sprite& brush, const std::vector<Vec2>& points, c
     const Affine shape = Affine::translation(-pos.x, -pos.y) * brush.getNodeToParentTransform();
     Quad q;
     q.image = std::move(image);
-    q.source = Rect(0.f, 0.f, static_cast<float>(q.image->width()), static_cast<float>(q.image->height()));
+    q.source = wholeImage(*q.image);
     q.size = brush.getContentSize();
     q.tint = brush.getColor();
     q.opacity = brush.getOpacity();

@@ -132,27 +132,52 @@ void Image::fill(std::uint32_t argb) {
 }
 
 namespace {
-bool adopt(const std::vector<unsigned char>& rgba, png_uint_32 width, png_uint_32 height, int& outW, int& outH,
-           std::vector<std::uint32_t>& outPixels, bool& outOpaque) {
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-    const unsigned char* p = rgba.data();
-    unsigned alphas = 255;
-    for (std::uint32_t& px : pixels) {
-        const unsigned a = p[3];
-        alphas &= a;
-        px = packArgb(static_cast<std::uint8_t>(a), premultiply(p[0], a), premultiply(p[1], a), premultiply(p[2], a));
-        p += 4;
+// The rows and columns of straight RGBA pixels that hold any alpha, widened by `margin` within the image; an
+// image with no visible pixel gives an empty box.
+struct PixelBox {
+    png_uint_32 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+PixelBox visibleBox(const std::vector<unsigned char>& rgba, png_uint_32 width, png_uint_32 height, png_uint_32 margin) {
+    png_uint_32 x0 = width, x1 = 0, y0 = height, y1 = 0;
+    for (png_uint_32 y = 0; y < height; ++y) {
+        const unsigned char* row = rgba.data() + static_cast<std::size_t>(y) * width * 4;
+        png_uint_32 first = 0;
+        while (first < width && row[first * 4 + 3] == 0) ++first;
+        if (first == width) continue;
+        png_uint_32 last = width - 1;
+        while (row[last * 4 + 3] == 0) --last;
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, last + 1);
+        y0 = std::min(y0, y);
+        y1 = y + 1;
     }
-    outW = static_cast<int>(width);
-    outH = static_cast<int>(height);
-    outPixels = std::move(pixels);
-    // Recorded once here so that drawing can copy opaque images instead of blending them.
-    outOpaque = alphas == 255 && !outPixels.empty();
-    return true;
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0 >= margin ? x0 - margin : 0, y0 >= margin ? y0 - margin : 0, std::min(width, x1 + margin),
+            std::min(height, y1 + margin)};
+}
+
+// Premultiplies the box of straight RGBA rows into pixels; true when every one is opaque.
+bool premultiplyBox(const std::vector<unsigned char>& rgba, png_uint_32 width, const PixelBox& box,
+                    std::vector<std::uint32_t>& pixels) {
+    const png_uint_32 w = box.x1 - box.x0;
+    pixels.resize(static_cast<std::size_t>(w) * (box.y1 - box.y0));
+    unsigned alphas = 255;
+    std::uint32_t* out = pixels.data();
+    for (png_uint_32 y = box.y0; y < box.y1; ++y) {
+        const unsigned char* p = rgba.data() + (static_cast<std::size_t>(y) * width + box.x0) * 4;
+        for (png_uint_32 x = 0; x < w; ++x, p += 4) {
+            const unsigned a = p[3];
+            alphas &= a;
+            *out++ = a == 255 ? packArgb(255, p[0], p[1], p[2])
+                              : packArgb(static_cast<std::uint8_t>(a), premultiply(p[0], a), premultiply(p[1], a),
+                                         premultiply(p[2], a));
+        }
+    }
+    return alphas == 255 && !pixels.empty();
 }
 }  // namespace
 
-bool Image::loadPng(const std::string& path) {
+bool Image::loadPng(const std::string& path, Trim trim) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return false;
     std::vector<unsigned char> rgba;
@@ -160,7 +185,18 @@ bool Image::loadPng(const std::string& path) {
     png_uint_32 height = 0;
     const bool ok = decodePng(readFromFile, file, rgba, width, height);
     std::fclose(file);
-    return ok && adopt(rgba, width, height, m_width, m_height, m_pixels, m_opaque);
+    if (!ok) return false;
+    const PixelBox box = trim == Trim::Visible ? visibleBox(rgba, width, height, 1) : PixelBox{0, 0, width, height};
+    // Recorded once here so that drawing can copy opaque images instead of blending them.
+    m_opaque = premultiplyBox(rgba, width, box, m_pixels);
+    m_width = static_cast<int>(box.x1 - box.x0);
+    m_height = static_cast<int>(box.y1 - box.y0);
+    m_offsetX = static_cast<int>(box.x0);
+    m_offsetY = static_cast<int>(box.y0);
+    const bool whole = box.x0 == 0 && box.y0 == 0 && box.x1 == width && box.y1 == height;
+    m_fullWidth = whole ? -1 : static_cast<int>(width);
+    m_fullHeight = whole ? -1 : static_cast<int>(height);
+    return true;
 }
 
 bool Image::loadPngFromMemory(const unsigned char* data, std::size_t size) {
@@ -169,8 +205,13 @@ bool Image::loadPngFromMemory(const unsigned char* data, std::size_t size) {
     std::vector<unsigned char> rgba;
     png_uint_32 width = 0;
     png_uint_32 height = 0;
-    return decodePng(readFromMemory, &reader, rgba, width, height) &&
-           adopt(rgba, width, height, m_width, m_height, m_pixels, m_opaque);
+    if (!decodePng(readFromMemory, &reader, rgba, width, height)) return false;
+    m_opaque = premultiplyBox(rgba, width, PixelBox{0, 0, width, height}, m_pixels);
+    m_width = static_cast<int>(width);
+    m_height = static_cast<int>(height);
+    m_fullWidth = m_fullHeight = -1;
+    m_offsetX = m_offsetY = 0;
+    return true;
 }
 
 bool Image::savePng(const std::string& path) const {

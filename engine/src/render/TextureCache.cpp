@@ -1,7 +1,9 @@
 #include "engine/render/TextureCache.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "engine/core/ImageLoader.h"
 #include "engine/host/FileUtils.h"
 #include "engine/host/Log.h"
 
@@ -17,10 +19,34 @@ std::string fileKey(const std::string& path) {
 }
 }  // namespace
 
+// Sprites decode their images through the cache: started when a sprite is made, taken in when finished.
+class CacheLoader : public ImageLoader {
+public:
+    void start(const std::string& file) override { TextureCache::getInstance()->preload({file}); }
+    std::shared_ptr<const Image> finish(const std::string& file) override {
+        return TextureCache::getInstance()->image(file);
+    }
+};
+
 TextureCache* TextureCache::getInstance() {
     static TextureCache instance;
     return &instance;
 }
+
+TextureCache::TextureCache() {
+    static CacheLoader loader;
+    setImageLoader(&loader);
+}
+
+TextureCache::~TextureCache() {
+    setImageLoader(nullptr);
+    stopWorkers();
+}
+
+namespace {
+// Registered before main, so that sprites made before anything draws decode ahead too.
+[[maybe_unused]] const bool g_registered = TextureCache::getInstance() != nullptr;
+}  // namespace
 
 std::shared_ptr<const Image> TextureCache::image(const std::string& file) {
     if (file.empty()) return nullptr;
@@ -36,19 +62,107 @@ std::shared_ptr<const Image> TextureCache::image(const std::string& file) {
         return it->second.image;
     }
     if (m_failed.count(key) != 0) return nullptr;
-    auto loaded = std::make_shared<Image>();
-    if (!loaded->loadPng(path)) {
+    return taken(file, key, path, finishJob(key));
+}
+
+std::shared_ptr<const Image> TextureCache::taken(const std::string& file, const std::string& key,
+                                                 const std::string& path, std::shared_ptr<Image> loaded) {
+    if (!loaded) {
+        loaded = std::make_shared<Image>();
+        ++m_decodedHere;
+        if (!loaded->loadPng(path, Image::Trim::Visible)) loaded.reset();
+    } else {
+        ++m_decodedAhead;
+    }
+    if (!loaded) {
         m_failed.insert(key);
         trace("asset-bad", file);
         return nullptr;
     }
-    insert(key, loaded);
+    insert(key, loaded, file);
     return loaded;
+}
+
+void TextureCache::preload(const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        if (file.empty() || m_entries.count(generatedKey(file)) != 0) continue;
+        const std::string path = FileUtils::getInstance()->fullPathForFilename(file);
+        if (path.empty()) continue;
+        const std::string key = fileKey(path);
+        if (m_entries.count(key) != 0 || m_failed.count(key) != 0) continue;
+        startJob(key, path);
+    }
+}
+
+void TextureCache::startJob(const std::string& key, const std::string& path) {
+    std::lock_guard<std::mutex> lock(m_jobLock);
+    if (m_jobs.count(key) != 0) return;
+    auto job = std::make_shared<Job>();
+    job->path = path;
+    m_jobs[key] = job;
+    m_queue.push_back(job);
+    if (m_workers.empty()) {
+        // One core stays for the main thread; two workers at most, as a phone has few cores to spare.
+        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        const unsigned count = std::min(2u, cores - 1);
+        for (unsigned i = 0; i < count; ++i) m_workers.emplace_back([this] { work(); });
+    }
+    m_jobChanged.notify_one();
+}
+
+void TextureCache::work() {
+    std::unique_lock<std::mutex> lock(m_jobLock);
+    for (;;) {
+        m_jobChanged.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        if (m_stopping) return;
+        std::shared_ptr<Job> job = m_queue.front();
+        m_queue.pop_front();
+        if (job->started) continue;
+        job->started = true;
+        lock.unlock();
+        auto image = std::make_shared<Image>();
+        const bool ok = image->loadPng(job->path, Image::Trim::Visible);
+        lock.lock();
+        job->image = ok ? std::move(image) : nullptr;
+        job->done = true;
+        m_jobChanged.notify_all();
+    }
+}
+
+std::shared_ptr<Image> TextureCache::finishJob(const std::string& key) {
+    std::unique_lock<std::mutex> lock(m_jobLock);
+    auto it = m_jobs.find(key);
+    if (it == m_jobs.end()) return nullptr;
+    std::shared_ptr<Job> job = it->second;
+    m_jobs.erase(it);
+    if (!job->started) {
+        // Not begun: decoding it here is sooner than waiting for a worker.
+        job->started = true;
+        return nullptr;
+    }
+    m_jobChanged.wait(lock, [&job] { return job->done; });
+    if (job->image) return job->image;
+    // A failed decode ahead is decoded again here, so that its failure is found on the main thread.
+    return nullptr;
+}
+
+void TextureCache::stopWorkers() {
+    {
+        std::lock_guard<std::mutex> lock(m_jobLock);
+        m_stopping = true;
+        m_queue.clear();
+    }
+    m_jobChanged.notify_all();
+    for (std::thread& worker : m_workers) worker.join();
+    m_workers.clear();
+    std::lock_guard<std::mutex> lock(m_jobLock);
+    m_jobs.clear();
+    m_stopping = false;
 }
 
 void TextureCache::addImage(const std::string& name, std::shared_ptr<Image> image) {
     if (name.empty() || !image) return;
-    insert(generatedKey(name), std::move(image));
+    insert(generatedKey(name), std::move(image), name);
 }
 
 bool TextureCache::contains(const std::string& name) const {
@@ -57,12 +171,12 @@ bool TextureCache::contains(const std::string& name) const {
     return !path.empty() && m_entries.count(fileKey(path)) != 0;
 }
 
-void TextureCache::insert(const std::string& key, std::shared_ptr<Image> image) {
+void TextureCache::insert(const std::string& key, std::shared_ptr<Image> image, const std::string& name) {
     if (auto it = m_entries.find(key); it != m_entries.end()) erase(it);
     m_bytes += image->bytes();
     // The caller holds the new image while eviction runs, so it is never dropped at once.
     std::shared_ptr<Image> keep = image;
-    m_entries[key] = Entry{std::move(image), ++m_clock};
+    m_entries[key] = Entry{std::move(image), ++m_clock, name};
     evictOverBudget();
 }
 
@@ -79,6 +193,7 @@ void TextureCache::evictOverBudget() {
             if (victim == m_entries.end() || it->second.lastUse < victim->second.lastUse) victim = it;
         }
         if (victim == m_entries.end()) return;
+        trace("texture-evict", victim->second.name + " " + std::to_string(victim->second.image->bytes()));
         erase(victim);
     }
 }
@@ -96,6 +211,7 @@ void TextureCache::purgeUnused() {
 }
 
 void TextureCache::removeAll() {
+    stopWorkers();
     m_entries.clear();
     m_failed.clear();
     m_bytes = 0;

@@ -50,8 +50,8 @@ void ProgressTimer::draw(DrawList& list, const Affine& world, std::uint8_t opaci
     std::shared_ptr<const Image> image = TextureCache::getInstance()->image(m_sprite->getTextureFile());
     if (!image || image->empty()) return;
     const Size content = getContentSize();
-    const auto w = static_cast<float>(image->width());
-    const auto h = static_cast<float>(image->height());
+    const auto w = static_cast<float>(image->fullWidth());
+    const auto h = static_cast<float>(image->fullHeight());
     Quad q = nodeQuad(*this, world * Affine::translation(f.getMinX() * content.width, f.getMinY() * content.height),
                       static_cast<std::uint8_t>((unsigned{opacity} * m_sprite->getOpacity() + 127) / 255));
     q.image = std::move(image);

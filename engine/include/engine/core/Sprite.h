@@ -15,11 +15,20 @@ class Sprite : public Node {
 public:
     Sprite();
     explicit Sprite(const std::string& file);
+    ~Sprite() override;
+    Sprite(const Sprite&) = delete;
+    Sprite& operator=(const Sprite&) = delete;
     static std::unique_ptr<Sprite> create(const std::string& file) { return std::make_unique<Sprite>(file); }
     static std::unique_ptr<Sprite> create() { return std::make_unique<Sprite>(); }
 
-    /// Swaps the image; the content size follows the new image.
+    /// Swaps the image; the content size follows the new image. Only the file's header is read here; the image
+    /// is decoded ahead (by the texture cache, maybe on another thread) and handed to the sprite by finishLoads.
     void setTexture(const std::string& file);
+    /// Hands every sprite made since the last call its decoded image, waiting for it if need be; a sprite whose
+    /// file's data does not decode becomes empty (0 x 0, drawing nothing). The director calls it at the end of
+    /// each frame step, except while a fade still shows the scene it leaves (the incoming scene's images decode
+    /// meanwhile); tests that make sprites outside a frame step call it themselves.
+    static void finishLoads();
     /// The file name of the image the sprite shows now (empty for none).
     [[nodiscard]] const std::string& getTextureFile() const { return m_file; }
     /// Whether the image was found.
@@ -35,8 +44,8 @@ public:
     /// draw() replaces this; it calls Sprite::draw to show the image as well.
     void draw(DrawList& list, const Affine& world, std::uint8_t opacity) const override;
 
-    /// The texture the sprite drew last. The renderer keeps it here so the texture cache sees it in use, and
-    /// fetches it again when the file changes.
+    /// The texture the sprite shows: handed over when decoded, or fetched by the renderer when it draws first.
+    /// Held here so the texture cache sees it in use; fetched again when the file changes.
     struct DrawnTexture {
         std::shared_ptr<const Image> image;
         std::string file;
@@ -44,7 +53,11 @@ public:
     [[nodiscard]] DrawnTexture& drawnTexture() const { return m_drawn; }
 
 private:
+    static constexpr std::size_t kNotPending = static_cast<std::size_t>(-1);
+    void forgetPendingLoad();
+
     std::string m_file;
+    std::size_t m_pending = kNotPending;  // index among the sprites waiting for their image
     bool m_loaded = false;
     bool m_flipX = false;
     bool m_flipY = false;

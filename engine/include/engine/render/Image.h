@@ -23,8 +23,16 @@ public:
     /// line, a negative side counts as 0.
     Image(int width, int height);
 
+    /// The pixels held: the whole image, or its trimmed part (see loadPng).
     [[nodiscard]] int width() const { return m_width; }
     [[nodiscard]] int height() const { return m_height; }
+    /// The size of the whole image and where the held pixels lie in it (origin top-left): an image trimmed when
+    /// loaded holds only the rectangle around its visible pixels, and what lies outside it is transparent.
+    [[nodiscard]] int fullWidth() const { return m_fullWidth < 0 ? m_width : m_fullWidth; }
+    [[nodiscard]] int fullHeight() const { return m_fullHeight < 0 ? m_height : m_fullHeight; }
+    [[nodiscard]] int offsetX() const { return m_offsetX; }
+    [[nodiscard]] int offsetY() const { return m_offsetY; }
+    [[nodiscard]] bool trimmed() const { return m_fullWidth >= 0; }
     [[nodiscard]] bool empty() const { return m_width == 0 || m_height == 0; }
     [[nodiscard]] std::uint32_t* data() {
         m_opaque = false;
@@ -48,9 +56,13 @@ public:
     /// access (so a false answer only means "not known").
     [[nodiscard]] bool isOpaque() const { return m_opaque; }
 
+    /// Whether a loaded image keeps only the rectangle around its visible (not wholly transparent) pixels, with a
+    /// transparent border of one pixel where the image has one, so that bilinear sampling at its edges reads the
+    /// same texels as in the whole image.
+    enum class Trim { Whole, Visible };
     /// Loads a PNG of any colour type and bit depth (premultiplying it); false on any error, leaving the image
     /// unchanged.
-    bool loadPng(const std::string& path);
+    bool loadPng(const std::string& path, Trim trim = Trim::Whole);
     /// Decodes a PNG held in memory, like loadPng.
     bool loadPngFromMemory(const unsigned char* data, std::size_t size);
     /// Writes a PNG (un-premultiplying it); false on any error.
@@ -59,6 +71,10 @@ public:
 private:
     int m_width = 0;
     int m_height = 0;
+    int m_fullWidth = -1;  // -1: not trimmed
+    int m_fullHeight = -1;
+    int m_offsetX = 0;
+    int m_offsetY = 0;
     std::vector<std::uint32_t> m_pixels;
     bool m_opaque = false;
 };

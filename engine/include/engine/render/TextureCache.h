@@ -1,18 +1,24 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/render/Image.h"
 
 namespace engine {
 
 /// Decoded images shared by every node that shows them, keyed by asset file (and by name for generated
-/// images). Main thread only.
+/// images). Main thread only; `preload` decodes on worker threads, whose images the main thread takes in when
+/// it asks for them, so that what is drawn and traced never depends on the workers' pace.
 ///
 /// A texture counts as unused while the cache holds its only reference. When the bytes held go over the
 /// memory budget, unused textures go first, least recently asked for first; textures in use are never
@@ -21,8 +27,11 @@ class TextureCache {
 public:
     static TextureCache* getInstance();
 
-    /// Default memory budget: 192 MB.
-    static constexpr std::size_t kDefaultBudget = std::size_t{192} * 1024 * 1024;
+    /// Default memory budget: 96 MB, what a phone's app can keep of images beside the rest.
+    static constexpr std::size_t kDefaultBudget = std::size_t{96} * 1024 * 1024;
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
 
     /// The image of an asset file, found through FileUtils; null when no asset folder holds a readable PNG of
     /// that name. An image registered with addImage under the same name takes precedence. A file that exists
@@ -33,12 +42,18 @@ public:
     void addImage(const std::string& name, std::shared_ptr<Image> image);
     /// Whether an image is registered or loaded under this name (no loading).
     [[nodiscard]] bool contains(const std::string& name) const;
+    /// Starts decoding asset files on the worker threads; image() takes each in, waiting if need be.
+    void preload(const std::vector<std::string>& files);
+    /// Images decoded on the main thread, and taken in from the workers, since the start (tests read it).
+    [[nodiscard]] std::uint64_t decodedHere() const { return m_decodedHere; }
+    [[nodiscard]] std::uint64_t decodedAhead() const { return m_decodedAhead; }
 
     /// Drops every texture no node uses; called when the running scene changes.
     void purgeUnused();
-    /// Drops every texture (nodes keep the images they hold).
+    /// Drops every texture (nodes keep the images they hold) and every decoding ahead.
     void removeAll();
 
+    /// Past the budget, unused textures are dropped, each with a `texture-evict <file> <bytes>` trace line.
     void setMemoryBudget(std::size_t bytes);
     [[nodiscard]] std::size_t getMemoryBudget() const { return m_budget; }
     /// Bytes of pixel data held by the cache.
@@ -46,12 +61,29 @@ public:
     [[nodiscard]] std::size_t textureCount() const { return m_entries.size(); }
 
 private:
-    TextureCache() = default;
+    TextureCache();
+    struct Job {
+        std::string path;
+        std::shared_ptr<Image> image;  // null once decoded when the file does not decode
+        bool started = false;
+        bool done = false;
+    };
+    void startJob(const std::string& key, const std::string& path);
+    // The job's image once decoded (null when it does not decode); waits for a worker running it, or runs it
+    // here when no worker has started it yet.
+    std::shared_ptr<Image> finishJob(const std::string& key);
+    void work();
+    void stopWorkers();
+    // Registers an image decoded ahead, or decodes it here when there is none.
+    std::shared_ptr<const Image> taken(const std::string& file, const std::string& key, const std::string& path,
+                                       std::shared_ptr<Image> loaded);
+
     struct Entry {
         std::shared_ptr<Image> image;
         std::uint64_t lastUse = 0;
+        std::string name;  // the file or generated name, for the eviction trace
     };
-    void insert(const std::string& key, std::shared_ptr<Image> image);
+    void insert(const std::string& key, std::shared_ptr<Image> image, const std::string& name);
     void erase(std::unordered_map<std::string, Entry>::iterator it);
     void evictOverBudget();
 
@@ -60,6 +92,16 @@ private:
     std::size_t m_budget = kDefaultBudget;
     std::size_t m_bytes = 0;
     std::uint64_t m_clock = 0;
+    std::uint64_t m_decodedHere = 0;
+    std::uint64_t m_decodedAhead = 0;
+
+    // Decoding ahead: jobs by key, the queue of keys not yet started, the workers.
+    std::mutex m_jobLock;
+    std::condition_variable m_jobChanged;
+    std::unordered_map<std::string, std::shared_ptr<Job>> m_jobs;
+    std::deque<std::shared_ptr<Job>> m_queue;
+    std::vector<std::thread> m_workers;
+    bool m_stopping = false;
 };
 
 }  // namespace engine

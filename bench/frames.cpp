@@ -1,0 +1,163 @@
+// Every frame of the whole play-through (tests/scripts/all_levels.script), stepped and drawn by the software
+// renderer as a window would draw it, at each window size (the script's points fit the 640 x 1136 layout, so the
+// game runs laid out for it and each frame is drawn at the width asked for, as tall as the size asked for): per scene
+// the median, 99th-percentile and worst frame, and per scene change (the request, the fade and the first frame of the
+// new scene) its longest frame. The anchor beside them is a memcpy of one frame at that size, measured in the same run.
+//
+//     build/default/bench/bench_frames [WxH ...]      (default 640x1136 1080x2340)
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ScriptRunner.h"
+#include "Session.h"
+#include "engine/core/Director.h"
+#include "engine/core/Scene.h"
+#include "engine/core/TransitionFade.h"
+#include "engine/core/View.h"
+#include "engine/render/Renderer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// The best of a few memcpy runs of one frame's pixels.
+double memcpyMs(int w, int h) {
+    std::vector<std::uint32_t> from(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0xff336699u);
+    std::vector<std::uint32_t> to(from.size());
+    double best = 1e9;
+    for (int i = 0; i < 200; ++i) {
+        const auto began = Clock::now();
+        std::memcpy(to.data(), from.data(), from.size() * sizeof(std::uint32_t));
+        best = std::min(best, ms(Clock::now() - began));
+        if (to[from.size() / 2] != from[from.size() / 2]) return -1;
+    }
+    return best;
+}
+
+struct Series {
+    std::vector<double> frames;
+    [[nodiscard]] double at(double q) const {
+        std::vector<double> s = frames;
+        std::sort(s.begin(), s.end());
+        const auto i = static_cast<std::size_t>(std::lround(q * static_cast<double>(s.size() - 1)));
+        return s[std::min(i, s.size() - 1)];
+    }
+};
+
+// One play-through at one window size; false when the script failed.
+bool playAt(const std::string& script, int w, int h) {
+    std::string folder = (fs::temp_directory_path() / "ws-bench-frames-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) return false;
+    const fs::path start = fs::current_path();
+    fs::current_path(folder);
+    // Scenes in the order they first ran, and the changes in the order they happened.
+    std::vector<std::string> sceneOrder;
+    std::map<std::string, Series> scenes;
+    std::vector<std::pair<std::string, double>> changes;
+    int status = 0;
+    double total = 0;
+    std::size_t frames = 0;
+    {
+        desktop::Options o;
+        o.headless = true;
+        o.dataDir = folder + "/data";
+        o.quietLog = true;
+        desktop::Session session(o);
+        engine::Renderer renderer;
+        engine::View view(engine::Size(static_cast<float>(w), static_cast<float>(h)), "bench");
+        view.setDesignResolutionSize(640.f, 1136.f, engine::ResolutionPolicy::FixedWidth);
+        Clock::time_point began;
+        std::string settled;    // the last scene that ran on its own
+        bool changing = false;  // a change is under way: a request pending, a fade, or the new scene's first frame
+        double longest = 0;
+        session.beforeFrame = [&began] { began = Clock::now(); };
+        session.afterFrame = [&] {
+            engine::Director* d = engine::Director::getInstance();
+            const engine::Scene* running = d->getRunningScene();
+            renderer.drawFrame(running, view);
+            const double t = ms(Clock::now() - began);
+            total += t;
+            ++frames;
+            const bool fading = dynamic_cast<const engine::TransitionFade*>(running) != nullptr;
+            const std::string name = running != nullptr ? running->sceneName() : "";
+            const bool arrived = !fading && name != settled;
+            const bool pending = d->getPendingScene() != nullptr;
+            if (changing || fading || pending || arrived) {
+                longest = std::max(longest, t);
+                changing = fading || pending;
+                // The change ends with the first frame of the scene it led to (which may be the one it left).
+                if (!changing) {
+                    changes.emplace_back(settled + " -> " + name, longest);
+                    longest = 0;
+                    if (scenes.count(name) == 0) sceneOrder.push_back(name);
+                    scenes[name];
+                    settled = name;
+                }
+                return;
+            }
+            scenes[name].frames.push_back(t);
+        };
+        std::ostringstream dumps;
+        desktop::ScriptRunner runner(session, dumps);
+        runner.setBaseFolder(desktop::scriptFolder(script));
+        std::ifstream in(script);
+        std::ostringstream errors;
+        status = runner.run(in, errors);
+        if (status != 0) std::cerr << errors.str();
+        session.beforeFrame = nullptr;
+        session.afterFrame = nullptr;
+    }
+    fs::current_path(start);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+
+    const double anchor = memcpyMs(w, h);
+    std::printf("\n%dx%d: %zu frames, %.0f ms stepped and drawn (%.2f ms a frame); memcpy of a frame %.3f ms\n", w, h,
+                frames, total, total / static_cast<double>(std::max<std::size_t>(frames, 1)), anchor);
+    std::printf("%-26s %7s %8s %8s %8s %8s\n", "scene", "frames", "median", "p99", "worst", "p99/memcpy");
+    for (const std::string& name : sceneOrder) {
+        const Series& s = scenes[name];
+        if (s.frames.empty()) continue;
+        std::printf("%-26s %7zu %8.2f %8.2f %8.2f %8.1fx\n", name.c_str(), s.frames.size(), s.at(0.5), s.at(0.99),
+                    s.at(1.0), s.at(0.99) / anchor);
+    }
+    std::printf("%-52s %9s\n", "scene change", "longest");
+    for (const auto& [change, longest] : changes) std::printf("%-52s %9.2f\n", change.c_str(), longest);
+    return status == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string script = std::string(WS_SOURCE_DIR) + "/tests/scripts/all_levels.script";
+    std::vector<std::pair<int, int>> sizes;
+    for (int i = 1; i < argc; ++i) {
+        int w = 0, h = 0;
+        if (std::sscanf(argv[i], "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) {
+            std::cerr << "usage: bench_frames [WxH ...]\n";
+            return 2;
+        }
+        sizes.emplace_back(w, h);
+    }
+    if (sizes.empty()) sizes = {{640, 1136}, {1080, 2340}};
+    for (const auto& [w, h] : sizes)
+        if (!playAt(script, w, h)) return 1;
+    return 0;
+}
