@@ -17,34 +17,10 @@ namespace {
 
 using Point = Vec2;
 
-enum class Work { Brush, Shower, Hair, Cucumber, Eyes, Dryer, Last };
-
-struct BoyTool {
-    int page;
-    Point icon;  // in its page
-    Work work;
-    Point dab;  // brush tools: the dab (and the probe) from the stroke point; others: the probe from the touch
-    HeldIcon held;
-};
+// The separately picked cucumber slices, held as these tool numbers.
+enum PieceTool : int { kFirstSlice = 21, kSecondSlice };
 
 // clang-format off
-// Index 0 is unused so that tool n is row n.
-constexpr BoyTool kToolTable[Boy_Spa::kTools + 1] = {
-    {0, {0, 0},     Work::Brush,    {0, 0},      HeldIcon::Hidden},
-    {0, {126, 95},  Work::Brush,    {-50, 85},   HeldIcon::Hidden},  // 1 trimmer: dirt 1 off
-    {0, {330, 95},  Work::Brush,    {-50, 70},   HeldIcon::Hidden},  // 2 foam brush: foam on
-    {0, {517, 95},  Work::Brush,    {-75, 80},   HeldIcon::Hidden},  // 3 laser: foam, dirt 2 and 3 off
-    {1, {153, 99},  Work::Brush,    {-60, 100},  HeldIcon::Hidden},  // 4 mask brush: mask 1 on
-    {1, {466, 89},  Work::Shower,   {-130, 140}, HeldIcon::Hidden},  // 5 shower: mask 1 and dirt 4 off
-    {2, {158, 105}, Work::Brush,    {-30, 100},  HeldIcon::Pressed},  // 6 mask brush: mask 2 on
-    {2, {466, 89},  Work::Shower,   {-130, 140}, HeldIcon::Hidden},  // 7 shower: mask 2 and dirt 5 off
-    {3, {165, 84},  Work::Hair,     {0, 50},     HeldIcon::Hidden},  // 8 hair tool
-    {3, {463, 88},  Work::Cucumber, {0, 0},      HeldIcon::Stays},  // 9 cucumber slices (picked as pieces)
-    {4, {108, 132}, Work::Eyes,     {0, 100},    HeldIcon::Hidden},  // 10 eye treatment
-    {4, {318, 135}, Work::Dryer,    {0, 0},      HeldIcon::Hidden},  // 11 dryer over hidden counter 1
-    {4, {539, 111}, Work::Last,     {0, 0},      HeldIcon::Hidden},  // 12 last tool over hidden counter 2 and dirt 6
-};
-
 constexpr Point kSpotsA[Boy_Spa::kSpots] = {
     {186, 813}, {237, 820}, {292, 814}, {345, 818}, {397, 825}, {448, 823}, {316, 763}, {315, 710}, {315, 659},
     {267, 676}, {212, 671}, {242, 626}, {368, 677}, {422, 678}, {399, 632}, {185, 616}, {453, 631}, {221, 571},
@@ -75,25 +51,38 @@ constexpr float kBurstDelay = 0.f;
 constexpr float kClockAdvance = 3.1f;
 constexpr float kClockLock = 3.5f;
 
-constexpr int kHintZ = 1000;
-constexpr int kBurstZ = 301;
-constexpr int kPanelZ = 10;
 constexpr int kSpotZ = 200;
-constexpr int kProbeZ = 100;
-constexpr float kToolGlobalZ = 100.f;
 
-const EyePieceStyle kCucumberStyle{{0.f, 75.f}, "Sparkle_4.mp3"};
+const EyePieceStyle kCucumberStyle{.holdOffset = {0.f, 75.f}, .placeSound = "Sparkle_4.mp3"};
 
 std::vector<EyePieceRow> cucumberRows() {
     return {
-        {"BS_Panel_Cucumber.png", 3, {442, 94}, 21, true, {232, 724}, true, {399, 723}},
-        {"BS_Panel_Cucumber.png", 3, {499, 94}, 22, true, {232, 724}, true, {399, 723}},
+        {.panelImage = "BS_Panel_Cucumber.png",
+         .page = 3,
+         .panel = {442, 94},
+         .tool = kFirstSlice,
+         .triesLeft = true,
+         .left = {232, 724},
+         .triesRight = true,
+         .right = {399, 723}},
+        {.panelImage = "BS_Panel_Cucumber.png",
+         .page = 3,
+         .panel = {499, 94},
+         .tool = kSecondSlice,
+         .triesLeft = true,
+         .left = {232, 724},
+         .triesRight = true,
+         .right = {399, 723}},
     };
 }
 
-bool isShower(int tool) {
-    return tool == 5 || tool == 7;
-}
+// clang-format off
+constexpr CareValues kValues{
+    .level = 7, .steps = Boy_Spa::kTools, .pages = 7, .background = "Spa_Bg.png", .introLock = 1.1f,
+    .hints = {.count = 2, .z = 1000}, .toolPanel = "Spa_Panel.png", .probe = {.image = "DOT.png", .z = 100},
+    .brush = "DOT.png", .brushScale = 0.5f, .burstZ = 301, .clock = true,
+};
+// clang-format on
 
 void lower(Sprite* sprite) {
     if (sprite->getOpacity() > 0) sprite->setOpacity(static_cast<std::uint8_t>(sprite->getOpacity() - 1));
@@ -105,7 +94,58 @@ void raise(Sprite* sprite) {
 
 }  // namespace
 
-Boy_Spa::Boy_Spa() : CareActivity(7, kTools), m_pieces(cucumberRows(), kCucumberStyle) {}
+struct Boy_Spa::ToolRow {
+    int page{};
+    Point icon{};  // in its page
+    HeldIcon held = HeldIcon::Hidden;
+    Point dab{};  // brush tools: the dab (and the probe) from the stroke point; others: the probe from the touch
+    bool shower = false;            // held at the shower's offsets from the pick on
+    bool swapsIcon = false;         // the icon hides showing its second image, which the release takes back
+    bool spotsB = false;            // a brush covers spot set B (else A)
+    const char* rubbing = nullptr;  // a brush's rubbing sound over the face, re-armed after `rearm`
+    float rearm = 1.0f;
+    void (Boy_Spa::*picked)(const ActivityTouch&) = nullptr;
+    void (Boy_Spa::*moved)(const ActivityTouch&) = nullptr;
+    void (Boy_Spa::*finished)() = nullptr;  // a brush's end of step
+};
+
+std::span<const Boy_Spa::ToolRow> Boy_Spa::toolRows() {
+    // Index 0 is unused so that tool n is row n.
+    // clang-format off
+    static constexpr ToolRow kRows[kTools + 1] = {
+        {.page = 0},
+        {.page = 0, .icon = {126, 95}, .dab = {-50, 85}, .spotsB = true,                        // 1 trimmer: dirt 1 off
+         .picked = &Boy_Spa::pickTrimmer, .moved = &Boy_Spa::useBrush, .finished = &Boy_Spa::finishTrimmer},
+        {.page = 0, .icon = {330, 95}, .dab = {-50, 70}, .spotsB = true, .rubbing = "soap rub.mp3",  // 2 foam brush: foam on
+         .moved = &Boy_Spa::useBrush, .finished = &Boy_Spa::finishFoamBrush},
+        {.page = 0, .icon = {517, 95}, .dab = {-75, 80}, .spotsB = true, .rubbing = "laser.mp3",     // 3 laser: foam, dirt 2, 3 off
+         .rearm = 0.7f, .moved = &Boy_Spa::useBrush, .finished = &Boy_Spa::finishLaser},
+        {.page = 1, .icon = {153, 99}, .dab = {-60, 100}, .rubbing = "soap rub.mp3",               // 4 mask brush: mask 1 on
+         .moved = &Boy_Spa::useBrush, .finished = &Boy_Spa::finishMaskBrush},
+        {.page = 1, .icon = {466, 89}, .dab = {-130, 140}, .shower = true,                         // 5 shower: mask 1, dirt 4 off
+         .picked = &Boy_Spa::pickShower, .moved = &Boy_Spa::useShower},
+        {.page = 2, .icon = {158, 105}, .held = HeldIcon::Pressed, .dab = {-30, 100},              // 6 mask brush: mask 2 on
+         .rubbing = "soap rub.mp3", .moved = &Boy_Spa::useBrush, .finished = &Boy_Spa::finishMaskBrush},
+        {.page = 2, .icon = {466, 89}, .dab = {-130, 140}, .shower = true,                         // 7 shower: mask 2, dirt 5 off
+         .picked = &Boy_Spa::pickShower, .moved = &Boy_Spa::useShower},
+        {.page = 3, .icon = {165, 84}, .dab = {0, 50},                                             // 8 hair tool
+         .picked = &Boy_Spa::pickHairTool, .moved = &Boy_Spa::useHairTool},
+        {.page = 3, .icon = {463, 88}, .held = HeldIcon::Stays},                                   // 9 cucumber slices (pieces)
+        {.page = 4, .icon = {108, 132}, .dab = {0, 100},                                           // 10 eye treatment
+         .picked = &Boy_Spa::pickEyeTreatment, .moved = &Boy_Spa::useEyeTreatment},
+        {.page = 4, .icon = {318, 135}, .moved = &Boy_Spa::useDryer},                              // 11 dryer over counter 1
+        {.page = 4, .icon = {539, 111}, .swapsIcon = true,                                         // 12 last tool over counter 2, dirt 6
+         .picked = &Boy_Spa::pickLastTool, .moved = &Boy_Spa::useLastTool},
+    };
+    // clang-format on
+    return kRows;
+}
+
+const Boy_Spa::ToolRow& Boy_Spa::row(int tool) {
+    return toolRows()[static_cast<std::size_t>(tool >= 1 && tool <= kTools ? tool : 0)];
+}
+
+Boy_Spa::Boy_Spa() : CareActivity(kValues), m_pieces(cucumberRows(), kCucumberStyle) {}
 
 std::unique_ptr<Scene> Boy_Spa::createScene() {
     return makeGameScene<Boy_Spa>();
@@ -115,38 +155,8 @@ Rect Boy_Spa::showerRect() {
     return designRect(kShowerRect);
 }
 
-bool Boy_Spa::init() {
-    createListeners();
-    createBackground("Spa_Bg.png");
-    createGameLayer();
-    m_hint1 = createHelper(gameLayer(), kHintZ);
-    m_hint2 = createHelper(gameLayer(), kHintZ);
-    createFace();
-    createSpots();
-    createTipProbe("DOT.png", 0.3f, kProbeZ);
-    createRevealCanvas({m_character, m_eyeLeft, m_eyeRight, m_messyHair, m_dirt[5], m_dirt[4], m_dirt[3], m_dirt[2],
-                        m_dirt[1], m_dirt[0]});
-    createBrush("DOT.png", 0.5f * meanDesignScale());
-    createToolStrip(7);
-    createEffects();
-    createPanel();
-    createCompletionEmitter();
-    createSettingsPanel();
-    createDoneButton();
-    createBurstLayer(kBurstZ);
-    createClockGroup();
-    startIntroLock(1.1f);
-    addBottomStrip();
-    layer_opacity();
-    return true;
-}
-
-void Boy_Spa::createFace() {
-    auto add = [this](const std::string& file, const Point& p) {
-        auto sprite = Sprite::create(file);
-        sprite->setPosition(designPoint(p));
-        return gameLayer()->addChild(std::move(sprite));
-    };
+void Boy_Spa::createContent() {
+    auto add = [this](const std::string& file, const Point& p) { return addToGame(file, p); };
     m_character = add("BS_Char.png", kCentre);
     m_eyeLeft = add("BS_Eye_Dart_Left.png", kEyeLeft);
     m_eyeRight = add("BS_Eye_Dart_Right.png", kEyeRight);
@@ -164,6 +174,16 @@ void Boy_Spa::createFace() {
     m_messyHair = add("BS_Char_Hair_2.png", kHair);
     m_styledHair = add("BS_Char_Hair_1.png", kHair);
     m_styledHair->setOpacity(0);
+    createSpots();
+    m_showerFx = addEmitter("ShowerP.plist", 99.f);
+    m_moveFx = addEmitter("MoveParticle.plist", 99.f);
+    m_steamerFx = addEmitter("steamer.plist", 99.f);
+    m_placeFx = addEmitter("ToolCompleteParticle.plist", 101.f);
+}
+
+std::vector<Node*> Boy_Spa::captureList() const {
+    return {m_character, m_eyeLeft, m_eyeRight, m_messyHair, m_dirt[5],
+            m_dirt[4],   m_dirt[3], m_dirt[2],  m_dirt[1],   m_dirt[0]};
 }
 
 void Boy_Spa::createSpots() {
@@ -179,54 +199,41 @@ void Boy_Spa::createSpots() {
     }
 }
 
-void Boy_Spa::createEffects() {
-    auto panel = Sprite::create("Spa_Panel.png");
-    panel->setAnchorPoint(Vec2(0.5f, 0.8f));
-    panel->setPosition(designPoint({320, 127}));
-    gameLayer()->addChild(std::move(panel), kPanelZ);
-
-    auto emitter = [this](const char* file, float globalZ) {
-        auto fx = ParticleSystem::create(file);
-        fx->setPosition(scatterPosition());
-        fx->setGlobalZOrder(globalZ);
-        return gameLayer()->addChild(std::move(fx));
-    };
-    m_showerFx = emitter("ShowerP.plist", 99.f);
-    m_moveFx = emitter("MoveParticle.plist", 99.f);
-    m_steamerFx = emitter("steamer.plist", 99.f);
-    m_placeFx = emitter("ToolCompleteParticle.plist", 101.f);
-}
-
-void Boy_Spa::createPanel() {
+void Boy_Spa::createTools() {
     for (int tool = 1; tool <= kTools; ++tool) {
-        const BoyTool& row = kToolTable[tool];
-        Sprite* icon =
-            addPanelIcon(tool, row.page, numbered("BS_Panel_Tool_%d.png", tool), designPoint(row.icon), row.held);
+        const ToolRow& r = row(tool);
+        Sprite* icon = addPanelIcon(tool, r.page, numbered("BS_Panel_Tool_%d.png", tool), designPoint(r.icon), r.held);
         icon->setOpacity(150);
         addInHandTool(tool, numbered("BS_Use_Tool_%d.png", tool));
+        ToolActions actions;
+        // Every pick starts a stroke; every move brings the tool to the touch before it works.
+        actions.picked = [this, picked = r.picked](const ActivityTouch& t) {
+            startStroke(t.game);
+            if (picked) (this->*picked)(t);
+        };
+        if (r.moved)
+            actions.moved = [this, tool, moved = r.moved](const ActivityTouch& t) {
+                inHandTool(tool)->setPosition(t.game);
+                (this->*moved)(t);
+            };
+        bindTool(tool, std::move(actions));
     }
     setIconState(1, 255);
-    auto second = Sprite::create("BS_Use_Tool_9.png");
-    second->setPosition(kParkPosition);
-    second->setGlobalZOrder(kToolGlobalZ);
-    Sprite* secondSlice = gameLayer()->addChild(std::move(second));
-    std::vector<Layer*> pages;
-    for (int k = 0; page(k); ++k) pages.push_back(page(k));
-    m_pieces.create(pages, {inHandTool(9), secondSlice}, m_placeFx);
+    Sprite* secondSlice = addHeldSprite("BS_Use_Tool_9.png");
+    m_pieces.create(pages(), {inHandTool(9), secondSlice}, m_placeFx);
 }
 
 Vec2 Boy_Spa::toolOffset(int tool) const {
-    return isShower(tool) ? Vec2(kShowerHold.x, kShowerHold.y) : Vec2();
+    return row(tool).shower ? kShowerHold : Vec2();
 }
 
 Vec2 Boy_Spa::probeOffset(int tool) const {
-    return isShower(tool) ? Vec2(kToolTable[tool].dab.x, kToolTable[tool].dab.y) : Vec2();
+    return row(tool).shower ? row(tool).dab : Vec2();
 }
 
 void Boy_Spa::setCaptureFoam(bool withFoam) {
     m_foamCapture = withFoam ? 1 : 0;
-    std::vector<Node*> list{m_character, m_eyeLeft, m_eyeRight, m_messyHair, m_dirt[5],
-                            m_dirt[4],   m_dirt[3], m_dirt[2],  m_dirt[1],   m_dirt[0]};
+    std::vector<Node*> list = captureList();
     if (withFoam) list.push_back(m_foam);
     setCaptureList(std::move(list));
 }
@@ -287,59 +294,33 @@ bool Boy_Spa::pickPiece(const ActivityTouch& touch) {
     return true;
 }
 
-void Boy_Spa::onToolPicked(int tool, const ActivityTouch& touch) {
-    startStroke(touch.game);
-    // Tool 12 takes its second image as it hides.
-    if (tool == 12) panelIcon(12)->setTexture("BS_Panel_Tool_12_1.png");
-    if (tool == 1) startToolSound("Trimmer.mp3", true);
-    if (isShower(tool)) {
-        startToolSound("Shower.mp3", true);
-        m_showerFx->setPosition(touch.game + designPoint(kShowerFx));
-    }
+void Boy_Spa::pickTrimmer(const ActivityTouch& /*touch*/) {
+    startToolSound("Trimmer.mp3", true);
+}
+
+void Boy_Spa::pickShower(const ActivityTouch& touch) {
+    startToolSound("Shower.mp3", true);
+    m_showerFx->setPosition(touch.game + designPoint(kShowerFx));
+}
+
+void Boy_Spa::pickHairTool(const ActivityTouch& /*touch*/) {
     const Vec2 s = designScale();
-    if (tool == 8) {
-        const Vec2 hair = m_messyHair->getPosition();
-        m_hint1->Blink_Hint(0.f, hair.x / s.x, hair.y / s.y + 25.f, 0.f);
-    }
-    if (tool == 10) {
-        m_hint1->Blink_Hint(0.f, m_eyeLeft->getPositionX() / s.x, m_eyeLeft->getPositionY() / s.y - 12.f, 0.f);
-        m_hint2->Blink_Hint(0.f, m_eyeRight->getPositionX() / s.x, m_eyeRight->getPositionY() / s.y - 12.f, 0.f);
-    }
+    const Vec2 hair = m_messyHair->getPosition();
+    hint(0)->Blink_Hint(0.f, hair.x / s.x, hair.y / s.y + 25.f, 0.f);
+}
+
+void Boy_Spa::pickEyeTreatment(const ActivityTouch& /*touch*/) {
+    const Vec2 s = designScale();
+    hint(0)->Blink_Hint(0.f, m_eyeLeft->getPositionX() / s.x, m_eyeLeft->getPositionY() / s.y - 12.f, 0.f);
+    hint(1)->Blink_Hint(0.f, m_eyeRight->getPositionX() / s.x, m_eyeRight->getPositionY() / s.y - 12.f, 0.f);
+}
+
+void Boy_Spa::pickLastTool(const ActivityTouch& /*touch*/) {
+    // The last tool's icon takes its second image as it hides.
+    panelIcon(12)->setTexture("BS_Panel_Tool_12_1.png");
 }
 
 // --- working ------------------------------------------------------------------------------------------------
-
-void Boy_Spa::onToolMoved(const ActivityTouch& touch) {
-    const int tool = selectedTool();
-    if (tool >= 21) {
-        moveCucumber(touch);
-        return;
-    }
-    if (tool < 1 || tool > kTools) return;
-    inHandTool(tool)->setPosition(touch.game);
-    switch (kToolTable[tool].work) {
-        case Work::Brush:
-            useBrush(touch);
-            break;
-        case Work::Shower:
-            useShower(touch);
-            break;
-        case Work::Hair:
-            useHairTool(touch);
-            break;
-        case Work::Eyes:
-            useEyeTreatment(touch);
-            break;
-        case Work::Dryer:
-            useDryer(touch);
-            break;
-        case Work::Last:
-            useLastTool(touch);
-            break;
-        case Work::Cucumber:
-            break;
-    }
-}
 
 void Boy_Spa::markDone(int tool) {
     markStepDone(tool);
@@ -351,54 +332,53 @@ void Boy_Spa::cheer() {
 }
 
 void Boy_Spa::useBrush(const ActivityTouch& touch) {
-    const int tool = selectedTool();
+    const ToolRow& r = row(selectedTool());
     // The rubbing sound plays only while the tool is over the face; the trimmer's loop runs from the pick.
-    if (strokeWouldDraw(touch.game) && probeMeets(designRect(kFaceRect))) {
-        if (tool == 3)
-            startRubbingSound("laser.mp3", 0.7f, true, false);
-        else if (tool != 1)
-            startRubbingSound("soap rub.mp3", 1.0f, true, false);
-    }
-    strokeTo(touch.game, designPoint(kToolTable[tool].dab));
-    for (Sprite* s : tool <= 3 ? m_spotsB : m_spotsA) {
+    if (r.rubbing && strokeWouldDraw(touch.game) && probeMeets(designRect(kFaceRect)))
+        startRubbingSound(r.rubbing, r.rearm, ToolSound::All, false);
+    strokeTo(touch.game, designPoint(r.dab));
+    for (Sprite* s : r.spotsB ? m_spotsB : m_spotsA) {
         if (s->getOpacity() == 255 && probeMeets(s)) {
             s->setOpacity(254);
             addProgress();
         }
     }
     if (progressCounter() < kSpotThreshold) return;
-    if (tool <= 3)
-        finishBrushOnPage0(tool);
-    else
-        finishMaskBrush(tool);
+    (this->*r.finished)();
+}
+
+void Boy_Spa::finishTrimmer() {
+    markDone(1);
+    stopLoopingEffect();
+    m_dirt[0]->setPosition(kParkPosition);
+    lightNext(1, 2);
+    resetTexture();
+    m_foam->setOpacity(255);
+    resetSpots(true);
+    finishBrushOnPage0(1);
+}
+
+void Boy_Spa::finishFoamBrush() {
+    markDone(2);
+    m_dirt[1]->setPosition(kParkPosition);
+    m_dirt[2]->setPosition(kParkPosition);
+    setCaptureFoam(true);
+    resetTexture();
+    m_foam->setOpacity(0);
+    lightNext(2, 3);
+    resetSpots(true);
+    finishBrushOnPage0(2);
+}
+
+void Boy_Spa::finishLaser() {
+    markDone(3);
+    clearRevealCanvas();
+    lightNext(3, 4);
+    advancePage();
+    finishBrushOnPage0(3);
 }
 
 void Boy_Spa::finishBrushOnPage0(int tool) {
-    markDone(tool);
-    switch (tool) {
-        case 1:
-            stopLoopingEffect();
-            m_dirt[0]->setPosition(kParkPosition);
-            lightNext(1, 2);
-            resetTexture();
-            m_foam->setOpacity(255);
-            resetSpots(true);
-            break;
-        case 2:
-            m_dirt[1]->setPosition(kParkPosition);
-            m_dirt[2]->setPosition(kParkPosition);
-            setCaptureFoam(true);
-            resetTexture();
-            m_foam->setOpacity(0);
-            lightNext(2, 3);
-            resetSpots(true);
-            break;
-        default:
-            clearRevealCanvas();
-            lightNext(3, 4);
-            advancePage();
-            break;
-    }
     maybeCheer();
     parkTool(tool);
     burstLayer()->parti_main(m_character->getPosition() + designPoint(kBurstLift), kBurstDelay);
@@ -408,16 +388,14 @@ void Boy_Spa::finishBrushOnPage0(int tool) {
     endStroke();
 }
 
-void Boy_Spa::finishMaskBrush(int tool) {
+void Boy_Spa::finishMaskBrush() {
+    const int tool = selectedTool();
     markDone(tool);
     clearRevealCanvas();
     parkTool(tool);
     burstLayer()->parti_main(m_character->getPosition(), kBurstDelay);
     lightNext(tool, tool + 1);
-    if (tool == 4)
-        panelIcon(4)->setVisible(true);
-    else
-        panelIcon(6)->setTexture("BS_Panel_Tool_6.png");
+    restoreIcon(tool);
     maybeCheer();
     selectTool(0);
     resetProgress();
@@ -428,7 +406,7 @@ void Boy_Spa::useShower(const ActivityTouch& touch) {
     const int tool = selectedTool();
     Sprite* dirtLayer = m_dirt[tool == 5 ? 3 : 4];
     inHandTool(tool)->setPosition(touch.game + designPoint(kShowerHold));
-    tipProbe()->setPosition(touch.game + designPoint(kToolTable[tool].dab));
+    tipProbe()->setPosition(touch.game + designPoint(row(tool).dab));
     m_showerFx->setPosition(touch.game + designPoint(kShowerFx));
     if (!probeMeets(showerRect())) return;
     // One unit per move event inside the rectangle; the move that brings the mask to 0 finishes the step.
@@ -452,10 +430,10 @@ void Boy_Spa::useShower(const ActivityTouch& touch) {
 }
 
 void Boy_Spa::useHairTool(const ActivityTouch& touch) {
-    tipProbe()->setPosition(touch.game + designPoint(kToolTable[8].dab));
+    tipProbe()->setPosition(touch.game + designPoint(row(8).dab));
     if (!probeMeets(m_messyHair)) return;
-    startRubbingSound("tool_fresh.mp3", 0.85f, false, true);
-    m_hint1->hide_hint();
+    startRubbingSound("tool_fresh.mp3", 0.85f, ToolSound::Looping, true);
+    hint(0)->hide_hint();
     if (m_messyHair->getOpacity() > 0) {
         lower(m_messyHair);
         raise(m_styledHair);
@@ -468,7 +446,7 @@ void Boy_Spa::useHairTool(const ActivityTouch& touch) {
     setIconState(8, 150);
     setIconState(9, 254);
     m_pieces.offer(0, kCucumbers - 1);
-    m_hint1->parti_main(m_styledHair->getPosition(), kBurstDelay);
+    hint(0)->parti_main(m_styledHair->getPosition(), kBurstDelay);
     markStepDone(8);
     panelIcon(8)->setVisible(true);
     tipProbe()->setPosition(scatterPosition());
@@ -479,7 +457,7 @@ void Boy_Spa::useHairTool(const ActivityTouch& touch) {
 
 bool Boy_Spa::fadeEyeDirt(Sprite* eye, GameHelper* hint) {
     if (!toolSoundPlaying() && probeMeets(designRect(kFaceRect)))
-        startRubbingSound("Spa_Mask_Map.mp3", 1.0f, false, true);
+        startRubbingSound("Spa_Mask_Map.mp3", 1.0f, ToolSound::Looping, true);
     hint->hide_hint();
     if (eye->getOpacity() > 0) {
         lower(eye);
@@ -493,13 +471,13 @@ bool Boy_Spa::fadeEyeDirt(Sprite* eye, GameHelper* hint) {
 }
 
 void Boy_Spa::useEyeTreatment(const ActivityTouch& touch) {
-    tipProbe()->setPosition(touch.game + designPoint(kToolTable[10].dab));
+    tipProbe()->setPosition(touch.game + designPoint(row(10).dab));
     bool bothGone = false;
     // One side at a time: while the probe meets the left eye the right one waits.
     if (probeMeets(m_eyeLeft))
-        bothGone = fadeEyeDirt(m_eyeLeft, m_hint1);
+        bothGone = fadeEyeDirt(m_eyeLeft, hint(0));
     else if (probeMeets(m_eyeRight))
-        bothGone = fadeEyeDirt(m_eyeRight, m_hint2);
+        bothGone = fadeEyeDirt(m_eyeRight, hint(1));
     if (!bothGone) return;
     maybeCheer();
     lightNext(10, 11);
@@ -515,7 +493,7 @@ void Boy_Spa::useDryer(const ActivityTouch& touch) {
     tipProbe()->setPosition(touch.game);
     m_steamerFx->setPosition(touch.game);
     if (!probeMeets(m_counter1)) return;
-    startRubbingSound("Dryer.mp3", 6.0f, false, true);
+    startRubbingSound("Dryer.mp3", 6.0f, ToolSound::Looping, true);
     if (m_counter1->getOpacity() > 0) {
         lower(m_counter1);
         return;
@@ -538,7 +516,7 @@ void Boy_Spa::useLastTool(const ActivityTouch& touch) {
     m_moveFx->setPosition(touch.game);
     if (!probeMeets(m_counter2)) return;
     if (!toolSoundPlaying() && probeMeets(designRect(kFaceRect)))
-        startRubbingSound("Spa_Mask_Map.mp3", 1.0f, false, true);
+        startRubbingSound("Spa_Mask_Map.mp3", 1.0f, ToolSound::Looping, true);
     if (m_counter2->getOpacity() > 0) {
         lower(m_counter2);
         lower(m_dirt[5]);
@@ -560,7 +538,7 @@ void Boy_Spa::useLastTool(const ActivityTouch& touch) {
     icon->setTexture("BS_Panel_Tool_12.png");
 }
 
-void Boy_Spa::moveCucumber(const ActivityTouch& touch) {
+void Boy_Spa::onPieceMoved(const ActivityTouch& touch) {
     const int piece = m_pieces.pieceOfTool(selectedTool());
     if (piece < 0) return;
     if (m_pieces.move(piece, touch.game)) selectTool(0);
@@ -588,8 +566,8 @@ void Boy_Spa::onToolReleased(const ActivityTouch& /*touch*/) {
         selectTool(0);
         return;
     }
-    m_hint1->hide_hint();
-    m_hint2->hide_hint();
+    hint(0)->hide_hint();
+    hint(1)->hide_hint();
     parkTool(tool);
     SoundPlayer::getInstance()->stopAllEffects();
     m_moveFx->setPosition(kParkPosition);
@@ -597,7 +575,7 @@ void Boy_Spa::onToolReleased(const ActivityTouch& /*touch*/) {
     stopLoopingEffect();
     m_showerFx->setPosition(scatterPosition());
     restoreIcon(tool);
-    if (tool == 12) panelIcon(12)->setTexture("BS_Panel_Tool_12.png");
+    if (row(tool).swapsIcon) panelIcon(tool)->setTexture(numbered("BS_Panel_Tool_%d.png", tool));
     selectTool(0);
     endStroke();
 }

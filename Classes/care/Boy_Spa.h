@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "engine/core/Scene.h"
 #include "kit/CareActivity.h"
@@ -20,7 +21,6 @@ public:
 
     Boy_Spa();
     static std::unique_ptr<engine::Scene> createScene();
-    bool init();
 
     void layer_opacity() override;
     [[nodiscard]] std::vector<std::pair<std::string, int>> progressFields() const override;
@@ -40,7 +40,7 @@ public:
         return (setB ? m_spotsB : m_spotsA)[static_cast<std::size_t>(i)];
     }
     [[nodiscard]] const EyePieces& cucumbers() const { return m_pieces; }
-    [[nodiscard]] GameHelper* hintLayer(int n) const { return n == 1 ? m_hint1 : m_hint2; }
+    [[nodiscard]] GameHelper* hintLayer(int n) const { return hint(n - 1); }
     [[nodiscard]] engine::ParticleSystem* showerEmitter() const { return m_showerFx; }
     [[nodiscard]] engine::ParticleSystem* moveEmitter() const { return m_moveFx; }
     [[nodiscard]] engine::ParticleSystem* steamerEmitter() const { return m_steamerFx; }
@@ -49,9 +49,11 @@ public:
     [[nodiscard]] static engine::Rect showerRect();
 
 protected:
+    void createContent() override;
+    [[nodiscard]] std::vector<engine::Node*> captureList() const override;
+    void createTools() override;
     bool pickPiece(const ActivityTouch& touch) override;
-    void onToolPicked(int tool, const ActivityTouch& touch) override;
-    void onToolMoved(const ActivityTouch& touch) override;
+    void onPieceMoved(const ActivityTouch& touch) override;
     void onToolReleased(const ActivityTouch& touch) override;
     void onClockFollowUp() override;
     /// The groom spa cheers through the burst layer, cutting off the cheer before.
@@ -61,23 +63,33 @@ protected:
     [[nodiscard]] engine::Vec2 probeOffset(int tool) const override;
 
 private:
-    void createFace();
+    /// One tool of the strip: where its icon sits, what it does and how its step ends.
+    struct ToolRow;
+    [[nodiscard]] static std::span<const ToolRow> toolRows();
+    [[nodiscard]] static const ToolRow& row(int tool);
+
     void createSpots();
-    void createEffects();
-    void createPanel();
     void setCaptureFoam(bool withFoam);
     void resetSpots(bool setB);
 
+    void pickTrimmer(const ActivityTouch& touch);
+    void pickShower(const ActivityTouch& touch);
+    void pickHairTool(const ActivityTouch& touch);
+    void pickEyeTreatment(const ActivityTouch& touch);
+    void pickLastTool(const ActivityTouch& touch);
     void useBrush(const ActivityTouch& touch);
+    /// The end of a brush's step on page 0: what each brush leaves for the next, then the common end.
+    void finishTrimmer();
+    void finishFoamBrush();
+    void finishLaser();
     void finishBrushOnPage0(int tool);
-    void finishMaskBrush(int tool);
+    void finishMaskBrush();
     void useShower(const ActivityTouch& touch);
     void useHairTool(const ActivityTouch& touch);
     void useEyeTreatment(const ActivityTouch& touch);
     bool fadeEyeDirt(engine::Sprite* eye, GameHelper* hint);
     void useDryer(const ActivityTouch& touch);
     void useLastTool(const ActivityTouch& touch);
-    void moveCucumber(const ActivityTouch& touch);
 
     void markDone(int tool);
 
@@ -93,8 +105,6 @@ private:
     engine::Sprite* m_styledHair = nullptr;
     std::array<engine::Sprite*, kSpots> m_spotsA{};
     std::array<engine::Sprite*, kSpots> m_spotsB{};
-    GameHelper* m_hint1 = nullptr;
-    GameHelper* m_hint2 = nullptr;
     engine::ParticleSystem* m_showerFx = nullptr;
     engine::ParticleSystem* m_moveFx = nullptr;
     engine::ParticleSystem* m_steamerFx = nullptr;

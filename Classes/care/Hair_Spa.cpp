@@ -18,28 +18,7 @@ namespace {
 
 using Point = Vec2;
 
-struct HairTool {
-    int page;
-    Point icon;   // in its page
-    Point probe;  // tip probe from the touch while the tool moves
-    Point burst;  // where the finished tool's sparkles burst
-};
-
 // clang-format off
-// Index 0 is unused so that tool n is row n.
-constexpr HairTool kToolTable[Hair_Spa::kTools + 1] = {
-    {0, {0, 0},     {0, 0},      {0, 0}},
-    {0, {120, 90},  {-90, 150},  {100, 250}},  // 1 comb (bursts at each delivery)
-    {0, {317, 162}, {0, 75},     {320, 631}},  // 2 shampoo, foam A
-    {0, {508, 98},  {-130, 140}, {320, 631}},  // 3 shower, foam A
-    {1, {97, 142},  {0, 75},     {320, 663}},  // 4 shampoo, foam B
-    {1, {315, 91},  {-75, 85},   {320, 663}},  // 5 shower, foam B
-    {1, {535, 104}, {-50, 75},   {320, 631}},  // 6 dryer
-    {2, {125, 105}, {-50, 125},  {0, 0}},      // 7 scissors (bursts at each tip)
-    {2, {358, 97},  {-25, 100},  {0, 0}},      // 8 trimmer (bursts at each tip)
-    {2, {550, 134}, {-45, 145},  {320, 663}},  // 9 spray
-};
-
 constexpr Point kDirtPoints[Hair_Spa::kDirtBits] = {
     {477, 784}, {257, 943}, {191, 618}, {462, 644}, {482, 719},
     {181, 682}, {450, 899}, {510, 595}, {182, 773}, {210, 876},
@@ -92,11 +71,16 @@ constexpr std::uint8_t kTipCut = 254;
 
 constexpr float kEmitterGlobalZ = 99.f;
 constexpr int kDryerZ = 99;
-constexpr int kProbeZ = 101;
 constexpr int kPlateZ = 101;
-constexpr int kPanelZ = 10;
-constexpr int kBurstZ = 1010;
-constexpr int kHintZ = 1001;
+
+// Hint k marks dirt bit k + 1 or tip k + 1 (never both at once).
+// clang-format off
+constexpr CareValues kValues{
+    .level = 3, .steps = 0, .pages = 6, .background = "HS_Bg.png", .introLock = 1.1f,
+    .hints = {.count = Hair_Spa::kDirtBits, .z = 1001}, .toolPanel = "Spa_Panel.png",
+    .probe = {.image = "DOT.png", .z = 101}, .burstZ = 1010, .doneLocalZ = true,
+};
+// clang-format on
 
 // A ring marker pulsing on a node of the game layer (the helper takes design points).
 void ringOn(GameHelper* hint, const Node* node) {
@@ -104,47 +88,60 @@ void ringOn(GameHelper* hint, const Node* node) {
     hint->Blink_Hint_2(0.f, node->getPositionX() / s.x, node->getPositionY() / s.y);
 }
 
-bool isShower(int tool) {
-    return tool == 3 || tool == 5;
-}
-
 }  // namespace
 
-Hair_Spa::Hair_Spa() : CareActivity(3, 0) {}
+struct Hair_Spa::ToolRow {
+    int page{};
+    Point icon{};             // in its page
+    Point pickProbe{};        // tip probe from the touch at pick-up
+    Point probe{};            // tip probe from the touch while the tool moves
+    Point burst{};            // where the finished tool's sparkles burst
+    bool secondFoam = false;  // shampoo and shower: foam set B (else A)
+    bool lastOfPage = false;  // a shower whose end slides the strip on
+    void (Hair_Spa::*picked)(const ActivityTouch&) = nullptr;
+    void (Hair_Spa::*moved)(const ActivityTouch&) = nullptr;
+};
+
+std::span<const Hair_Spa::ToolRow> Hair_Spa::toolRows() {
+    // Index 0 is unused so that tool n is row n.
+    // clang-format off
+    static constexpr ToolRow kRows[kTools + 1] = {
+        {.page = 0},
+        {.page = 0, .icon = {120, 90}, .probe = {-90, 150}, .burst = {100, 250},           // 1 comb (bursts at each delivery)
+         .picked = &Hair_Spa::pickComb, .moved = &Hair_Spa::useComb},
+        {.page = 0, .icon = {317, 162}, .probe = {0, 75}, .burst = {320, 631},             // 2 shampoo, foam A
+         .moved = &Hair_Spa::useShampoo},
+        {.page = 0, .icon = {508, 98}, .pickProbe = {-130, 140}, .probe = {-130, 140},     // 3 shower, foam A
+         .burst = {320, 631}, .lastOfPage = true, .picked = &Hair_Spa::pickShower, .moved = &Hair_Spa::useShower},
+        {.page = 1, .icon = {97, 142}, .probe = {0, 75}, .burst = {320, 663},              // 4 shampoo, foam B
+         .secondFoam = true, .moved = &Hair_Spa::useShampoo},
+        {.page = 1, .icon = {315, 91}, .pickProbe = {-130, 140}, .probe = {-75, 85},       // 5 shower, foam B
+         .burst = {320, 663}, .secondFoam = true, .picked = &Hair_Spa::pickShower, .moved = &Hair_Spa::useShower},
+        {.page = 1, .icon = {535, 104}, .probe = {-50, 75}, .burst = {320, 631},           // 6 dryer
+         .picked = &Hair_Spa::pickDryer, .moved = &Hair_Spa::useDryer},
+        {.page = 2, .icon = {125, 105}, .probe = {-50, 125},                               // 7 scissors (bursts at each tip)
+         .picked = &Hair_Spa::pickScissors, .moved = &Hair_Spa::useScissors},
+        {.page = 2, .icon = {358, 97}, .probe = {-25, 100},                                // 8 trimmer (bursts at each tip)
+         .picked = &Hair_Spa::pickTrimmer, .moved = &Hair_Spa::useTrimmer},
+        {.page = 2, .icon = {550, 134}, .probe = {-45, 145}, .burst = {320, 663},          // 9 spray
+         .moved = &Hair_Spa::useSpray},
+    };
+    // clang-format on
+    return kRows;
+}
+
+const Hair_Spa::ToolRow& Hair_Spa::row(int tool) {
+    return toolRows()[static_cast<std::size_t>(tool >= 1 && tool <= kTools ? tool : 0)];
+}
+
+Hair_Spa::Hair_Spa() : CareActivity(kValues) {}
 
 std::unique_ptr<Scene> Hair_Spa::createScene() {
     return makeGameScene<Hair_Spa>();
 }
 
-bool Hair_Spa::init() {
-    createListeners();
-    createBackground("HS_Bg.png");
-    createGameLayer();
-    createHair();
-    createFoam();
-    createTipProbe("DOT.png", 0.3f, kProbeZ);
-    createToolStrip(6);
-    createEffects();
-    createPanel();
-    createPlate();
-    createCompletionEmitter();
-    createSettingsPanel();
-    // This scene orders its done button among its siblings rather than globally.
-    createDoneButton(true);
-    createBurstLayer(kBurstZ);
-    for (GameHelper*& hint : m_hints) hint = createHelper(gameLayer(), kHintZ);
-    startIntroLock(1.1f);
-    addBottomStrip();
-    layer_opacity();
-    return true;
-}
-
-void Hair_Spa::createHair() {
-    auto add = [this](const std::string& file, const Point& p) {
-        auto sprite = Sprite::create(file);
-        sprite->setPosition(designPoint(p));
-        return gameLayer()->addChild(std::move(sprite));
-    };
+void Hair_Spa::createContent() {
+    auto add = [this](const std::string& file, const Point& p) { return addToGame(file, p); };
     m_character = add("HS_Char.png", kCentre);
     for (int layer = 0; layer < 3; ++layer) {
         m_hair[static_cast<std::size_t>(layer)] = add(numbered("HS_Hair_%d.png", layer + 1), kCentre);
@@ -154,6 +151,10 @@ void Hair_Spa::createHair() {
         m_dirt[static_cast<std::size_t>(k - 1)] = add(numbered("HS_Hair_Dust_%d.png", k), kDirtPoints[k - 1]);
     for (int k = 1; k <= kTips; ++k)
         m_tips[static_cast<std::size_t>(k - 1)] = add(numbered("HS_Hair_Cut_%d.png", k), kTipPoints[k - 1]);
+    createFoam();
+    m_showerFx = addEmitter("ShowerP.plist", kEmitterGlobalZ);
+    m_dryerFx = addEmitter("drier.plist", 0.f, kDryerZ);
+    m_sprayFx = addEmitter("spray_2.plist", kEmitterGlobalZ);
 }
 
 void Hair_Spa::createFoam() {
@@ -168,32 +169,22 @@ void Hair_Spa::createFoam() {
     }
 }
 
-void Hair_Spa::createEffects() {
-    auto panel = Sprite::create("Spa_Panel.png");
-    panel->setAnchorPoint(Vec2(0.5f, 0.8f));
-    panel->setPosition(designPoint({320, 127}));
-    gameLayer()->addChild(std::move(panel), kPanelZ);
-
-    auto emitter = [](const char* file) {
-        auto fx = ParticleSystem::create(file);
-        fx->setPosition(scatterPosition());
-        return fx;
-    };
-    auto shower = emitter("ShowerP.plist");
-    shower->setGlobalZOrder(kEmitterGlobalZ);
-    m_showerFx = gameLayer()->addChild(std::move(shower));
-    m_dryerFx = gameLayer()->addChild(emitter("drier.plist"), kDryerZ);
-    auto spray = emitter("spray_2.plist");
-    spray->setGlobalZOrder(kEmitterGlobalZ);
-    m_sprayFx = gameLayer()->addChild(std::move(spray));
-}
-
-void Hair_Spa::createPanel() {
+void Hair_Spa::createTools() {
     for (int tool = 1; tool <= kTools; ++tool) {
-        const HairTool& row = kToolTable[tool];
-        addPanelIcon(tool, row.page, numbered("HS_Panel_Item_%d.png", tool), designPoint(row.icon));
+        const ToolRow& r = row(tool);
+        addPanelIcon(tool, r.page, numbered("HS_Panel_Item_%d.png", tool), designPoint(r.icon));
         addInHandTool(tool, numbered("HS_Use_Item_%d.png", tool));
+        ToolActions actions;
+        if (r.picked) actions.picked = [this, picked = r.picked](const ActivityTouch& t) { (this->*picked)(t); };
+        // Every tool is held at one offset from the touch, its working end at its own.
+        actions.moved = [this, tool, moved = r.moved](const ActivityTouch& t) {
+            inHandTool(tool)->setPosition(t.game + designPoint(kToolOffset));
+            tipProbe()->setPosition(t.game + designPoint(row(tool).probe));
+            (this->*moved)(t);
+        };
+        bindTool(tool, std::move(actions));
     }
+    createPlate();
 }
 
 void Hair_Spa::createPlate() {
@@ -224,7 +215,7 @@ Vec2 Hair_Spa::toolOffset(int /*tool*/) const {
 }
 
 Vec2 Hair_Spa::probeOffset(int tool) const {
-    return isShower(tool) ? Vec2(-130.f, 140.f) : Vec2();
+    return row(tool).pickProbe;
 }
 
 bool Hair_Spa::combCarrying() const {
@@ -266,77 +257,42 @@ void Hair_Spa::prepareFoam(bool second) {
 }
 
 std::array<Sprite*, Hair_Spa::kFoam>& Hair_Spa::pageFoam(int tool) {
-    return tool <= 3 ? m_foamA : m_foamB;
+    return row(tool).secondFoam ? m_foamB : m_foamA;
 }
 
 // --- picking up ---------------------------------------------------------------------------------------------
 
-void Hair_Spa::onToolPicked(int tool, const ActivityTouch& touch) {
-    switch (tool) {
-        case 1:
-            // Rings only on what is still there: a picked bit or a cut tip keeps no ring for good.
-            for (int k = 1; k <= kDirtBits; ++k) {
-                if (!m_bitTaken[static_cast<std::size_t>(k - 1)]) ringOn(hintLayer(k), dirtBit(k));
-                GameHelper::Jelly_Effects(dirtBit(k));
-            }
-            break;
-        case 3:
-        case 5:
-            startToolSound("Shower.mp3", true);
-            m_showerFx->setPosition(touch.game + designPoint(kShowerFxOffset));
-            break;
-        case 6:
-            startToolSound("Dryer.mp3", true);
-            break;
-        case 7:
-        case 8: {
-            const int first = tool == 7 ? 1 : kScissorTips + 1;
-            const int last = tool == 7 ? kScissorTips : kTips;
-            for (int k = first; k <= last; ++k)
-                if (tip(k)->getOpacity() == 255) ringOn(hintLayer(k), tip(k));
-            break;
-        }
-        default:
-            break;
+void Hair_Spa::pickComb(const ActivityTouch& /*touch*/) {
+    // Rings only on what is still there: a picked bit or a cut tip keeps no ring for good.
+    for (int k = 1; k <= kDirtBits; ++k) {
+        if (!m_bitTaken[static_cast<std::size_t>(k - 1)]) ringOn(hintLayer(k), dirtBit(k));
+        GameHelper::Jelly_Effects(dirtBit(k));
     }
+}
+
+void Hair_Spa::pickShower(const ActivityTouch& touch) {
+    startToolSound("Shower.mp3", true);
+    m_showerFx->setPosition(touch.game + designPoint(kShowerFxOffset));
+}
+
+void Hair_Spa::pickDryer(const ActivityTouch& /*touch*/) {
+    startToolSound("Dryer.mp3", true);
+}
+
+void Hair_Spa::pickScissors(const ActivityTouch& /*touch*/) {
+    ringTips(1, kScissorTips);
+}
+
+void Hair_Spa::pickTrimmer(const ActivityTouch& /*touch*/) {
+    ringTips(kScissorTips + 1, kTips);
+}
+
+void Hair_Spa::ringTips(int first, int last) {
+    for (int k = first; k <= last; ++k)
+        if (tip(k)->getOpacity() == 255) ringOn(hintLayer(k), tip(k));
 }
 
 // --- working ------------------------------------------------------------------------------------------------
-
-void Hair_Spa::onToolMoved(const ActivityTouch& touch) {
-    const int tool = selectedTool();
-    if (tool < 1 || tool > kTools) return;
-    Sprite* held = inHandTool(tool);
-    held->setPosition(touch.game + designPoint(kToolOffset));
-    tipProbe()->setPosition(touch.game + designPoint(kToolTable[tool].probe));
-    switch (tool) {
-        case 1:
-            useComb(touch);
-            break;
-        case 2:
-        case 4:
-            useShampoo(touch);
-            break;
-        case 3:
-        case 5:
-            useShower(touch);
-            break;
-        case 6:
-            useDryer(touch);
-            break;
-        case 7:
-            useScissors(touch);
-            break;
-        case 8:
-            useTrimmer(touch);
-            break;
-        case 9:
-            useSpray(touch);
-            break;
-        default:
-            break;
-    }
-}
 
 void Hair_Spa::handOver(int finished, int next) {
     restoreIcon(finished);
@@ -385,7 +341,7 @@ void Hair_Spa::deliverDirt() {
     inHandTool(1)->setTexture("HS_Use_Item_1.png");
     plateDirt(k)->setVisible(true);
     burstLayer()->hide_hint();
-    burstLayer()->parti_main(designPoint(kToolTable[1].burst), kBurstDelay);
+    burstLayer()->parti_main(designPoint(row(1).burst), kBurstDelay);
     ++m_delivered;
     combDirt(k)->setVisible(false);
     m_plate->stopAllActions();
@@ -396,7 +352,7 @@ void Hair_Spa::deliverDirt() {
 
 void Hair_Spa::useShampoo(const ActivityTouch& /*touch*/) {
     const int tool = selectedTool();
-    startRubbingSound("soap rub.mp3", 1.0f, true, false);
+    startRubbingSound("soap rub.mp3", 1.0f, ToolSound::All, false);
     auto& foamSet = pageFoam(tool);
     for (Sprite* b : foamSet) {
         if (!b->isVisible() && probeMeets(b)) {
@@ -407,7 +363,7 @@ void Hair_Spa::useShampoo(const ActivityTouch& /*touch*/) {
     if (progressCounter() < kFoamThreshold) return;
     for (Sprite* b : foamSet) b->setVisible(true);
     maybeCheer();
-    burstLayer()->parti_main(designPoint(kToolTable[tool].burst), kBurstDelay);
+    burstLayer()->parti_main(designPoint(row(tool).burst), kBurstDelay);
     handOver(tool, tool + 1);
     sendToolAway(tool);
     selectTool(0);
@@ -430,14 +386,14 @@ void Hair_Spa::useShower(const ActivityTouch& touch) {
     Sound_True();
     stopLoopingEffect();
     m_showerFx->setPosition(scatterPosition());
-    burstLayer()->parti_main(designPoint(kToolTable[tool].burst), kBurstDelay);
+    burstLayer()->parti_main(designPoint(row(tool).burst), kBurstDelay);
     handOver(tool, tool + 1);
     sendToolAway(tool);
     maybeCheer();
     selectTool(0);
     resetProgress();
     ++m_toolsDone;
-    if (tool == 3) advancePage();
+    if (row(tool).lastOfPage) advancePage();
 }
 
 void Hair_Spa::useDryer(const ActivityTouch& touch) {
@@ -455,7 +411,7 @@ void Hair_Spa::useDryer(const ActivityTouch& touch) {
     wet->setPosition(scatterPosition());
     dry->setOpacity(255);
     stopLoopingEffect();
-    burstLayer()->parti_main(designPoint(kToolTable[6].burst), kBurstDelay);
+    burstLayer()->parti_main(designPoint(row(6).burst), kBurstDelay);
     handOver(6, 7);
     sendToolAway(6);
     m_dryerFx->setPosition(kParkPosition);
@@ -535,7 +491,7 @@ void Hair_Spa::useSpray(const ActivityTouch& touch) {
         styled->setOpacity(static_cast<std::uint8_t>(styled->getOpacity() + 1));
     }
     if (dry->getOpacity() > 0) return;
-    burstLayer()->parti_main(designPoint(kToolTable[9].burst), kBurstDelay);
+    burstLayer()->parti_main(designPoint(row(9).burst), kBurstDelay);
     dry->setPosition(kParkPosition);
     styled->setOpacity(255);
     Sprite* icon = panelIcon(9);
@@ -561,7 +517,7 @@ void Hair_Spa::onToolReleased(const ActivityTouch& /*touch*/) {
     m_sprayFx->setPosition(kParkPosition);
     SoundPlayer::getInstance()->stopAllEffects();
     stopLoopingEffect();
-    for (GameHelper* hint : m_hints) hint->hide_hint();
+    for (int k = 0; k < hintCount(); ++k) hint(k)->hide_hint();
     burstLayer()->hide_hint();
     panelIcon(tool)->setVisible(true);
     selectTool(0);

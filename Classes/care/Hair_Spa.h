@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 
 #include "engine/core/Scene.h"
 #include "kit/CareActivity.h"
@@ -18,7 +19,6 @@ public:
 
     Hair_Spa();
     static std::unique_ptr<engine::Scene> createScene();
-    bool init();
 
     void layer_opacity() override;
     [[nodiscard]] std::vector<std::pair<std::string, int>> progressFields() const override;
@@ -36,7 +36,7 @@ public:
         return (second ? m_foamB : m_foamA)[static_cast<std::size_t>(i)];
     }
     [[nodiscard]] engine::Sprite* plate() const { return m_plate; }
-    [[nodiscard]] GameHelper* hintLayer(int k) const { return m_hints[static_cast<std::size_t>(k - 1)]; }
+    [[nodiscard]] GameHelper* hintLayer(int k) const { return hint(k - 1); }
     [[nodiscard]] engine::ParticleSystem* showerEmitter() const { return m_showerFx; }
     [[nodiscard]] engine::ParticleSystem* dryerEmitter() const { return m_dryerFx; }
     [[nodiscard]] engine::ParticleSystem* sprayEmitter() const { return m_sprayFx; }
@@ -46,20 +46,29 @@ public:
     [[nodiscard]] int delivered() const { return m_delivered; }
 
 protected:
-    void onToolPicked(int tool, const ActivityTouch& touch) override;
-    void onToolMoved(const ActivityTouch& touch) override;
+    void createContent() override;
+    void createTools() override;
     void onToolReleased(const ActivityTouch& touch) override;
     [[nodiscard]] engine::Vec2 toolOffset(int tool) const override;
     [[nodiscard]] engine::Vec2 probeOffset(int tool) const override;
 
 private:
-    void createHair();
+    /// One tool of the strip: where its icon sits, where its working end is and what it does.
+    struct ToolRow;
+    [[nodiscard]] static std::span<const ToolRow> toolRows();
+    [[nodiscard]] static const ToolRow& row(int tool);
+
     void createFoam();
-    void createEffects();
-    void createPanel();
     void createPlate();
     void prepareFoam(bool second);
 
+    void pickComb(const ActivityTouch& touch);
+    void pickShower(const ActivityTouch& touch);
+    void pickDryer(const ActivityTouch& touch);
+    void pickScissors(const ActivityTouch& touch);
+    void pickTrimmer(const ActivityTouch& touch);
+    /// Rings on the uncut tips of [first, last].
+    void ringTips(int first, int last);
     void useComb(const ActivityTouch& touch);
     void pickUpDirt(int k);
     void deliverDirt();
@@ -90,7 +99,6 @@ private:
     engine::Sprite* m_plate = nullptr;
     std::array<engine::Sprite*, kDirtBits> m_plateDirt{};
     std::array<engine::Sprite*, kDirtBits> m_combDirt{};
-    std::array<GameHelper*, kDirtBits> m_hints{};
     std::array<bool, kDirtBits> m_bitTaken{};
 
     int m_carried = 0;

@@ -1,5 +1,7 @@
 #include "care/Manicure.h"
 
+#include <array>
+
 #include "kit/SceneKit.h"
 
 using engine::Rect;
@@ -9,15 +11,15 @@ namespace {
 
 // clang-format off
 constexpr NailPlace kNails[Manicure::kNails] = {
-    {{539, 635}, {539, 635}, {549, 664}},
-    {{398, 847}, {399, 847}, {395, 880}},
-    {{287, 882}, {287, 883}, {284, 916}},
-    {{198, 833}, {199, 831}, {192, 864}},
-    {{97, 695},  {99, 693},  {86, 716}},
+    {.dirt1 = {539, 635}, .dirt2 = {539, 635}, .tip = {549, 664}},
+    {.dirt1 = {398, 847}, .dirt2 = {399, 847}, .tip = {395, 880}},
+    {.dirt1 = {287, 882}, .dirt2 = {287, 883}, .tip = {284, 916}},
+    {.dirt1 = {198, 833}, .dirt2 = {199, 831}, .tip = {192, 864}},
+    {.dirt1 = {97, 695}, .dirt2 = {99, 693}, .tip = {86, 716}},
 };
 
-constexpr WaterPlace kWater[1] = {
-    {"MC_Water_Mask.png", {320, 568}, Rect(209.f, 293.f, 300.f, 550.f), {308, 754}},
+constexpr WaterPlace kWater[] = {
+    {.image = "MC_Water_Mask.png", .at = {320, 568}, .wipeArea = Rect(209.f, 293.f, 300.f, 550.f), .burstAt = {308, 754}},
 };
 
 constexpr Vec2 kSpots[NailCare::kSpots] = {
@@ -29,54 +31,50 @@ constexpr Vec2 kSpots[NailCare::kSpots] = {
 };
 
 // Tools 1 to 8, then the three strip openers.
-constexpr Vec2 kIcons[11] = {
+constexpr Vec2 kIcons[] = {
     {121, 89}, {336, 90}, {528, 95}, {106, 88}, {336, 90}, {535, 108}, {147, 86}, {469, 76},
     {128, 115}, {317, 80}, {522, 80},
 };
 
-constexpr Vec2 kSparklerHomes[1] = {{320, 568}};
-constexpr Vec2 kStripTargets[1][3] = {{{336, 502}, {257, 604}, {392, 295}}};
+constexpr Vec2 kSparklerHomes[] = {{320, 568}};
+constexpr std::array<Vec2, 3> kStripTargets[] = {{{{336, 502}, {257, 604}, {392, 295}}}};
 
 constexpr NailCareValues kManicure{
-    4,                                 // level
-    "MC_Bg.png",                       // background
-    {600, 31000},                      // next page button
-    {60, 31000},                       // previous page button
-    nullptr,                           // tray
-    {0, 0},                            // tray at
-    "MC_Hand.png",                     // body
-    "MC_Hand_Dart.png",                // dirt A (second shower)
-    "MC_Hand_Dart_2.png",              // dirt B (first shower)
-    Manicure::kNails,                  // nails
-    kNails,                            // nail places
-    "MC_Cut_Nail_%d.png",              // tips
-    "MC_Nail_Dart_1_%d.png",           // dirt 1
-    "MC_Nail_Dart_2_%d.png",           // dirt 2
-    false,                             // tips on top
-    1,                                 // waters
-    kWater,                            // water
-    "MC_Green_Mask.png",               // mask
-    "MC_Shop_Dart.png",                // foam
-    0.6f,                              // spot scale
-    0,                                 // spot z
-    kSpots,                            // spots
-    11,                                // icons
-    "MC_Panel_Tool_%d.png",            // icon pattern
-    kIcons,                            // icon places
-    9,                                 // first strip icon
-    9,                                 // hint helpers
-    false,                             // ring hints
-    Rect(209.f, 474.f, 275.f, 400.f),  // scrub sound area
-    Rect(209.f, 293.f, 300.f, 550.f),  // shower area
-    false,                             // finishing stops all sounds
-    {0, 75},                           // clipper at pick-up
-    {80, 100},                         // clipper in hand
-    {0, 100},                          // clipper probe
-    "MC_Panel_ScrollItem_%d_%d.png",   // strip items
-    "MC_Main_ScrollItem_%d_%d.png",    // nail layers
-    1,                                 // flights
-    kSparklerHomes,                    // sparkler homes
-    kStripTargets,                     // strip targets
+    .level = 4,
+    .background = "MC_Bg.png",
+    .nextButton = {600, 31000},
+    .previousButton = {60, 31000},
+    .tray = nullptr,
+    .trayAt = {0, 0},
+    .body = "MC_Hand.png",
+    .dirtA = "MC_Hand_Dart.png",
+    .dirtB = "MC_Hand_Dart_2.png",
+    .nailPlaces = kNails,
+    .tipPattern = "MC_Cut_Nail_%d.png",
+    .dirt1Pattern = "MC_Nail_Dart_1_%d.png",
+    .dirt2Pattern = "MC_Nail_Dart_2_%d.png",
+    .tipsOnTop = false,
+    .water = kWater,
+    .maskImage = "MC_Green_Mask.png",
+    .foamImage = "MC_Shop_Dart.png",
+    .spotScale = 0.6f,
+    .spotZ = 0,
+    .spots = kSpots,
+    .iconPattern = "MC_Panel_Tool_%d.png",
+    .iconPlaces = kIcons,
+    .firstStripIcon = 9,
+    .hintHelpers = 9,
+    .ringHints = false,
+    .scrubSoundArea = Rect(209.f, 474.f, 275.f, 400.f),
+    .showerArea = Rect(209.f, 293.f, 300.f, 550.f),
+    .finishingStopsAllSounds = false,
+    .clipperPick = {0, 75},
+    .clipperHand = {80, 100},
+    .clipperProbe = {0, 100},
+    .itemPattern = "MC_Panel_ScrollItem_%d_%d.png",
+    .layerPattern = "MC_Main_ScrollItem_%d_%d.png",
+    .sparklerHomes = kSparklerHomes,
+    .stripTargets = kStripTargets,
 };
 // clang-format on
 

@@ -17,29 +17,10 @@ using namespace engine;
 
 namespace {
 
-// Where each tool sits from the finger while it works: the in-hand sprite and the tip probe. The scrubs' probe
-// follows their dabs instead, drawn at the brush offset; the clipper's values are the scene's.
-struct NailTool {
-    int page;
-    Vec2 hand;
-    Vec2 probe;
-    Vec2 brush;
-};
+// Which layer of each nail a nail tool points at when it is picked.
+enum class NailLayer { None, Dirt1, Dirt2, Tip };
 
-// clang-format off
-constexpr NailTool kToolTable[NailCare::kTools + 1] = {
-    {0, {0, 0},  {0, 0},      {0, 0}},
-    {0, {0, 75}, {0, 0},      {1, 75}},     // 1 scrub: foam
-    {0, {0, 75}, {-130, 140}, {0, 0}},      // 2 shower
-    {0, {0, 75}, {0, 125},    {0, 0}},      // 3 wipe
-    {1, {0, 75}, {0, 0},      {-20, 125}},  // 4 scrub: green paste
-    {1, {0, 75}, {-130, 140}, {0, 0}},      // 5 shower
-    {1, {0, 75}, {0, 75},     {0, 0}},      // 6 nail dirt 1
-    {2, {0, 75}, {-28, 140},  {0, 0}},      // 7 nail dirt 2
-    {2, {0, 0},  {0, 0},      {0, 0}},      // 8 clipper (the scene's offsets)
-};
-// clang-format on
-
+constexpr int kClipper = NailCare::kTools;
 constexpr Vec2 kCentre{320, 568};
 constexpr Vec2 kShowerFxOffset{-45, 135};
 constexpr Vec2 kPanelAt{320, 127};
@@ -53,16 +34,10 @@ constexpr std::uint8_t kDirtStep = 5;
 
 constexpr int kPanelZ = 10;
 constexpr int kPageButtonsZ = 100;
-constexpr int kProbeZ = 100;
-constexpr float kProbeGlobalZ = 101.f;
 constexpr int kHelperZ = 1001;
 constexpr float kFxGlobalZ = 99.f;
 constexpr float kSparkleGlobalZ = 2000.f;
 constexpr int kLayerZ = 10;
-
-bool isScrub(int tool) {
-    return tool == 1 || tool == 4;
-}
 
 void lower(Sprite* sprite, std::uint8_t by) {
     const std::uint8_t o = sprite->getOpacity();
@@ -73,54 +48,76 @@ void raise(Sprite* sprite) {
     if (sprite->getOpacity() < 255) sprite->setOpacity(static_cast<std::uint8_t>(sprite->getOpacity() + 1));
 }
 
-}  // namespace
-
 // Each tool is a step, and so is the last page's three strips.
-NailCare::NailCare(const NailCareValues& values) : CareActivity(values.level, kStripsStep), m_values(values) {}
-
-bool NailCare::init() {
-    createListeners();
-    createBackground(m_values.background);
-    createGameLayer();
-    createBody();
-    createSpots();
-    createTipProbe("DOT.png", 0.3f, kProbeZ)->setGlobalZOrder(kProbeGlobalZ);
-    std::vector<Node*> capture{m_body, m_dirtA, m_dirtB};
-    for (int k = 0; k < m_values.nails; ++k)
-        capture.insert(capture.end(), {m_tips[static_cast<std::size_t>(k)], m_dirt2[static_cast<std::size_t>(k)],
-                                       m_dirt1[static_cast<std::size_t>(k)]});
-    createRevealCanvas(std::move(capture));
-    m_mask->setOpacity(255);
-    createBrush("DOT.png", 0.5f * meanDesignScale());
-    createPageButtons();
-    createToolStrip(kPages);
-    createEffects();
-    createPanel();
-    createStrips();
-    createLayers();
-    createCompletionEmitter();
-    createSettingsPanel();
-    createDoneButton();
-    createHelpers();
-    createClockGroup();
-    startIntroLock(1.1f);
-    layer_opacity();
-    addBottomStrip();
-    return true;
+CareValues careValues(const NailCareValues& values) {
+    return {.level = values.level,
+            .steps = NailCare::kStripsStep,
+            .pages = NailCare::kPages,
+            .background = values.background,
+            .introLock = 1.1f,
+            .hints = {.count = values.hintHelpers, .z = kHelperZ},
+            .toolPanel = "MC_Panel.png",
+            .probe = {.image = "DOT.png", .z = 100, .globalZ = 101.f},
+            .brush = "DOT.png",
+            .brushScale = 0.5f,
+            .clock = true};
 }
 
-void NailCare::createBody() {
-    auto add = [this](const std::string& file, const Vec2& p) {
-        auto sprite = Sprite::create(file);
-        sprite->setPosition(designPoint(p));
-        return gameLayer()->addChild(std::move(sprite));
+}  // namespace
+
+// Where each tool sits from the finger while it works: the in-hand sprite and the tip probe. The scrubs' probe
+// follows their dabs instead, drawn at the brush offset; the clipper's values are the scene's.
+struct NailCare::ToolRow {
+    int page{};
+    Vec2 hand{};
+    Vec2 probe{};
+    Vec2 brush{};
+    HeldIcon held = HeldIcon::Hidden;
+    bool firstShower = false;  // the shower that raises the water (and washes dirt B; the other dirt A)
+    NailLayer points = NailLayer::None;
+    void (NailCare::*picked)(const ActivityTouch&) = nullptr;
+    void (NailCare::*moved)(const ActivityTouch&) = nullptr;
+};
+
+std::span<const NailCare::ToolRow> NailCare::toolRows() {
+    // Index 0 is unused so that tool n is row n.
+    // clang-format off
+    static constexpr ToolRow kRows[kTools + 1] = {
+        {.page = 0},
+        {.page = 0, .hand = {0, 75}, .brush = {1, 75}, .held = HeldIcon::Pressed,        // 1 scrub: foam
+         .picked = &NailCare::pickScrub, .moved = &NailCare::useScrub},
+        {.page = 0, .hand = {0, 75}, .probe = {-130, 140}, .firstShower = true,          // 2 shower
+         .picked = &NailCare::pickShower, .moved = &NailCare::useShower},
+        {.page = 0, .hand = {0, 75}, .probe = {0, 125}, .moved = &NailCare::useWipe},    // 3 wipe
+        {.page = 1, .hand = {0, 75}, .brush = {-20, 125}, .held = HeldIcon::Pressed,     // 4 scrub: green paste
+         .picked = &NailCare::pickScrub, .moved = &NailCare::useScrub},
+        {.page = 1, .hand = {0, 75}, .probe = {-130, 140},                               // 5 shower
+         .picked = &NailCare::pickShower, .moved = &NailCare::useShower},
+        {.page = 1, .hand = {0, 75}, .probe = {0, 75}, .points = NailLayer::Dirt1,       // 6 nail dirt 1
+         .picked = &NailCare::pickNailTool, .moved = &NailCare::useNailDirt},
+        {.page = 2, .hand = {0, 75}, .probe = {-28, 140}, .points = NailLayer::Dirt2,    // 7 nail dirt 2
+         .picked = &NailCare::pickNailTool, .moved = &NailCare::useNailDirt},
+        {.page = 2, .points = NailLayer::Tip,                                            // 8 clipper (the scene's offsets)
+         .picked = &NailCare::pickNailTool, .moved = &NailCare::useClipper},
     };
+    // clang-format on
+    return kRows;
+}
+
+const NailCare::ToolRow& NailCare::row(int tool) {
+    return toolRows()[static_cast<std::size_t>(tool >= 1 && tool <= kTools ? tool : 0)];
+}
+
+NailCare::NailCare(const NailCareValues& values) : CareActivity(careValues(values)), m_values(values) {}
+
+void NailCare::createContent() {
+    auto add = [this](const std::string& file, const Vec2& p) { return addToGame(file, p); };
     if (m_values.tray) add(m_values.tray, m_values.trayAt);
     m_body = add(m_values.body, kCentre);
     m_dirtA = add(m_values.dirtA, kCentre);
     m_dirtB = add(m_values.dirtB, kCentre);
-    for (int k = 0; k < m_values.nails; ++k) {
-        const NailPlace& place = m_values.nailPlaces[k];
+    for (int k = 0; k < nails(); ++k) {
+        const NailPlace& place = m_values.nailPlaces[static_cast<std::size_t>(k)];
         const int n = k + 1;
         if (m_values.tipsOnTop) {
             m_dirt2.push_back(add(numbered(m_values.dirt2Pattern, n), place.dirt2));
@@ -132,23 +129,36 @@ void NailCare::createBody() {
             m_dirt1.push_back(add(numbered(m_values.dirt1Pattern, n), place.dirt1));
         }
     }
-    for (int k = 0; k < m_values.waters; ++k) {
-        Sprite* w = add(m_values.water[k].image, m_values.water[k].at);
+    for (const WaterPlace& place : m_values.water) {
+        Sprite* w = add(place.image, place.at);
         w->setOpacity(0);
         m_water.push_back(w);
     }
+    // The mask is not captured: it shows wherever the canvas is erased.
     m_mask = add(m_values.maskImage, kCentre);
-    m_mask->setOpacity(0);
+    createSpots();
+    createPageButtons();
+    m_voice = createHelper(this, 0);
+    m_voice->setGlobalZOrder(static_cast<float>(kHelperZ));
+    createEffects();
+}
+
+std::vector<Node*> NailCare::captureList() const {
+    std::vector<Node*> capture{m_body, m_dirtA, m_dirtB};
+    for (int k = 0; k < nails(); ++k)
+        capture.insert(capture.end(), {m_tips[static_cast<std::size_t>(k)], m_dirt2[static_cast<std::size_t>(k)],
+                                       m_dirt1[static_cast<std::size_t>(k)]});
+    return capture;
 }
 
 void NailCare::createSpots() {
-    for (int i = 0; i < kSpots; ++i) {
+    for (const Vec2& at : m_values.spots) {
         auto sprite = Sprite::create("Spa_Use_Tool_10.png");
         sprite->setScale(m_values.spotScale);
         sprite->setVisible(false);
         sprite->setPosition(scatterPosition());
         Sprite* spotSprite = gameLayer()->addChild(std::move(sprite), m_values.spotZ);
-        spotSprite->setPosition(designPoint(m_values.spots[i]));
+        spotSprite->setPosition(designPoint(at));
         m_spots.push_back(spotSprite);
     }
 }
@@ -167,66 +177,62 @@ void NailCare::createPageButtons() {
 }
 
 void NailCare::createEffects() {
-    auto panel = Sprite::create("MC_Panel.png");
-    panel->setAnchorPoint(kPanelAnchor);
-    panel->setPosition(designPoint(kPanelAt));
-    gameLayer()->addChild(std::move(panel), kPanelZ);
-
-    auto emitter = [this](const char* file, float globalZ) {
-        auto fx = ParticleSystem::create(file);
-        fx->setPosition(scatterPosition());
-        fx->setGlobalZOrder(globalZ);
-        return gameLayer()->addChild(std::move(fx));
-    };
-    m_showerFx = emitter("ShowerP.plist", kFxGlobalZ);
-    for (int k = 0; k < m_values.flights; ++k) m_movers.push_back(emitter("MoveParticle.plist", kFxGlobalZ));
-    for (int k = 0; k < m_values.flights; ++k) {
-        ParticleSystem* fx = emitter("ToolCompletion.plist", kSparkleGlobalZ);
-        fx->setPosition(designPoint(m_values.sparklerHomes[k]));
+    m_showerFx = addEmitter("ShowerP.plist", kFxGlobalZ);
+    for (std::size_t k = 0; k < m_values.sparklerHomes.size(); ++k)
+        m_movers.push_back(addEmitter("MoveParticle.plist", kFxGlobalZ));
+    for (const Vec2& home : m_values.sparklerHomes) {
+        ParticleSystem* fx = addEmitter("ToolCompletion.plist", kSparkleGlobalZ);
+        fx->setPosition(designPoint(home));
         fx->setScale(0.5f);
         fx->stopSystem();
         m_sparklers.push_back(fx);
     }
 }
 
-void NailCare::createPanel() {
-    for (int tool = 1; tool <= m_values.icons; ++tool) {
+void NailCare::createTools() {
+    const int icons = static_cast<int>(m_values.iconPlaces.size());
+    for (int tool = 1; tool <= icons; ++tool) {
+        const bool isTool = tool <= kTools;
         // The strip openers share the last page; an icon between the tools and the openers (the pedicure's
         // ninth) sits on the clipper's page, out of sight.
         int onPage = kPages - 1;
-        if (tool <= kTools)
-            onPage = kToolTable[tool].page;
+        if (isTool)
+            onPage = row(tool).page;
         else if (tool < m_values.firstStripIcon)
-            onPage = kToolTable[kTools].page;
-        HeldIcon held = HeldIcon::Hidden;
-        if (isScrub(tool))
-            held = HeldIcon::Pressed;
-        else if (tool > kTools)
-            held = HeldIcon::Stays;
+            onPage = row(kClipper).page;
         Sprite* icon = addPanelIcon(tool, onPage, numbered(m_values.iconPattern, tool),
-                                    designPoint(m_values.iconPlaces[tool - 1]), held);
+                                    designPoint(m_values.iconPlaces[static_cast<std::size_t>(tool - 1)]),
+                                    isTool ? row(tool).held : HeldIcon::Stays);
         icon->setOpacity(150);
-        if (tool <= kTools) addInHandTool(tool, numbered("MC_Use_Tool_%d.png", tool));
+        if (isTool) {
+            addInHandTool(tool, numbered("MC_Use_Tool_%d.png", tool));
+            bindTool(tool, row(tool).picked, row(tool).moved);
+        } else {
+            bindTool(tool, {.picked = [this, tool](const ActivityTouch&) { pickOpener(tool); }});
+        }
     }
     setIconState(1, 255);
+    createStrips();
+    createLayers();
 }
 
 void NailCare::createStrips() {
-    StripChooserValues strips{};
-    strips.panelImage = "MC_Panel.png";
-    strips.closeImage = "MC_Panel_Close_Btn.png";
-    strips.removeImage = "MC_Close_Btn.png";
-    strips.itemPattern = m_values.itemPattern;
-    strips.strips = kStrips;
-    strips.items = 10;
-    strips.stripScale = 1.f;
-    strips.openAt = Vec2(140.f, 290.f);
-    strips.openerDrop = kStripIconDrop;
-    strips.pulseSeconds = 0.2f;
-    strips.applyDelay = 0.5f;
-    strips.tapLock = 0.5f;
-    strips.pulseCloseButton = true;
-    strips.glideFirstStrip = true;
+    const StripChooserValues strips{
+        .panelImage = "MC_Panel.png",
+        .closeImage = "MC_Panel_Close_Btn.png",
+        .removeImage = "MC_Close_Btn.png",
+        .itemPattern = m_values.itemPattern,
+        .strips = kStrips,
+        .items = 10,
+        .stripScale = 1.f,
+        .openAt = Vec2(140.f, 290.f),
+        .openerDrop = kStripIconDrop,
+        .pulseSeconds = 0.2f,
+        .applyDelay = 0.5f,
+        .tapLock = 0.5f,
+        .pulseCloseButton = true,
+        .glideFirstStrip = true,
+    };
     StripChooser::Hooks hooks;
     hooks.lockTouches = [this](float seconds) { lockTouches(seconds); };
     hooks.apply = [this] { item_move(); };
@@ -239,15 +245,15 @@ void NailCare::createStrips() {
     for (int s = 0; s < kStrips; ++s) {
         const int icon = m_values.firstStripIcon + s;
         openers.push_back(panelIcon(icon));
-        homes.push_back(designPoint(m_values.iconPlaces[icon - 1]));
+        homes.push_back(designPoint(m_values.iconPlaces[static_cast<std::size_t>(icon - 1)]));
     }
     m_chooser->setOpeners(std::move(openers), std::move(homes));
-    for (int k = 0; k < m_values.flights; ++k) {
+    for (std::size_t k = 0; k < m_values.sparklerHomes.size(); ++k) {
         std::vector<Vec2> targets;
         targets.reserve(kStrips);
-        for (int s = 0; s < kStrips; ++s) targets.push_back(designPoint(m_values.stripTargets[k][s]));
-        m_chooser->addMover(m_movers[static_cast<std::size_t>(k)], targets);
-        m_chooser->addSparkler(m_sparklers[static_cast<std::size_t>(k)], targets);
+        for (const Vec2& target : m_values.stripTargets[k]) targets.push_back(designPoint(target));
+        m_chooser->addMover(m_movers[k], targets);
+        m_chooser->addSparkler(m_sparklers[k], targets);
     }
 }
 
@@ -259,19 +265,13 @@ void NailCare::createLayers() {
     }
 }
 
-void NailCare::createHelpers() {
-    m_voice = createHelper(this, 0);
-    m_voice->setGlobalZOrder(static_cast<float>(kHelperZ));
-    for (int k = 0; k < m_values.hintHelpers; ++k) m_hints.push_back(createHelper(gameLayer(), kHelperZ));
-}
-
 Vec2 NailCare::toolOffset(int tool) const {
-    if (tool == kTools) return m_values.clipperPick;
-    return tool >= 1 && tool < kTools ? Vec2(0.f, 75.f) : Vec2();
+    if (tool == kClipper) return m_values.clipperPick;
+    return row(tool).hand;
 }
 
 Vec2 NailCare::probeOffset(int tool) const {
-    return tool == 2 || tool == 5 ? kToolTable[tool].probe : Vec2();
+    return row(tool).picked == &NailCare::pickShower ? row(tool).probe : Vec2();
 }
 
 // --- pages --------------------------------------------------------------------------------------------------
@@ -317,75 +317,54 @@ bool NailCare::isPickable(int tool) const {
     return icon && icon->isVisible() && icon->getOpacity() == 255;
 }
 
-void NailCare::onToolPicked(int tool, const ActivityTouch& touch) {
-    if (tool > kTools) {
-        // The strip openers are not tools: nothing is held.
-        selectTool(0);
-        park(tipProbe());
-        if (tool >= m_values.firstStripIcon) m_chooser->open(tool - m_values.firstStripIcon);
-        return;
-    }
-    if (isScrub(tool)) startStroke(touch.game);
-    if (tool == 2 || tool == 5) {
-        startToolSound("Shower.mp3", true);
-        m_showerFx->setPosition(touch.game + designPoint(kShowerFxOffset));
-    }
-    if (tool >= 6) pointAtNails(tool);
+void NailCare::pickOpener(int icon) {
+    selectTool(0);
+    park(tipProbe());
+    if (icon >= m_values.firstStripIcon) m_chooser->open(icon - m_values.firstStripIcon);
 }
 
-void NailCare::pointAtNails(int tool) {
-    for (int k = 0; k < m_values.nails; ++k) {
-        const NailPlace& place = m_values.nailPlaces[k];
+void NailCare::pickScrub(const ActivityTouch& touch) {
+    startStroke(touch.game);
+}
+
+void NailCare::pickShower(const ActivityTouch& touch) {
+    startToolSound("Shower.mp3", true);
+    m_showerFx->setPosition(touch.game + designPoint(kShowerFxOffset));
+}
+
+void NailCare::pickNailTool(const ActivityTouch& /*touch*/) {
+    pointAtNails();
+}
+
+void NailCare::pointAtNails() {
+    const NailLayer layer = row(selectedTool()).points;
+    for (int k = 0; k < nails(); ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        const NailPlace& place = m_values.nailPlaces[i];
         Vec2 where;
-        if (tool == 6 && m_dirt1[static_cast<std::size_t>(k)]->getOpacity() != 0)
+        if (layer == NailLayer::Dirt1 && m_dirt1[i]->getOpacity() != 0)
             where = place.dirt1;
-        else if (tool == 7 && m_dirt2[static_cast<std::size_t>(k)]->getOpacity() != 0)
+        else if (layer == NailLayer::Dirt2 && m_dirt2[i]->getOpacity() != 0)
             where = place.dirt2;
-        else if (tool == 8 && m_tips[static_cast<std::size_t>(k)]->getOpacity() == 255)
+        else if (layer == NailLayer::Tip && m_tips[i]->getOpacity() == 255)
             where = place.tip;
         else
             continue;
-        GameHelper* hint = m_hints[static_cast<std::size_t>(k)];
         if (m_values.ringHints)
-            hint->Blink_Hint_2(0.f, where.x, where.y);
+            hint(k)->Blink_Hint_2(0.f, where.x, where.y);
         else
-            hint->Blink_Hint(0.f, where.x, where.y, 0.f);
+            hint(k)->Blink_Hint(0.f, where.x, where.y, 0.f);
     }
 }
 
 // --- working ------------------------------------------------------------------------------------------------
-
-void NailCare::onToolMoved(const ActivityTouch& touch) {
-    switch (selectedTool()) {
-        case 1:
-        case 4:
-            useScrub(touch);
-            break;
-        case 2:
-        case 5:
-            useShower(touch);
-            break;
-        case 3:
-            useWipe(touch);
-            break;
-        case 6:
-        case 7:
-            useNailDirt(touch);
-            break;
-        case 8:
-            useClipper(touch);
-            break;
-        default:
-            break;
-    }
-}
 
 void NailCare::cheer() {
     m_voice->Appri_Sound();
 }
 
 void NailCare::burst(const Vec2& point) {
-    m_hints.front()->parti_main(point, 0.f);
+    hint(0)->parti_main(point, 0.f);
 }
 
 void NailCare::nextPage() {
@@ -394,10 +373,10 @@ void NailCare::nextPage() {
 
 void NailCare::useScrub(const ActivityTouch& touch) {
     const int tool = selectedTool();
-    inHandTool(tool)->setPosition(touch.game + designPoint(kToolTable[tool].hand));
+    inHandTool(tool)->setPosition(touch.game + designPoint(row(tool).hand));
     if (strokeWouldDraw(touch.game) && probeMeets(designRect(m_values.scrubSoundArea)))
-        startRubbingSound("soap rub.mp3", 1.0f, true, false);
-    strokeTo(touch.game, designPoint(kToolTable[tool].brush));
+        startRubbingSound("soap rub.mp3", 1.0f, ToolSound::All, false);
+    strokeTo(touch.game, designPoint(row(tool).brush));
     for (Sprite* s : m_spots) {
         if (s->getOpacity() == 255 && probeMeets(s)) {
             s->setOpacity(254);
@@ -416,44 +395,46 @@ ToolSound NailCare::finishingSound(ToolSound otherwise) const {
 
 void NailCare::useShower(const ActivityTouch& touch) {
     const int tool = selectedTool();
-    inHandTool(tool)->setPosition(touch.game + designPoint(kToolTable[tool].hand));
-    tipProbe()->setPosition(touch.game + designPoint(kToolTable[tool].probe));
+    const bool first = row(tool).firstShower;
+    inHandTool(tool)->setPosition(touch.game + designPoint(row(tool).hand));
+    tipProbe()->setPosition(touch.game + designPoint(row(tool).probe));
     m_showerFx->setPosition(touch.game + designPoint(kShowerFxOffset));
     if (!probeMeets(designRect(m_values.showerArea))) return;
-    Sprite* dirt = tool == 2 ? m_dirtB : m_dirtA;
+    Sprite* dirt = first ? m_dirtB : m_dirtA;
     if (m_mask->getOpacity() > 0) {
         lower(m_mask, 1);
-        if (tool == 2)
+        if (first)
             for (Sprite* w : m_water) raise(w);
         lower(dirt, 1);
         return;
     }
     // The step ends on the next move inside the rectangle once the mask is gone.
     m_mask->setOpacity(0);
-    if (tool == 2)
+    if (first)
         for (Sprite* w : m_water) w->setOpacity(255);
     dirt->setOpacity(0);
     completeTool(tool, {m_body->getPosition(), tool + 1, finishingSound(ToolSound::Looping), m_showerFx});
 }
 
 void NailCare::useWipe(const ActivityTouch& touch) {
-    inHandTool(3)->setPosition(touch.game + designPoint(kToolTable[3].hand));
-    tipProbe()->setPosition(touch.game + designPoint(kToolTable[3].probe));
+    inHandTool(3)->setPosition(touch.game + designPoint(row(3).hand));
+    tipProbe()->setPosition(touch.game + designPoint(row(3).probe));
     // The first water the probe meets is the one wiped, even when it meets both.
     int wiped = -1;
-    for (int k = 0; k < m_values.waters && wiped < 0; ++k) {
-        const WaterPlace& place = m_values.water[k];
+    for (int k = 0; k < static_cast<int>(m_water.size()) && wiped < 0; ++k) {
+        const WaterPlace& place = m_values.water[static_cast<std::size_t>(k)];
         Sprite* w = m_water[static_cast<std::size_t>(k)];
         if (place.wipeArea.size.width > 0.f ? probeMeets(designRect(place.wipeArea)) : probeMeets(w)) wiped = k;
     }
     if (wiped < 0) return;
     Sprite* w = m_water[static_cast<std::size_t>(wiped)];
-    startRubbingSound("Spa_Mask_Map.mp3", 1.0f, false, true);
+    // The rub plays out: it stops no sound before it and is not kept as the looping effect a lift stops.
+    startRubbingSound("Spa_Mask_Map.mp3", 1.0f, ToolSound::None, false);
     if (w->getOpacity() > 0) {
         lower(w, 1);
         return;
     }
-    burst(designPoint(m_values.water[wiped].burstAt));
+    burst(designPoint(m_values.water[static_cast<std::size_t>(wiped)].burstAt));
     scatter(w);
     maybeCheer();
     for (const Sprite* other : m_water)
@@ -470,15 +451,15 @@ void NailCare::useWipe(const ActivityTouch& touch) {
 
 void NailCare::useNailDirt(const ActivityTouch& touch) {
     const int tool = selectedTool();
-    const bool first = tool == 6;
+    const bool first = row(tool).points == NailLayer::Dirt1;
     const std::vector<Sprite*>& dirt = first ? m_dirt1 : m_dirt2;
-    inHandTool(tool)->setPosition(touch.game + designPoint(kToolTable[tool].hand));
-    tipProbe()->setPosition(touch.game + designPoint(kToolTable[tool].probe));
-    for (int k = 0; k < m_values.nails; ++k) {
+    inHandTool(tool)->setPosition(touch.game + designPoint(row(tool).hand));
+    tipProbe()->setPosition(touch.game + designPoint(row(tool).probe));
+    for (int k = 0; k < nails(); ++k) {
         Sprite* d = dirt[static_cast<std::size_t>(k)];
         if (!probeMeets(d)) continue;
-        m_hints[static_cast<std::size_t>(k)]->hide_hint();
-        startRubbingSound("Spa_Mask_Map.mp3", 1.0f, false, true);
+        hint(k)->hide_hint();
+        startRubbingSound("Spa_Mask_Map.mp3", 1.0f, ToolSound::None, false);
         if (d->getOpacity() > 0) {
             lower(d, kDirtStep);
             continue;
@@ -496,13 +477,13 @@ void NailCare::useNailDirt(const ActivityTouch& touch) {
 }
 
 void NailCare::useClipper(const ActivityTouch& touch) {
-    Sprite* clipper = inHandTool(kTools);
+    Sprite* clipper = inHandTool(kClipper);
     clipper->setPosition(touch.game + designPoint(m_values.clipperHand));
     tipProbe()->setPosition(touch.game + designPoint(m_values.clipperProbe));
-    for (int k = 0; k < m_values.nails; ++k) {
+    for (int k = 0; k < nails(); ++k) {
         Sprite* t = m_tips[static_cast<std::size_t>(k)];
         if (t->getOpacity() != 255 || !probeMeets(t)) continue;
-        m_hints[static_cast<std::size_t>(k)]->hide_hint();
+        hint(k)->hide_hint();
         t->setOpacity(254);
         clipper->setTexture("MC_Use_Tool_8_1.png");
         clipper->runAction(Sequence::create(DelayTime::create(kClipSnap),
@@ -518,13 +499,13 @@ void NailCare::useClipper(const ActivityTouch& touch) {
     for (const Sprite* t : m_tips)
         if (t->getOpacity() != 254) return;
     // The clipper shows its closed picture a moment before it goes.
-    markStepDone(kTools);
+    markStepDone(kClipper);
     maybeCheer();
     burst(m_body->getPosition());
     clipper->runAction(Sequence::create(DelayTime::create(kClipSnap), MoveTo::create(0.0, scatterPosition())));
     scatter(tipProbe());
-    restoreIcon(kTools);
-    lightNext(kTools, m_values.firstStripIcon);
+    restoreIcon(kClipper);
+    lightNext(kClipper, m_values.firstStripIcon);
     selectTool(0);
     nextPage();
 }
@@ -545,8 +526,8 @@ void NailCare::onToolReleased(const ActivityTouch&) {
     stopLoopingEffect();
     scatter(m_showerFx);
     restoreIcon(tool);
-    if (tool >= 6)
-        for (GameHelper* hint : m_hints) hint->hide_hint();
+    if (row(tool).points != NailLayer::None)
+        for (int k = 0; k < hintCount(); ++k) hint(k)->hide_hint();
     selectTool(0);
     endStroke();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/core/Geometry.h"
@@ -29,36 +31,32 @@ struct NailCareValues {
     const char* tray;                         ///< a prop under the body, or nullptr
     engine::Vec2 trayAt;
     const char* body;
-    const char* dirtA;  ///< washed off by the second shower
-    const char* dirtB;  ///< washed off by the first shower
-    int nails;
-    const NailPlace* nailPlaces;
+    const char* dirtA;                      ///< washed off by the second shower
+    const char* dirtB;                      ///< washed off by the first shower
+    std::span<const NailPlace> nailPlaces;  ///< one per nail
     const char* tipPattern;
     const char* dirt1Pattern;
     const char* dirt2Pattern;
     bool tipsOnTop;  ///< tips drawn above the dirt (else below it)
-    int waters;
-    const WaterPlace* water;
+    std::span<const WaterPlace> water;
     const char* maskImage;
     const char* foamImage;
     float spotScale;
     int spotZ;
-    const engine::Vec2* spots;  ///< kSpots points
-    int icons;
+    std::span<const engine::Vec2> spots;  ///< kSpots points
     const char* iconPattern;
-    const engine::Vec2* iconPlaces;  ///< icon n at row n - 1, in its page
-    int firstStripIcon;              ///< the icon that opens strip 1; the next two open strips 2 and 3
+    std::span<const engine::Vec2> iconPlaces;  ///< icon n at row n - 1, in its page
+    int firstStripIcon;                        ///< the icon that opens strip 1; the next two open strips 2 and 3
     int hintHelpers;
     bool ringHints;  ///< the nail tools point with the ring marker (else the blinking hand)
     engine::Rect scrubSoundArea;
     engine::Rect showerArea;
     bool finishingStopsAllSounds;  ///< the scrubs and showers stop every effect when they finish
     engine::Vec2 clipperPick, clipperHand, clipperProbe;
-    const char* itemPattern;                ///< strip items, (strip, position)
-    const char* layerPattern;               ///< nail layers, (strip, position)
-    int flights;                            ///< move and sparkle emitters per tap
-    const engine::Vec2* sparklerHomes;      ///< one per flight
-    const engine::Vec2 (*stripTargets)[3];  ///< [flight][strip]
+    const char* itemPattern;                                    ///< strip items, (strip, position)
+    const char* layerPattern;                                   ///< nail layers, (strip, position)
+    std::span<const engine::Vec2> sparklerHomes;                ///< one per flight (move and sparkle emitters per tap)
+    std::span<const std::array<engine::Vec2, 3>> stripTargets;  ///< [flight][strip]
 };
 
 /// The nail care activities: a scrub, a shower and a wipe, a second scrub and shower, two tools that fade the
@@ -74,7 +72,6 @@ public:
     /// The step of the three strips, after the eight tools' steps.
     static constexpr int kStripsStep = kTools + 1;
 
-    bool init();
     void layer_opacity() override;
     /// Applies the chosen item of the raised strip to its nail layer; the third strip used finishes the level.
     void item_move(float dt = 0.f);
@@ -91,16 +88,17 @@ public:
     [[nodiscard]] engine::Sprite* maskSprite() const { return m_mask; }
     [[nodiscard]] engine::Sprite* spot(int i) const { return m_spots[static_cast<std::size_t>(i)]; }
     [[nodiscard]] engine::Sprite* nailLayer(int strip) const { return m_layers[static_cast<std::size_t>(strip)]; }
-    [[nodiscard]] GameHelper* hintHelper(int k) const { return m_hints[static_cast<std::size_t>(k)]; }
+    [[nodiscard]] GameHelper* hintHelper(int k) const { return hint(k); }
     [[nodiscard]] engine::ParticleSystem* showerEmitter() const { return m_showerFx; }
     [[nodiscard]] StripChooser& chooser() const { return *m_chooser; }
 
 protected:
     explicit NailCare(const NailCareValues& values);
 
+    void createContent() override;
+    [[nodiscard]] std::vector<engine::Node*> captureList() const override;
+    void createTools() override;
     bool pickPiece(const ActivityTouch& touch) override;
-    void onToolPicked(int tool, const ActivityTouch& touch) override;
-    void onToolMoved(const ActivityTouch& touch) override;
     void onToolReleased(const ActivityTouch& touch) override;
     bool onTouchLifted(const ActivityTouch& touch) override;
     [[nodiscard]] bool isPickable(int tool) const override;
@@ -110,21 +108,29 @@ protected:
     [[nodiscard]] engine::Vec2 probeOffset(int tool) const override;
 
 private:
-    void createBody();
+    /// One tool of the strip: where its icon sits, where it is held and what it does.
+    struct ToolRow;
+    [[nodiscard]] static std::span<const ToolRow> toolRows();
+    [[nodiscard]] static const ToolRow& row(int tool);
+
+    [[nodiscard]] int nails() const { return static_cast<int>(m_values.nailPlaces.size()); }
     void createSpots();
     void createPageButtons();
     void createEffects();
-    void createPanel();
     void createStrips();
     void createLayers();
-    void createHelpers();
 
+    void pickScrub(const ActivityTouch& touch);
+    void pickShower(const ActivityTouch& touch);
+    void pickNailTool(const ActivityTouch& touch);
+    /// A strip opener (or the pedicure's unlit icon): nothing is held.
+    void pickOpener(int icon);
     void useScrub(const ActivityTouch& touch);
     void useShower(const ActivityTouch& touch);
     void useWipe(const ActivityTouch& touch);
     void useNailDirt(const ActivityTouch& touch);
     void useClipper(const ActivityTouch& touch);
-    void pointAtNails(int tool);
+    void pointAtNails();
 
     /// The page advance with this scene's lock.
     void nextPage();
@@ -143,7 +149,6 @@ private:
     engine::Sprite* m_mask = nullptr;
     std::vector<engine::Sprite*> m_spots;
     std::vector<engine::Sprite*> m_layers;
-    std::vector<GameHelper*> m_hints;
     GameHelper* m_voice = nullptr;
     engine::ParticleSystem* m_showerFx = nullptr;
     std::vector<engine::ParticleSystem*> m_movers;

@@ -1,5 +1,7 @@
 #include "care/Padicure.h"
 
+#include <array>
+
 #include "kit/SceneKit.h"
 
 using engine::Rect;
@@ -9,22 +11,22 @@ namespace {
 
 // clang-format off
 constexpr NailPlace kToes[Padicure::kNails] = {
-    {{266, 514}, {266, 513}, {265, 503}},
-    {{233, 519}, {234, 518}, {233, 516}},
-    {{211, 527}, {212, 527}, {210, 526}},
-    {{188, 543}, {188, 543}, {188, 542}},
-    {{169, 561}, {170, 562}, {170, 560}},
-    {{385, 512}, {384, 513}, {385, 503}},
-    {{416, 518}, {415, 518}, {416, 516}},
-    {{439, 528}, {437, 529}, {438, 525}},
-    {{462, 543}, {461, 543}, {462, 542}},
-    {{480, 560}, {480, 562}, {480, 560}},
+    {.dirt1 = {266, 514}, .dirt2 = {266, 513}, .tip = {265, 503}},
+    {.dirt1 = {233, 519}, .dirt2 = {234, 518}, .tip = {233, 516}},
+    {.dirt1 = {211, 527}, .dirt2 = {212, 527}, .tip = {210, 526}},
+    {.dirt1 = {188, 543}, .dirt2 = {188, 543}, .tip = {188, 542}},
+    {.dirt1 = {169, 561}, .dirt2 = {170, 562}, .tip = {170, 560}},
+    {.dirt1 = {385, 512}, .dirt2 = {384, 513}, .tip = {385, 503}},
+    {.dirt1 = {416, 518}, .dirt2 = {415, 518}, .tip = {416, 516}},
+    {.dirt1 = {439, 528}, .dirt2 = {437, 529}, .tip = {438, 525}},
+    {.dirt1 = {462, 543}, .dirt2 = {461, 543}, .tip = {462, 542}},
+    {.dirt1 = {480, 560}, .dirt2 = {480, 562}, .tip = {480, 560}},
 };
 
 // Each water is wiped where the probe meets it and bursts where it sits.
-constexpr WaterPlace kWater[2] = {
-    {"PD_Water_Mask.png",   {228, 703}, Rect(), {228, 703}},
-    {"PD_Water_Mask_2.png", {424, 703}, Rect(), {424, 703}},
+constexpr WaterPlace kWater[] = {
+    {.image = "PD_Water_Mask.png", .at = {228, 703}, .wipeArea = Rect(), .burstAt = {228, 703}},
+    {.image = "PD_Water_Mask_2.png", .at = {424, 703}, .wipeArea = Rect(), .burstAt = {424, 703}},
 };
 
 constexpr Vec2 kSpots[NailCare::kSpots] = {
@@ -36,57 +38,53 @@ constexpr Vec2 kSpots[NailCare::kSpots] = {
 };
 
 // Tools 1 to 8, an icon out of sight that nothing lights, then the three strip openers.
-constexpr Vec2 kIcons[12] = {
+constexpr Vec2 kIcons[] = {
     {121, 89}, {336, 90}, {528, 95}, {106, 88}, {336, 90}, {535, 108}, {147, 86}, {469, 76},
     {530, 10700}, {128, 115}, {317, 80}, {512, 80},
 };
 
-constexpr Vec2 kSparklerHomes[2] = {{320, 568}, {384, 512}};
-constexpr Vec2 kStripTargets[2][3] = {
-    {{266, 512}, {243, 571}, {218, 900}},
-    {{386, 513}, {405, 561}, {441, 900}},
+constexpr Vec2 kSparklerHomes[] = {{320, 568}, {384, 512}};
+constexpr std::array<Vec2, 3> kStripTargets[] = {
+    {{{266, 512}, {243, 571}, {218, 900}}},
+    {{{386, 513}, {405, 561}, {441, 900}}},
 };
 
 constexpr NailCareValues kPedicure{
-    2,                                 // level
-    "PD_Bg.png",                       // background
-    {60000, 210},                      // next page button
-    {40000, 210},                      // previous page button
-    "PD_Water_Tray.png",               // tray
-    {320, -350},                       // tray at
-    "PD_Leg_Main.png",                 // body
-    "PD_Leg_Dart_1.png",               // dirt A (second shower)
-    "PD_Leg_Dart_2.png",               // dirt B (first shower)
-    Padicure::kNails,                  // nails
-    kToes,                             // nail places
-    "PD_Cut_Nail_%d.png",              // tips
-    "PD_Nail_Dart_1_%d.png",           // dirt 1
-    "PD_Nail_Dart_2_%d.png",           // dirt 2
-    true,                              // tips on top
-    2,                                 // waters
-    kWater,                            // water
-    "PD_Green_Mask.png",               // mask
-    "PD_Shop_Dart.png",                // foam
-    0.55f,                             // spot scale
-    200,                               // spot z
-    kSpots,                            // spots
-    12,                                // icons
-    "PD_Panel_Tool_%d.png",            // icon pattern
-    kIcons,                            // icon places
-    10,                                // first strip icon
-    13,                                // hint helpers
-    true,                              // ring hints
-    Rect(166.f, 491.f, 300.f, 400.f),  // scrub sound area
-    Rect(166.f, 491.f, 300.f, 400.f),  // shower area
-    true,                              // finishing stops all sounds
-    {80, 100},                         // clipper at pick-up
-    {90, 100},                         // clipper in hand
-    {10, 100},                         // clipper probe
-    "PD_Panel_ScrollItem_%d_%d.png",   // strip items
-    "PD_Main_ScrollItem_%d_%d.png",    // nail layers
-    2,                                 // flights
-    kSparklerHomes,                    // sparkler homes
-    kStripTargets,                     // strip targets
+    .level = 2,
+    .background = "PD_Bg.png",
+    .nextButton = {60000, 210},
+    .previousButton = {40000, 210},
+    .tray = "PD_Water_Tray.png",
+    .trayAt = {320, -350},
+    .body = "PD_Leg_Main.png",
+    .dirtA = "PD_Leg_Dart_1.png",
+    .dirtB = "PD_Leg_Dart_2.png",
+    .nailPlaces = kToes,
+    .tipPattern = "PD_Cut_Nail_%d.png",
+    .dirt1Pattern = "PD_Nail_Dart_1_%d.png",
+    .dirt2Pattern = "PD_Nail_Dart_2_%d.png",
+    .tipsOnTop = true,
+    .water = kWater,
+    .maskImage = "PD_Green_Mask.png",
+    .foamImage = "PD_Shop_Dart.png",
+    .spotScale = 0.55f,
+    .spotZ = 200,
+    .spots = kSpots,
+    .iconPattern = "PD_Panel_Tool_%d.png",
+    .iconPlaces = kIcons,
+    .firstStripIcon = 10,
+    .hintHelpers = 13,
+    .ringHints = true,
+    .scrubSoundArea = Rect(166.f, 491.f, 300.f, 400.f),
+    .showerArea = Rect(166.f, 491.f, 300.f, 400.f),
+    .finishingStopsAllSounds = true,
+    .clipperPick = {80, 100},
+    .clipperHand = {90, 100},
+    .clipperProbe = {10, 100},
+    .itemPattern = "PD_Panel_ScrollItem_%d_%d.png",
+    .layerPattern = "PD_Main_ScrollItem_%d_%d.png",
+    .sparklerHomes = kSparklerHomes,
+    .stripTargets = kStripTargets,
 };
 // clang-format on
 

@@ -18,33 +18,12 @@ namespace {
 
 using Point = Vec2;
 
-struct SpaTool {
-    int page;
-    Point icon;         // in its page
-    Point toolOffset;   // in-hand tool from the touch at pick-up
-    Point probeOffset;  // tip probe from the touch at pick-up
-};
+// The separately picked pieces, held as these tool numbers.
+enum PieceTool : int { kFirstSlice = 21, kSecondSlice, kLeftPad, kRightPad };
 
-// Index 0 is unused so that tool n is row n.
-// clang-format off
-constexpr SpaTool kToolTable[Spa_View::kTools + 1] = {
-    {0, {0, 0}, {0, 0}, {0, 0}},
-    {0, {103, 88}, {0, 0}, {0, 0}},          // 1 foam
-    {0, {336, 88}, {0, 75}, {-130, 140}},    // 2 shower (takes its own offsets at its first move)
-    {0, {554, 94}, {0, 0}, {0, 0}},          // 3 towel
-    {1, {112, 104}, {0, 0}, {-30, 45}},      // 4 mask brush
-    {1, {336, 88}, {0, 75}, {-130, 140}},    // 5 shower
-    {1, {554, 94}, {0, 0}, {0, 0}},          // 6 towel
-    {2, {114, 112}, {0, 0}, {-30, 45}},      // 7 mask brush
-    {2, {336, 88}, {0, 75}, {-130, 140}},    // 8 shower
-    {2, {554, 94}, {0, 0}, {0, 0}},          // 9 towel
-    {3, {104, 93}, {0, 0}, {0, 0}},          // 10 cucumber slices (picked as pieces)
-    {3, {317, 86}, {0, 75}, {-60, 135}},     // 11 pimple tool
-    {3, {534, 90}, {0, 75}, {-90, 150}},     // 12 eyebrow tweezers
-    {4, {200, 92}, {0, 0}, {0, 0}},          // 13 eye pads (picked as pieces)
-    {4, {440, 104}, {0, 75}, {0, 75}},       // 14 steamer
-};
-// clang-format on
+constexpr Point kShowerFxAtPick{-45, 135};
+constexpr Point kBrowLeft{241, 737};
+constexpr Point kBrowRight{408, 737};
 
 constexpr Point kSpotPoints[Spa_View::kSpots] = {
     {216, 734}, {255, 756}, {300, 767}, {348, 767}, {393, 759}, {430, 734}, {293, 721}, {341, 720}, {317, 679},
@@ -70,14 +49,38 @@ constexpr Point kPimplePoints[Spa_View::kPimples] = {
 // The cucumber slices try the left eye, then the right; each eye pad only its own eye.
 std::vector<EyePieceRow> pieceRows() {
     return {
-        {"Spa_Panel_Cucumber.png", 3, {68, 101}, 21, true, {245, 676}, true, {401, 676}},
-        {"Spa_Panel_Cucumber.png", 3, {143, 101}, 22, true, {245, 676}, true, {401, 676}},
-        {"Spa_Panel_Eye_Left.png", 4, {169, 100}, 23, true, {246, 651}, false, {}},
-        {"Spa_Panel_Eye_Right.png", 4, {234, 100}, 24, false, {}, true, {395, 651}},
+        {.panelImage = "Spa_Panel_Cucumber.png",
+         .page = 3,
+         .panel = {68, 101},
+         .tool = kFirstSlice,
+         .triesLeft = true,
+         .left = {245, 676},
+         .triesRight = true,
+         .right = {401, 676}},
+        {.panelImage = "Spa_Panel_Cucumber.png",
+         .page = 3,
+         .panel = {143, 101},
+         .tool = kSecondSlice,
+         .triesLeft = true,
+         .left = {245, 676},
+         .triesRight = true,
+         .right = {401, 676}},
+        {.panelImage = "Spa_Panel_Eye_Left.png",
+         .page = 4,
+         .panel = {169, 100},
+         .tool = kLeftPad,
+         .triesLeft = true,
+         .left = {246, 651}},
+        {.panelImage = "Spa_Panel_Eye_Right.png",
+         .page = 4,
+         .panel = {234, 100},
+         .tool = kRightPad,
+         .triesRight = true,
+         .right = {395, 651}},
     };
 }
 // Pieces are held at the touch and land with a random sparkle sound.
-const EyePieceStyle kPieceStyle{{0.f, 0.f}, ""};
+const EyePieceStyle kPieceStyle{.holdOffset = {0.f, 0.f}, .placeSound = ""};
 
 constexpr Point kCentre{320, 568};
 constexpr Point kBurstPoint{324, 631};
@@ -88,69 +91,91 @@ constexpr int kRinseThreshold = 28;
 constexpr int kSpotThreshold = 22;
 constexpr float kBurstDelay = 0.f;
 
-constexpr float kToolGlobalZ = 100.f;
-constexpr int kHintZ = 1000;
-constexpr int kBurstZ = 301;
-constexpr int kPanelZ = 10;
 constexpr int kSpotZ = 100;
 constexpr int kBubbleZ = 20;
 constexpr int kDropZ = 20;
-constexpr int kProbeZ = 100;
 
-bool isShower(int tool) {
-    return tool == 2 || tool == 5 || tool == 8;
-}
-bool isBrush(int tool) {
-    return tool == 1 || tool == 4 || tool == 7;
-}
+// clang-format off
+constexpr CareValues kValues{
+    .level = 1, .steps = Spa_View::kTools, .pages = 6, .background = "Spa_Bg.png", .introLock = 1.0f,
+    .hints = {.count = 2, .z = 1000}, .toolPanel = "Spa_Panel.png", .probe = {.image = "Spa_Pimple.png", .z = 100},
+    .brush = "DOT.png", .brushScale = 0.6f, .burstZ = 301, .clock = true,
+};
+// clang-format on
 
 }  // namespace
 
-Spa_View::Spa_View() : CareActivity(1, kTools), m_eyePieces(pieceRows(), kPieceStyle) {}
+struct Spa_View::ToolRow {
+    int page{};
+    Point icon{};  // in its page
+    HeldIcon held = HeldIcon::Hidden;
+    Point pickHand{};   // in-hand tool from the touch at pick-up
+    Point pickProbe{};  // tip probe from the touch at pick-up
+    Point hand{};       // in-hand tool from the touch while it works
+    Point probe{};      // tip probe (a brush: its dabs) from the touch while it works
+    float probeScale = 0.3f;
+    Point fx{};  // a shower's water from the touch while it works
+    bool shower = false;
+    void (Spa_View::*picked)(const ActivityTouch&) = nullptr;
+    void (Spa_View::*moved)(const ActivityTouch&) = nullptr;
+};
+
+std::span<const Spa_View::ToolRow> Spa_View::toolRows() {
+    // Index 0 is unused so that tool n is row n.
+    // clang-format off
+    static constexpr ToolRow kRows[kTools + 1] = {
+        {.page = 0},
+        {.page = 0, .icon = {103, 88}, .held = HeldIcon::Pressed,                                   // 1 foam
+         .picked = &Spa_View::pickBrush, .moved = &Spa_View::useFoam},
+        {.page = 0, .icon = {336, 88}, .pickHand = {0, 75}, .pickProbe = {-130, 140},              // 2 shower
+         .probe = {-130, 10}, .fx = {-45, 60}, .shower = true,
+         .picked = &Spa_View::pickShower, .moved = &Spa_View::useFirstShower},
+        {.page = 0, .icon = {554, 94}, .probeScale = 1.5f, .moved = &Spa_View::useTowel},          // 3 towel
+        {.page = 1, .icon = {112, 104}, .held = HeldIcon::Pressed, .pickProbe = {-30, 45},         // 4 mask brush
+         .probe = {-30, 45}, .picked = &Spa_View::pickBrush, .moved = &Spa_View::useMaskBrush},
+        {.page = 1, .icon = {336, 88}, .pickHand = {0, 75}, .pickProbe = {-130, 140},              // 5 shower
+         .hand = {0, 75}, .probe = {-130, 140}, .fx = {-45, 135}, .shower = true,
+         .picked = &Spa_View::pickShower, .moved = &Spa_View::useMaskShower},
+        {.page = 1, .icon = {554, 94}, .probeScale = 1.5f, .moved = &Spa_View::useTowel},          // 6 towel
+        {.page = 2, .icon = {114, 112}, .held = HeldIcon::Pressed, .pickProbe = {-30, 45},         // 7 mask brush
+         .probe = {-30, 45}, .picked = &Spa_View::pickBrush, .moved = &Spa_View::useMaskBrush},
+        {.page = 2, .icon = {336, 88}, .pickHand = {0, 75}, .pickProbe = {-130, 140},              // 8 shower
+         .hand = {0, 75}, .probe = {-130, 140}, .fx = {-45, 135}, .shower = true,
+         .picked = &Spa_View::pickShower, .moved = &Spa_View::useMaskShower},
+        {.page = 2, .icon = {554, 94}, .probeScale = 1.5f, .moved = &Spa_View::useTowel},          // 9 towel
+        {.page = 3, .icon = {104, 93}},                                                            // 10 cucumber slices (pieces)
+        {.page = 3, .icon = {317, 86}, .pickHand = {0, 75}, .pickProbe = {-60, 135},               // 11 pimple tool
+         .hand = {0, 75}, .probe = {-60, 135}, .moved = &Spa_View::usePimpleTool},
+        {.page = 3, .icon = {534, 90}, .pickHand = {0, 75}, .pickProbe = {-90, 150},               // 12 eyebrow tweezers
+         .hand = {0, 75}, .probe = {-90, 150}, .picked = &Spa_View::pickTweezers, .moved = &Spa_View::useTweezers},
+        {.page = 4, .icon = {200, 92}},                                                            // 13 eye pads (pieces)
+        {.page = 4, .icon = {440, 104}, .pickHand = {0, 75}, .pickProbe = {0, 75},                 // 14 steamer
+         .hand = {0, 75}, .probe = {0, 75}, .moved = &Spa_View::useSteamer},
+    };
+    // clang-format on
+    return kRows;
+}
+
+const Spa_View::ToolRow& Spa_View::row(int tool) {
+    return toolRows()[static_cast<std::size_t>(tool >= 1 && tool <= kTools ? tool : 0)];
+}
+
+Spa_View::Spa_View() : CareActivity(kValues), m_eyePieces(pieceRows(), kPieceStyle) {}
 
 std::unique_ptr<Scene> Spa_View::createScene() {
     return makeGameScene<Spa_View>();
 }
 
-bool Spa_View::init() {
-    createListeners();
-    createBackground("Spa_Bg.png");
-    createGameLayer();
-    m_hintLeft = createHelper(gameLayer(), kHintZ);
-    m_hintRight = createHelper(gameLayer(), kHintZ);
-    createFace();
-    createRevealCanvas({m_character, m_dirtMasks[0], m_dirtMasks[1], m_pimples[0], m_pimples[1], m_pimples[2],
-                        m_pimples[3], m_pimples[4], m_pimples[5], m_pimples[6], m_browLeft, m_browRight, m_bagLeft,
-                        m_bagRight});
-    createBrush("DOT.png", 0.6f * meanDesignScale());
-    createToolStrip(6);
-    createEffects();
-    createPanel();
-    createCompletionEmitter();
-    createSettingsPanel();
-    createDoneButton();
-    createBurstLayer(kBurstZ);
-    createClockGroup();
-    startIntroLock(1.0f);
-    addBottomStrip();
-    layer_opacity();
-    return true;
-}
-
-void Spa_View::createFace() {
-    auto add = [this](const std::string& file, const Point& p, int z = 0) {
-        auto sprite = Sprite::create(file);
-        sprite->setPosition(designPoint(p));
-        return gameLayer()->addChild(std::move(sprite), z);
-    };
+void Spa_View::createContent() {
+    auto add = [this](const std::string& file, const Point& p, int z = 0) { return addToGame(file, p, z); };
     m_character = add("Spa_Char.png", kCentre);
     m_steamTarget = add("Spa_Mask_2.png", kCentre);
     m_steamTarget->setVisible(false);
     m_dirtMasks[0] = add("Spa_Dirty_Mask_1.png", kCentre);
     m_dirtMasks[1] = add("Spa_Dirty_Mask_2.png", kCentre);
     for (int i = 0; i < kPimples; ++i) m_pimples[static_cast<std::size_t>(i)] = add("Spa_Pimple.png", kPimplePoints[i]);
-    m_browLeft = add("Spa_Eye_Bro_Left.png", {241, 737});
-    m_browRight = add("Spa_Eye_Bro_Right.png", {408, 737});
+    m_browLeft = add("Spa_Eye_Bro_Left.png", kBrowLeft);
+    m_browRight = add("Spa_Eye_Bro_Right.png", kBrowRight);
     m_bagLeft = add("Spa_Eye_Down_Left.png", {246, 655});
     m_bagRight = add("Spa_Eye_Down_Right.png", {401, 659});
     m_mask = add("Spa_Mask_1.png", kCentre);
@@ -172,56 +197,37 @@ void Spa_View::createFace() {
         d->setVisible(false);
         m_drops[static_cast<std::size_t>(i)] = d;
     }
-    createTipProbe("Spa_Pimple.png", 0.3f, kProbeZ);
+    m_showerFx = addEmitter("ShowerP.plist", 99.f);
+    m_pimpleFx = addEmitter("pimple.plist", 101.f);
+    m_pimpleFx->stopSystem();
+    m_placeFx = addEmitter("ToolCompleteParticle.plist", 101.f);
+    m_steamerFx = addEmitter("steamer.plist", 99.f);
 }
 
-void Spa_View::createEffects() {
-    auto panel = Sprite::create("Spa_Panel.png");
-    panel->setAnchorPoint(Vec2(0.5f, 0.8f));
-    panel->setPosition(designPoint({320, 127}));
-    gameLayer()->addChild(std::move(panel), kPanelZ);
-
-    auto emitter = [this](const char* file, float globalZ, bool stopped) {
-        auto fx = ParticleSystem::create(file);
-        fx->setPosition(scatterPosition());
-        fx->setGlobalZOrder(globalZ);
-        ParticleSystem* shown = gameLayer()->addChild(std::move(fx));
-        if (stopped) shown->stopSystem();
-        return shown;
-    };
-    m_showerFx = emitter("ShowerP.plist", 99.f, false);
-    m_pimpleFx = emitter("pimple.plist", 101.f, true);
-    m_placeFx = emitter("ToolCompleteParticle.plist", 101.f, false);
-    m_steamerFx = emitter("steamer.plist", 99.f, false);
+std::vector<Node*> Spa_View::captureList() const {
+    return {m_character,  m_dirtMasks[0], m_dirtMasks[1], m_pimples[0], m_pimples[1], m_pimples[2], m_pimples[3],
+            m_pimples[4], m_pimples[5],   m_pimples[6],   m_browLeft,   m_browRight,  m_bagLeft,    m_bagRight};
 }
 
-void Spa_View::createPanel() {
+void Spa_View::createTools() {
     for (int tool = 1; tool <= kTools; ++tool) {
-        const SpaTool& row = kToolTable[tool];
-        Sprite* icon = addPanelIcon(tool, row.page, numbered("Spa_Panel_Tool_%d.png", tool), designPoint(row.icon),
-                                    isBrush(tool) ? HeldIcon::Pressed : HeldIcon::Hidden);
+        const ToolRow& r = row(tool);
+        Sprite* icon = addPanelIcon(tool, r.page, numbered("Spa_Panel_Tool_%d.png", tool), designPoint(r.icon), r.held);
         icon->setOpacity(tool <= 3 ? 255 : 254);
         addInHandTool(tool, numbered("Spa_Use_Tool_%d.png", tool));
+        bindTool(tool, r.picked, r.moved);
     }
-    auto extra = [this](const char* file) {
-        auto sprite = Sprite::create(file);
-        sprite->setPosition(kParkPosition);
-        sprite->setGlobalZOrder(kToolGlobalZ);
-        return gameLayer()->addChild(std::move(sprite));
-    };
-    std::vector<Layer*> pages;
-    for (int k = 0; page(k); ++k) pages.push_back(page(k));
-    Sprite* secondSlice = extra("Spa_Use_Tool_10.png");
-    Sprite* rightPad = extra("Spa_Use_Tool_13_1.png");
-    m_eyePieces.create(pages, {inHandTool(10), secondSlice, inHandTool(13), rightPad}, m_placeFx);
+    Sprite* secondSlice = addHeldSprite("Spa_Use_Tool_10.png");
+    Sprite* rightPad = addHeldSprite("Spa_Use_Tool_13_1.png");
+    m_eyePieces.create(pages(), {inHandTool(10), secondSlice, inHandTool(13), rightPad}, m_placeFx);
 }
 
 Vec2 Spa_View::toolOffset(int tool) const {
-    return tool >= 1 && tool <= kTools ? kToolTable[tool].toolOffset : Vec2();
+    return row(tool).pickHand;
 }
 
 Vec2 Spa_View::probeOffset(int tool) const {
-    return tool >= 1 && tool <= kTools ? kToolTable[tool].probeOffset : Vec2();
+    return row(tool).pickProbe;
 }
 
 // --- pages --------------------------------------------------------------------------------------------------
@@ -311,68 +317,34 @@ bool Spa_View::pickPiece(const ActivityTouch& touch) {
     return true;
 }
 
-void Spa_View::onToolPicked(int tool, const ActivityTouch& touch) {
-    if (isBrush(tool)) {
-        startStroke(touch.game);
-    } else if (isShower(tool)) {
-        startToolSound("Shower.mp3", true);
-        m_showerFx->setPosition(touch.game + designPoint(-45.f, 135.f));
-    }
-    if (tool == 12) {
-        m_hintLeft->Blink_Hint(0.f, 241.f, 737.f, 0.f);
-        m_hintRight->Blink_Hint(0.f, 408.f, 737.f, 0.f);
-    }
+void Spa_View::pickBrush(const ActivityTouch& touch) {
+    startStroke(touch.game);
+}
+
+void Spa_View::pickShower(const ActivityTouch& touch) {
+    startToolSound("Shower.mp3", true);
+    m_showerFx->setPosition(touch.game + designPoint(kShowerFxAtPick));
+}
+
+void Spa_View::pickTweezers(const ActivityTouch& /*touch*/) {
+    hint(0)->Blink_Hint(0.f, kBrowLeft.x, kBrowLeft.y, 0.f);
+    hint(1)->Blink_Hint(0.f, kBrowRight.x, kBrowRight.y, 0.f);
 }
 
 // --- working ------------------------------------------------------------------------------------------------
 
-void Spa_View::onToolMoved(const ActivityTouch& touch) {
-    switch (selectedTool()) {
-        case 1:
-            useFoam(touch);
-            break;
-        case 2:
-            useFirstShower(touch);
-            break;
-        case 3:
-        case 6:
-        case 9:
-            useTowel(touch);
-            break;
-        case 4:
-        case 7:
-            useMaskBrush(touch);
-            break;
-        case 5:
-        case 8:
-            useMaskShower(touch);
-            break;
-        case 11:
-            usePimpleTool(touch);
-            break;
-        case 12:
-            useTweezers(touch);
-            break;
-        case 14:
-            useSteamer(touch);
-            break;
-        case 21:
-        case 22:
-        case 23:
-        case 24:
-            movePiece(touch);
-            break;
-        default:
-            break;
-    }
+void Spa_View::follow(const ActivityTouch& touch) {
+    const ToolRow& r = row(selectedTool());
+    inHandTool(selectedTool())->setPosition(touch.game + designPoint(r.hand));
+    tipProbe()->setPosition(touch.game + designPoint(r.probe));
+    tipProbe()->setScale(r.probeScale);
+    if (r.shower) m_showerFx->setPosition(touch.game + designPoint(r.fx));
 }
 
 void Spa_View::useFoam(const ActivityTouch& touch) {
     if (m_coat) return;
-    inHandTool(1)->setPosition(touch.game);
-    tipProbe()->setPosition(touch.game);
-    tipProbe()->setScale(0.3f);
-    startRubbingSound("soap rub.mp3", 1.0f, true, false);
+    follow(touch);
+    startRubbingSound("soap rub.mp3", 1.0f, ToolSound::All, false);
     for (Sprite* b : m_bubbles) {
         if (!b->isVisible() && probeMeets(b)) {
             b->setVisible(true);
@@ -387,10 +359,7 @@ void Spa_View::useFoam(const ActivityTouch& touch) {
 }
 
 void Spa_View::useFirstShower(const ActivityTouch& touch) {
-    inHandTool(2)->setPosition(touch.game);
-    tipProbe()->setPosition(touch.game + designPoint(-130.f, 10.f));
-    tipProbe()->setScale(0.3f);
-    m_showerFx->setPosition(touch.game + designPoint(-45.f, 60.f));
+    follow(touch);
     for (Sprite* b : m_bubbles) {
         if (m_coat && b->isVisible() && probeMeets(b)) {
             b->setVisible(false);
@@ -410,12 +379,10 @@ void Spa_View::useFirstShower(const ActivityTouch& touch) {
 
 void Spa_View::useTowel(const ActivityTouch& touch) {
     const int tool = selectedTool();
-    inHandTool(tool)->setPosition(touch.game);
-    tipProbe()->setPosition(touch.game);
-    tipProbe()->setScale(1.5f);
+    follow(touch);
     for (Sprite* d : m_drops) {
         if (!d->isVisible() || !probeMeets(d) || !m_dropsOn) continue;
-        startRubbingSound("towel_rub.mp3", 0.9f, false, true);
+        startRubbingSound("towel_rub.mp3", 0.9f, ToolSound::Looping, true);
         d->stopAllActions();
         d->setVisible(false);
         addProgress();
@@ -428,10 +395,11 @@ void Spa_View::useTowel(const ActivityTouch& touch) {
 void Spa_View::useMaskBrush(const ActivityTouch& touch) {
     if (m_coat) return;
     const int tool = selectedTool();
-    inHandTool(tool)->setPosition(touch.game);
-    tipProbe()->setScale(0.3f);
-    if (strokeWouldDraw(touch.game)) startRubbingSound("soap rub.mp3", 1.0f, true, false);
-    strokeTo(touch.game, designPoint(-30.f, 45.f));
+    // The probe follows the brush's dabs rather than the touch.
+    inHandTool(tool)->setPosition(touch.game + designPoint(row(tool).hand));
+    tipProbe()->setScale(row(tool).probeScale);
+    if (strokeWouldDraw(touch.game)) startRubbingSound("soap rub.mp3", 1.0f, ToolSound::All, false);
+    strokeTo(touch.game, designPoint(row(tool).probe));
     for (Sprite* s : m_spots) {
         if (s->getOpacity() == 255 && probeMeets(s)) {
             s->setOpacity(254);
@@ -447,10 +415,7 @@ void Spa_View::useMaskBrush(const ActivityTouch& touch) {
 void Spa_View::useMaskShower(const ActivityTouch& touch) {
     const int tool = selectedTool();
     Sprite* dirt = m_dirtMasks[tool == 5 ? 0 : 1];
-    inHandTool(tool)->setPosition(touch.game + designPoint(0.f, 75.f));
-    tipProbe()->setPosition(touch.game + designPoint(-130.f, 140.f));
-    tipProbe()->setScale(0.3f);
-    m_showerFx->setPosition(touch.game + designPoint(-45.f, 135.f));
+    follow(touch);
     if (!probeMeets(designRect(kFaceRect)) || !m_coat) return;
     if (m_mask->getOpacity() > 0) {
         m_mask->setOpacity(static_cast<std::uint8_t>(m_mask->getOpacity() - 1));
@@ -468,9 +433,7 @@ void Spa_View::useMaskShower(const ActivityTouch& touch) {
 }
 
 void Spa_View::usePimpleTool(const ActivityTouch& touch) {
-    inHandTool(11)->setPosition(touch.game + designPoint(0.f, 75.f));
-    tipProbe()->setPosition(touch.game + designPoint(-60.f, 135.f));
-    tipProbe()->setScale(0.3f);
+    follow(touch);
     bool anyShown = false;
     for (Sprite* p : m_pimples) {
         if (p->isVisible() && probeMeets(p)) {
@@ -509,24 +472,19 @@ bool Spa_View::pluckEyebrow(Sprite* brow, GameHelper* hint, Sprite* other) {
 }
 
 void Spa_View::useTweezers(const ActivityTouch& touch) {
-    inHandTool(12)->setPosition(touch.game + designPoint(0.f, 75.f));
-    tipProbe()->setPosition(touch.game + designPoint(-90.f, 150.f));
-    tipProbe()->setScale(0.3f);
+    follow(touch);
     bool complete = false;
     if (probeMeets(m_browLeft))
-        complete = pluckEyebrow(m_browLeft, m_hintLeft, m_browRight);
+        complete = pluckEyebrow(m_browLeft, hint(0), m_browRight);
     else if (probeMeets(m_browRight))
-        complete = pluckEyebrow(m_browRight, m_hintRight, m_browLeft);
+        complete = pluckEyebrow(m_browRight, hint(1), m_browLeft);
     if (!complete) return;
     completeTool(12, {std::nullopt, 13, ToolSound::None, nullptr, true});
 }
 
 void Spa_View::useSteamer(const ActivityTouch& touch) {
-    const Vec2 point = touch.game + designPoint(0.f, 75.f);
-    inHandTool(14)->setPosition(point);
-    tipProbe()->setPosition(point);
-    tipProbe()->setScale(0.3f);
-    m_steamerFx->setPosition(point);
+    follow(touch);
+    m_steamerFx->setPosition(touch.game + designPoint(row(14).hand));
     if (m_character->getNumberOfRunningActions() == 0) {
         stopLoopingEffect();
         startToolSound("Dryer.mp3", false);
@@ -545,12 +503,12 @@ void Spa_View::useSteamer(const ActivityTouch& touch) {
 
 // --- pieces -------------------------------------------------------------------------------------------------
 
-void Spa_View::movePiece(const ActivityTouch& touch) {
+void Spa_View::onPieceMoved(const ActivityTouch& touch) {
     const int piece = m_eyePieces.pieceOfTool(selectedTool());
     if (piece < 0) return;
     if (m_eyePieces.move(piece, touch.game)) selectTool(0);
     if (m_eyePieces.bothTaken()) {
-        m_clockVariant = piece < 2 ? 1 : 2;
+        m_clockVariant = m_eyePieces.row(piece).tool < kLeftPad ? 1 : 2;
         Create_Clock();
     }
 }
@@ -586,17 +544,17 @@ void Spa_View::onClockFollowUp() {
 
 void Spa_View::onToolReleased(const ActivityTouch&) {
     const int tool = selectedTool();
-    if (tool >= 21 && tool <= 24) {
-        releasePiece(tool - 21);
+    if (const int piece = m_eyePieces.pieceOfTool(tool); piece >= 0) {
+        releasePiece(piece);
         return;
     }
     Sound_True();
-    m_hintLeft->hide_hint();
-    m_hintRight->hide_hint();
+    hint(0)->hide_hint();
+    hint(1)->hide_hint();
     parkTool(tool);
     m_steamerFx->setPosition(kParkPosition);
     SoundPlayer::getInstance()->stopAllEffects();
-    if (isShower(tool)) {
+    if (row(tool).shower) {
         stopLoopingEffect();
         scatter(m_showerFx);
     }

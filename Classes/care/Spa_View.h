@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "engine/core/Scene.h"
 #include "kit/CareActivity.h"
@@ -22,7 +23,6 @@ public:
 
     Spa_View();
     static std::unique_ptr<engine::Scene> createScene();
-    bool init();
 
     void layer_opacity() override;
     [[nodiscard]] std::vector<std::pair<std::string, int>> progressFields() const override;
@@ -40,7 +40,7 @@ public:
     /// Panel piece k (0, 1 the cucumbers, 2, 3 the left and right eye pads) and its in-hand sprite.
     [[nodiscard]] engine::Sprite* panelPiece(int k) const { return m_eyePieces.panel(k); }
     [[nodiscard]] engine::Sprite* heldPiece(int k) const { return m_eyePieces.held(k); }
-    [[nodiscard]] GameHelper* hintLayer(bool left) const { return left ? m_hintLeft : m_hintRight; }
+    [[nodiscard]] GameHelper* hintLayer(bool left) const { return hint(left ? 0 : 1); }
     [[nodiscard]] engine::ParticleSystem* showerEmitter() const { return m_showerFx; }
     [[nodiscard]] engine::ParticleSystem* steamerEmitter() const { return m_steamerFx; }
     [[nodiscard]] bool coated() const { return m_coat != 0; }
@@ -48,23 +48,31 @@ public:
     [[nodiscard]] bool slotTaken(bool left) const { return m_eyePieces.slotTaken(left); }
 
 protected:
+    void createContent() override;
+    [[nodiscard]] std::vector<engine::Node*> captureList() const override;
+    void createTools() override;
     bool pickPiece(const ActivityTouch& touch) override;
-    void onToolPicked(int tool, const ActivityTouch& touch) override;
-    void onToolMoved(const ActivityTouch& touch) override;
+    void onPieceMoved(const ActivityTouch& touch) override;
     void onToolReleased(const ActivityTouch& touch) override;
     void onClockFollowUp() override;
     [[nodiscard]] engine::Vec2 toolOffset(int tool) const override;
     [[nodiscard]] engine::Vec2 probeOffset(int tool) const override;
 
 private:
-    void createFace();
-    void createEffects();
-    void createPanel();
+    /// One tool of the strip: where its icon sits, where it is held and what it does.
+    struct ToolRow;
+    [[nodiscard]] static std::span<const ToolRow> toolRows();
+    [[nodiscard]] static const ToolRow& row(int tool);
 
     void prepareBubbles();
     void prepareDrops();
     void prepareSpots();
 
+    void pickBrush(const ActivityTouch& touch);
+    void pickShower(const ActivityTouch& touch);
+    void pickTweezers(const ActivityTouch& touch);
+    /// The held tool and the tip probe follow the touch at the row's offsets.
+    void follow(const ActivityTouch& touch);
     void useFoam(const ActivityTouch& touch);
     void useFirstShower(const ActivityTouch& touch);
     void useTowel(const ActivityTouch& touch);
@@ -74,7 +82,6 @@ private:
     void useTweezers(const ActivityTouch& touch);
     bool pluckEyebrow(engine::Sprite* brow, GameHelper* hint, engine::Sprite* other);
     void useSteamer(const ActivityTouch& touch);
-    void movePiece(const ActivityTouch& touch);
     void releasePiece(int piece);
 
     engine::Sprite* m_character = nullptr;
@@ -90,8 +97,6 @@ private:
     std::array<engine::Sprite*, kBubbles> m_bubbles{};
     std::array<engine::Sprite*, kDrops> m_drops{};
     EyePieces m_eyePieces;
-    GameHelper* m_hintLeft = nullptr;
-    GameHelper* m_hintRight = nullptr;
     engine::ParticleSystem* m_showerFx = nullptr;
     engine::ParticleSystem* m_pimpleFx = nullptr;
     engine::ParticleSystem* m_placeFx = nullptr;

@@ -30,15 +30,42 @@ constexpr int kDoneLocalZ = 300;
 constexpr int kClockZ = 1001;
 constexpr int kCanvasZ = 2;
 constexpr int kBrushZ = -500;
+constexpr int kToolPanelZ = 10;
+constexpr Vec2 kToolPanelAt{320.f, 127.f};
+constexpr Vec2 kToolPanelAnchor{0.5f, 0.8f};
+constexpr float kProbeScale = 0.3f;
 }  // namespace
 
-CareActivity::CareActivity(int level, int steps) : m_steps(static_cast<std::size_t>(steps) + 1, 0), m_level(level) {}
+CareActivity::CareActivity(const CareValues& values)
+    : m_values(values), m_steps(static_cast<std::size_t>(values.steps) + 1, 0) {}
 
 Vec2 CareActivity::scatterPosition() {
     return ::scatterPosition();
 }
 
 // --- creation -----------------------------------------------------------------------------------------------
+
+bool CareActivity::init() {
+    createListeners();
+    createBackground();
+    createGameLayer();
+    for (int k = 0; k < m_values.hints.count; ++k) m_hints.push_back(createHelper(m_gameLayer, m_values.hints.z));
+    createContent();
+    createToolPanel();
+    createTipProbe();
+    if (m_values.brush) createRevealCanvas();
+    createToolStrip();
+    createTools();
+    createCompletionEmitter();
+    createSettingsPanel();
+    createDoneButton();
+    if (m_values.burstZ != 0) m_burst = createHelper(m_gameLayer, m_values.burstZ);
+    if (m_values.clock) createClockGroup();
+    m_background->runAction(DelayTime::create(m_values.introLock));
+    addBottomStrip();
+    layer_opacity();
+    return true;
+}
 
 void CareActivity::createListeners() {
     m_input.keysOnAfter(1.0f);
@@ -48,8 +75,8 @@ void CareActivity::createListeners() {
                            [this](const Touch& t) { onTouchEnded(t, true); }});
 }
 
-void CareActivity::createBackground(const std::string& file) {
-    auto bg = Sprite::create(file);
+void CareActivity::createBackground() {
+    auto bg = Sprite::create(m_values.background);
     bg->setPosition(viewRelative(320.f, 568.f));
     m_background = addChild(std::move(bg));
 }
@@ -66,34 +93,54 @@ GameHelper* CareActivity::createHelper(Node* parent, int z) {
     return helper;
 }
 
-void CareActivity::createRevealCanvas(std::vector<Node*> captureList) {
-    m_captureList = std::move(captureList);
+Sprite* CareActivity::addToGame(const std::string& file, const Vec2& designAt, int z) {
+    auto sprite = Sprite::create(file);
+    sprite->setPosition(designPoint(designAt));
+    return m_gameLayer->addChild(std::move(sprite), z);
+}
+
+ParticleSystem* CareActivity::addEmitter(const std::string& file, float globalZ, int z) {
+    auto fx = ParticleSystem::create(file);
+    fx->setPosition(scatterPosition());
+    fx->setGlobalZOrder(globalZ);
+    return m_gameLayer->addChild(std::move(fx), z);
+}
+
+void CareActivity::createToolPanel() {
+    Sprite* panel = addToGame(m_values.toolPanel, kToolPanelAt, kToolPanelZ);
+    panel->setAnchorPoint(kToolPanelAnchor);
+}
+
+void CareActivity::createRevealCanvas() {
+    m_captureList = captureList();
     const Size content = m_gameLayer->getContentSize();
     auto canvas = RenderTexture::create(static_cast<int>(std::lround(content.width)),
                                         static_cast<int>(std::lround(content.height)));
     canvas->setPosition(content.width * 0.5f, content.height * 0.5f);
     m_canvas = m_gameLayer->addChild(std::move(canvas), kCanvasZ);
     resetTexture();
-}
 
-void CareActivity::createBrush(const std::string& file, float scale) {
-    auto brush = Sprite::create(file);
+    auto brush = Sprite::create(m_values.brush);
     brush->setPosition(100.f, 100000.f);
-    brush->setScale(scale);
+    brush->setScale(m_values.brushScale * meanDesignScale());
     m_brush = m_gameLayer->addChild(std::move(brush), kBrushZ);
 }
 
-void CareActivity::createToolStrip(int pages) {
+void CareActivity::createToolStrip() {
     auto strip = Layer::create();
     strip->setPosition(gameLayerOffset());
     m_toolStrip = addChild(std::move(strip), kStripZ);
     const Vec2 s = designScale();
-    for (int k = 0; k < pages; ++k) {
+    for (int k = 0; k < m_values.pages; ++k) {
         auto pageLayer = Layer::create();
         pageLayer->setPosition(designPoint(static_cast<float>(k) * ViewResolutionSize.width, 1.f));
         pageLayer->setScale(s.x, s.y);
         m_pages.push_back(m_toolStrip->addChild(std::move(pageLayer)));
     }
+}
+
+std::vector<Layer*> CareActivity::pages() const {
+    return m_pages;
 }
 
 CareActivity::PanelTool& CareActivity::toolSlot(int tool) {
@@ -111,22 +158,30 @@ Sprite* CareActivity::addPanelIcon(int tool, int pageIndex, const std::string& f
     return slot.icon;
 }
 
-Sprite* CareActivity::addInHandTool(int tool, const std::string& file) {
+void CareActivity::bindTool(int tool, ToolActions actions) {
+    toolSlot(tool).actions = std::move(actions);
+}
+
+Sprite* CareActivity::addHeldSprite(const std::string& file) {
     auto sprite = Sprite::create(file);
     sprite->setPosition(kParkPosition);
     sprite->setGlobalZOrder(kToolGlobalZ);
-    PanelTool& slot = toolSlot(tool);
-    slot.inHand = m_gameLayer->addChild(std::move(sprite));
-    return slot.inHand;
+    return m_gameLayer->addChild(std::move(sprite));
 }
 
-Sprite* CareActivity::createTipProbe(const std::string& file, float scale, int z) {
-    auto probe = Sprite::create(file);
-    probe->setScale(scale);
+Sprite* CareActivity::addInHandTool(int tool, const std::string& file) {
+    Sprite* sprite = addHeldSprite(file);
+    toolSlot(tool).inHand = sprite;
+    return sprite;
+}
+
+void CareActivity::createTipProbe() {
+    auto probe = Sprite::create(m_values.probe.image);
+    probe->setScale(kProbeScale);
     probe->setPosition(kParkPosition);
     probe->setVisible(false);
-    m_tipProbe = m_gameLayer->addChild(std::move(probe), z);
-    return m_tipProbe;
+    if (m_values.probe.globalZ != 0.f) probe->setGlobalZOrder(m_values.probe.globalZ);
+    m_tipProbe = m_gameLayer->addChild(std::move(probe), m_values.probe.z);
 }
 
 void CareActivity::createCompletionEmitter() {
@@ -142,12 +197,9 @@ void CareActivity::createSettingsPanel() {
     m_settings = addChild(std::move(panel), kSettingsZ);
 }
 
-void CareActivity::createDoneButton(bool localZ) {
+void CareActivity::createDoneButton() {
+    const bool localZ = m_values.doneLocalZ;
     m_done.create(*this, {.x = 575.f, .z = localZ ? kDoneLocalZ : 0, .globalZ = localZ ? 0.f : kDoneButtonGlobalZ});
-}
-
-void CareActivity::createBurstLayer(int z) {
-    m_burst = createHelper(m_gameLayer, z);
 }
 
 void CareActivity::createClockGroup() {
@@ -166,10 +218,6 @@ void CareActivity::createClockGroup() {
     add("SP_CLock.png", false);
     m_hourHand = add("SP_Clock_Hour.png", true);
     m_minuteHand = add("SP_Clock_Minutes.png", true);
-}
-
-void CareActivity::startIntroLock(float seconds) {
-    m_background->runAction(DelayTime::create(seconds));
 }
 
 void CareActivity::addBottomStrip() {
@@ -246,15 +294,11 @@ void CareActivity::Sound_True(float) {
     m_toolSound = 0;
 }
 
-void CareActivity::startRubbingSound(const std::string& file, float rearm, bool stopAll, bool keepId) {
+void CareActivity::startRubbingSound(const std::string& file, float rearm, ToolSound stops, bool keepId) {
     if (m_toolSound) return;
     m_toolSound = 1;
-    SoundPlayer* sound = SoundPlayer::getInstance();
-    if (stopAll)
-        sound->stopAllEffects();
-    else
-        stopLoopingEffect();
-    const unsigned id = sound->playEffect(file);
+    stopToolSound(stops);
+    const unsigned id = SoundPlayer::getInstance()->playEffect(file);
     if (keepId) m_loopId = id;
     scheduleOnce([this](float dt) { Sound_True(dt); }, rearm, "Sound_True");
 }
@@ -305,7 +349,7 @@ void CareActivity::completeActivity() {
     if (m_done.shown()) return;
     SoundPlayer::getInstance()->playEffect(completionSound());
     m_done.show();
-    Is_Level_Complated[m_level] = 1;
+    Is_Level_Complated[m_values.level] = 1;
     m_completion->resetSystem();
 }
 
@@ -536,13 +580,18 @@ void CareActivity::pickTool(const ActivityTouch& touch) {
     m_tipProbe->setPosition(touch.game + designPoint(probeOffset(picked)));
     m_toolSound = 0;
     showHeldIcon(picked);
-    onToolPicked(picked, touch);
+    if (const ToolActions& actions = toolSlot(picked).actions; actions.picked) actions.picked(touch);
 }
 
 void CareActivity::onTouchMoved(const Touch& t) {
     ActivityTouch touch;
     if (!enter(t, touch) || clockShowing()) return;
-    if (m_selectedTool != 0) onToolMoved(touch);
+    if (m_selectedTool == 0) return;
+    const PanelTool* held = findTool(m_selectedTool);
+    if (held && held->actions.moved)
+        held->actions.moved(touch);
+    else if (!held)
+        onPieceMoved(touch);
 }
 
 void CareActivity::onTouchEnded(const Touch& t, bool cancelled) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -50,26 +51,68 @@ enum class ToolSound {
 
 /// The end of a tool's step (the frame's standard order, see `completeTool`).
 struct ToolCompletion {
-    std::optional<engine::Vec2> burstAt;  ///< game-layer point of the sparkle burst, if the tool bursts
-    int next = 0;                         ///< the tool whose icon lights next (0: none)
+    std::optional<engine::Vec2> burstAt{};  ///< game-layer point of the sparkle burst, if the tool bursts
+    int next = 0;                           ///< the tool whose icon lights next (0: none)
     ToolSound sound = ToolSound::Looping;
     engine::Node* emitter = nullptr;  ///< a moving emitter sent to a scatter position
     bool lastOfPage = false;          ///< the strip then slides to the next page
+};
+
+/// What sets one care activity's frame apart from the others.
+struct CareValues {
+    int level{};  ///< the entry of `Is_Level_Complated` the activity sets
+    int steps{};  ///< the number of step flags
+    int pages{};  ///< pages of the tool strip
+    const char* background{};
+    float introLock{};  ///< seconds after creation in which every touch is ignored
+    /// `GameHelper` layers in the game layer that show hints (`hint(k)`), made before the scene's content.
+    struct Hints {
+        int count = 0;
+        int z = 0;
+    } hints{};
+    const char* toolPanel{};  ///< the panel behind the tool strip, in the game layer
+    /// The tip probe: the sprite whose box is the working end of a held tool.
+    struct Probe {
+        const char* image = "DOT.png";
+        int z = 0;
+        float globalZ = 0.f;
+    } probe{};
+    /// The eraser brush of the reveal canvas; without one the activity has no canvas.
+    const char* brush = nullptr;
+    float brushScale = 0.f;   ///< times the mean design scale
+    int burstZ = 0;           ///< z of the burst layer in the game layer (0: no burst layer)
+    bool clock = false;       ///< the clock group for a resting item
+    bool doneLocalZ = false;  ///< the done button ordered among its siblings (local z 300) rather than globally
+};
+
+/// What a tool does, bound to its scene: after the frame's part of a pick-up, and at each move while it is held.
+struct ToolActions {
+    std::function<void(const ActivityTouch&)> picked{};
+    std::function<void(const ActivityTouch&)> moved{};
 };
 
 /// The frame shared by the care activities: the character in the game layer, a paged strip of tool icons,
 /// tools dragged over the character with a tip probe, a touch lock, the done button, the clock for a resting
 /// item and a reveal canvas that shows a mask wherever a brush erases it.
 ///
-/// A scene derives from it, builds its content between the frame's creation steps and answers the hooks:
-/// `layer_opacity` for each page, `pickPiece`/`onToolPicked` at touch began, `onToolMoved`, `onTouchLifted`
-/// and `onToolReleased`, `cheer` and `onClockFollowUp`. Its per-tool code calls the frame's steps below; the
-/// frame's state is its own.
+/// `init` runs the one creation order: listeners, background, game layer, hint layers, the scene's
+/// `createContent` (the character, its layers, effect sprites and emitters), the tool panel and the tip probe, the
+/// reveal canvas and its brush (`captureList`), the tool strip and its pages, the scene's `createTools` (panel
+/// icons, in-hand tools and pieces; each tool's actions bound with `bindTool`), the completion emitter, the
+/// settings panel, the done button, the burst layer and the clock group, the intro lock, the bottom strip and
+/// `layer_opacity` for page 0.
+///
+/// A held tool's moves go to the actions bound to it; a held piece's to `onPieceMoved`. The other hooks:
+/// `pickPiece` at touch began, `onTouchLifted` and `onToolReleased`, `cheer` and `onClockFollowUp`. Per-tool code
+/// calls the frame's steps below; the frame's state is its own.
 class CareActivity : public engine::Layer, public ProgressReport, public SceneExit::Owner {
 public:
     /// Far point that keeps tools, the probe and the brush out of sight.
     static constexpr engine::Vec2 kParkPosition = ::kParkPosition;
     static constexpr int kClockTag = 6470;
+
+    /// Creation, in the frame's one order (see the class comment).
+    bool init();
 
     // --- the game's names for the shared operations ---------------------------------------------------------
     void set_touch_on(float dt = 0.f);
@@ -128,8 +171,8 @@ public:
     void stopLoopingEffect();
     void stopToolSound(ToolSound which);
     /// Starts `file` as the tool's rubbing sound unless one is already running; re-armed after `rearm` s.
-    /// With `stopAll` every effect stops first, otherwise the looping effect id; `keepId` stores the new id.
-    void startRubbingSound(const std::string& file, float rearm, bool stopAll, bool keepId);
+    /// `stops` says what stops first; `keepId` stores the new id as the looping effect id.
+    void startRubbingSound(const std::string& file, float rearm, ToolSound stops, bool keepId);
     /// A cheer with probability one half (a uniform integer in 1..2 equal to 1).
     void maybeCheer();
 
@@ -181,45 +224,53 @@ public:
     [[nodiscard]] bool toolSoundPlaying() const { return m_toolSound != 0; }
 
 protected:
-    /// `level` is the entry of `Is_Level_Complated` the activity sets; `steps` the number of step flags.
-    CareActivity(int level, int steps);
+    explicit CareActivity(const CareValues& values);
 
-    // --- creation steps, in the frame's order -------------------------------------------------------------
-    /// Base init, the keyed `enableKeypad`, the key listener (off) and the touch listener (on).
-    void createListeners();
-    void createBackground(const std::string& file);
-    void createGameLayer();
+    // --- what the scene builds, called by `init` in the frame's order --------------------------------------------
+    /// The character, its layers and the effect sprites and emitters, in the game layer.
+    virtual void createContent() = 0;
+    /// What the reveal canvas captures, in order (asked once `createContent` has run; activities with a brush).
+    [[nodiscard]] virtual std::vector<engine::Node*> captureList() const { return {}; }
+    /// Panel icons and in-hand tools on the pages of the strip, separately picked pieces and what sits with them.
+    virtual void createTools() = 0;
+
+    // --- helpers for what the scene builds ---------------------------------------------------------------------
+    /// A sprite in the game layer at a design point.
+    engine::Sprite* addToGame(const std::string& file, const engine::Vec2& designAt, int z = 0);
+    /// A particle emitter in the game layer at a scatter position, with a global z.
+    engine::ParticleSystem* addEmitter(const std::string& file, float globalZ, int z = 0);
+    /// A `GameHelper` layer with its hint markers made.
     GameHelper* createHelper(engine::Node* parent, int z);
-    /// The off-screen canvas as large as the game layer's content, at local z 2, captured at once.
-    void createRevealCanvas(std::vector<engine::Node*> captureList);
-    /// The brush whose image, colour and scale every eraser dab copies.
-    void createBrush(const std::string& file, float scale);
-    void createToolStrip(int pages);
     /// Panel icon `tool` on its page, at a design point of the page, and how it looks while held.
     engine::Sprite* addPanelIcon(int tool, int pageIndex, const std::string& file, const engine::Vec2& at,
                                  HeldIcon held = HeldIcon::Hidden);
     /// The in-hand sprite of `tool`, parked, global z 100.
     engine::Sprite* addInHandTool(int tool, const std::string& file);
-    engine::Sprite* createTipProbe(const std::string& file, float scale, int z);
-    void createCompletionEmitter();
-    void createSettingsPanel();
-    /// The done button at global z 300 (or, with `localZ`, at local z 300).
-    void createDoneButton(bool localZ = false);
-    /// The `GameHelper` layer in the game layer that plays the bursts of finished tools.
-    void createBurstLayer(int z);
-    void createClockGroup();
-    void startIntroLock(float seconds);
-    void addBottomStrip();
+    /// A further in-hand sprite (a second piece of one tool), parked, global z 100.
+    engine::Sprite* addHeldSprite(const std::string& file);
+    /// Every page of the tool strip, in order.
+    [[nodiscard]] std::vector<engine::Layer*> pages() const;
+    /// What `tool` does at pick-up and at each move (either may be empty).
+    void bindTool(int tool, ToolActions actions);
+    /// The same from member functions of the scene `S` (either may be null).
+    template <class S>
+    void bindTool(int tool, void (S::*picked)(const ActivityTouch&), void (S::*moved)(const ActivityTouch&)) {
+        S* self = static_cast<S*>(this);
+        ToolActions actions;
+        if (picked) actions.picked = [self, picked](const ActivityTouch& t) { (self->*picked)(t); };
+        if (moved) actions.moved = [self, moved](const ActivityTouch& t) { (self->*moved)(t); };
+        bindTool(tool, std::move(actions));
+    }
+    [[nodiscard]] GameHelper* hint(int k) const { return m_hints[static_cast<std::size_t>(k)]; }
+    [[nodiscard]] int hintCount() const { return static_cast<int>(m_hints.size()); }
 
     // --- hooks ------------------------------------------------------------------------------------------
     /// Separately picked pieces, tried before the tool icons; true when the touch picked one.
     virtual bool pickPiece(const ActivityTouch& /*touch*/) { return false; }
     /// Whether the icon of `tool` may be picked now (by default: its opacity is exactly 255).
     [[nodiscard]] virtual bool isPickable(int tool) const;
-    /// Tool `tool` was picked (the frame has played the tap sound, selected the tool, cleared the tool-sound
-    /// flag, moved the tool and probe to the touch and given the icon its held look).
-    virtual void onToolPicked(int tool, const ActivityTouch& touch) = 0;
-    virtual void onToolMoved(const ActivityTouch& touch) = 0;
+    /// A move while a piece picked by `pickPiece` (a selected tool without bound actions) is held.
+    virtual void onPieceMoved(const ActivityTouch& /*touch*/) {}
     /// Any lifted touch, before a held tool is released; true when the scene used it.
     virtual bool onTouchLifted(const ActivityTouch& /*touch*/) { return false; }
     virtual void onToolReleased(const ActivityTouch& touch) = 0;
@@ -239,7 +290,21 @@ private:
         engine::Sprite* inHand = nullptr;
         std::string iconFile;
         HeldIcon held = HeldIcon::Hidden;
+        ToolActions actions;
     };
+
+    void createListeners();
+    void createBackground();
+    void createGameLayer();
+    void createToolPanel();
+    void createRevealCanvas();
+    void createToolStrip();
+    void createTipProbe();
+    void createCompletionEmitter();
+    void createSettingsPanel();
+    void createDoneButton();
+    void createClockGroup();
+    void addBottomStrip();
 
     void onTouchBegan(const engine::Touch& touch);
     void onTouchMoved(const engine::Touch& touch);
@@ -258,11 +323,13 @@ private:
     /// of travel, with the tip probe following the dabs. Returns whether anything was drawn (travel above 2).
     bool eraserStroke(const engine::Vec2& from, const engine::Vec2& to, const engine::Vec2& brushOffset);
 
+    CareValues m_values;
     SceneInput m_input{*this};
     SceneExit m_exit;
     engine::Sprite* m_background = nullptr;
     engine::Layer* m_gameLayer = nullptr;
     GameHelper* m_burst = nullptr;
+    std::vector<GameHelper*> m_hints;
     engine::Layer* m_toolStrip = nullptr;
     std::vector<engine::Layer*> m_pages;
     std::vector<PanelTool> m_tools;  // index = tool number, 0 unused
@@ -284,5 +351,4 @@ private:
     engine::Sprite* m_brush = nullptr;
     std::vector<engine::Node*> m_captureList;
     engine::Vec2 m_strokePrevious = kParkPosition;
-    int m_level;
 };

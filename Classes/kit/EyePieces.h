@@ -18,14 +18,14 @@ class Sprite;
 /// One piece laid on an eye: its panel sprite on a page of the tool strip, the tool number it is held as, and
 /// the targets it may be dropped on. A side without a target point is not tried.
 struct EyePieceRow {
-    const char* panelImage;
-    int page;
-    engine::Vec2 panel;  ///< design point in its page; also where a dropped piece flies home in the game layer
-    int tool;            ///< the selected tool while the piece is held
-    bool triesLeft;
-    engine::Vec2 left;  ///< design point of the left target
-    bool triesRight;
-    engine::Vec2 right;  ///< design point of the right target
+    const char* panelImage{};
+    int page{};
+    engine::Vec2 panel{};  ///< design point in its page; also where a dropped piece flies home in the game layer
+    int tool{};            ///< the selected tool while the piece is held
+    bool triesLeft{};
+    engine::Vec2 left{};  ///< design point of the left target
+    bool triesRight{};
+    engine::Vec2 right{};  ///< design point of the right target
 };
 
 /// What differs between the scenes that lay pieces on the eyes.

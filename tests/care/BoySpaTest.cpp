@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "CareSceneFixture.h"
+#include "CareFixture.h"
 #include "care/Boy_Spa.h"
 #include "engine/fx/RenderTexture.h"
 #include "engine/ui/MenuItemImage.h"
@@ -12,7 +12,7 @@ using namespace engine;
 
 namespace {
 
-class BoySpaTest : public care_tests::CareSceneFixture<Boy_Spa> {
+class BoySpaTest : public care_tests::CareFixture<Boy_Spa> {
 protected:
     void toPage(int page) {
         for (int p = 0; p < page; ++p) {
@@ -92,7 +92,7 @@ TEST_F(BoySpaTest, BrushMovesOf2UnitsOrLessDrawNoDabAndPlayNoSoundButStillCountS
         SCOPED_TRACE(c.step);
         const float before = canvas->fractionBelowAlpha(1);
         const std::size_t sounds = traceCount("sound play soap rub.mp3");
-        jumpTo(finger() + Vec2(c.step, 0.f));
+        jumpTo(fingerAt() + Vec2(c.step, 0.f));
         EXPECT_EQ(canvas->fractionBelowAlpha(1) > before, c.draws);
         EXPECT_EQ(traceCount("sound play soap rub.mp3") > sounds, c.draws);
         if (!c.draws) {
@@ -100,15 +100,15 @@ TEST_F(BoySpaTest, BrushMovesOf2UnitsOrLessDrawNoDabAndPlayNoSoundButStillCountS
         }
     }
     // A spot of set B under the still probe counts on a short move, once.
-    jumpTo(finger() + Vec2(0.f, 30.f));
+    jumpTo(fingerAt() + Vec2(0.f, 30.f));
     const Vec2 still = scene->tipProbe()->getPosition();
     Sprite* spotSprite = scene->spot(true, 0);
     spotSprite->setPosition(still);
     const int before = scene->progressCounter();
-    jumpTo(finger() + Vec2(1.f, 0.f));
+    jumpTo(fingerAt() + Vec2(1.f, 0.f));
     EXPECT_EQ(spotSprite->getOpacity(), 254);
     EXPECT_EQ(scene->progressCounter(), before + 1);
-    jumpTo(finger() + Vec2(1.f, 0.f));
+    jumpTo(fingerAt() + Vec2(1.f, 0.f));
     EXPECT_EQ(scene->progressCounter(), before + 1);
     lift();
 }

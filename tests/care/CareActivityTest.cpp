@@ -3,8 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "SpaFixture.h"
+#include "CareFixture.h"
 #include "bridge/NativeBridge.h"
+#include "care/Spa_View.h"
 #include "engine/audio/SoundPlayer.h"
 #include "engine/fx/ParticleSystem.h"
 #include "engine/fx/RenderTexture.h"
@@ -14,7 +15,7 @@
 #include "shell/GameGlobals.h"
 
 using namespace engine;
-using care_tests::SpaFixture;
+using SpaFixture = care_tests::CareFixture<Spa_View>;
 
 namespace {
 
@@ -26,15 +27,15 @@ std::vector<std::uint32_t> pixelsOf(const RenderTexture* canvas) {
 }
 
 TEST_F(CareActivityTest, IntroLockIgnoresTouchesAndTheSceneBackKeyForTheFirstSecond) {
-    openSpa(false);
+    open(false);
     session->wait(0.5);
     // A touch on a pickable icon during the lock picks nothing: no tap sound, nothing in hand.
     press(icon(1));
-    EXPECT_EQ(spa->selectedTool(), 0);
-    EXPECT_EQ(spa->inHandTool(1)->getPosition(), CareActivity::kParkPosition);
+    EXPECT_EQ(scene->selectedTool(), 0);
+    EXPECT_EQ(scene->inHandTool(1)->getPosition(), CareActivity::kParkPosition);
     EXPECT_FALSE(traced("sound play Tap_Sound.mp3"));
     lift();
-    EXPECT_FALSE(spa->keyListener()->isEnabled());
+    EXPECT_FALSE(scene->keyListener()->isEnabled());
     // Only the settings panel answers the back key now, with its 0.5 s fade.
     session->keyBack();
     session->frame();
@@ -43,111 +44,111 @@ TEST_F(CareActivityTest, IntroLockIgnoresTouchesAndTheSceneBackKeyForTheFirstSec
 }
 
 TEST_F(CareActivityTest, BackKeyAfterTheFirstSecondStopsEffectsAndFadesToLoadingIn025) {
-    openSpa();
-    EXPECT_TRUE(spa->keyListener()->isEnabled());
+    open();
+    EXPECT_TRUE(scene->keyListener()->isEnabled());
     session->keyBack();
-    EXPECT_FALSE(spa->keyListener()->isEnabled());
+    EXPECT_FALSE(scene->keyListener()->isEnabled());
     session->frame();
     EXPECT_TRUE(traced("sound stop-all"));
     EXPECT_TRUE(traced("transition fade 0.25 Loading_Screen"));
 }
 
 TEST_F(CareActivityTest, OnlyAnIconAtExactly255CanBePicked) {
-    openSpa();
+    open();
     struct Case {
         std::uint8_t opacity;
         int picked;
     };
     for (const Case c : {Case{150, 0}, Case{254, 0}, Case{255, 1}}) {
         SCOPED_TRACE(static_cast<int>(c.opacity));
-        spa->panelIcon(1)->setOpacity(c.opacity);
+        scene->panelIcon(1)->setOpacity(c.opacity);
         press(icon(1));
-        EXPECT_EQ(spa->selectedTool(), c.picked);
+        EXPECT_EQ(scene->selectedTool(), c.picked);
         if (c.picked) {
-            EXPECT_EQ(spa->inHandTool(1)->getPosition(), spa->gameLayer()->convertToNodeSpace(icon(1)));
+            EXPECT_EQ(scene->inHandTool(1)->getPosition(), scene->gameLayer()->convertToNodeSpace(icon(1)));
             EXPECT_TRUE(traced("sound play Tap_Sound.mp3"));
         }
         lift();
-        EXPECT_EQ(spa->selectedTool(), 0);
-        EXPECT_EQ(spa->inHandTool(1)->getPosition(), CareActivity::kParkPosition);
+        EXPECT_EQ(scene->selectedTool(), 0);
+        EXPECT_EQ(scene->inHandTool(1)->getPosition(), CareActivity::kParkPosition);
     }
 }
 
 TEST_F(CareActivityTest, TouchLockReenablesAfterTheLastRequestedDelay) {
-    openSpa();
-    spa->set_touch_off(0.3f);
-    spa->set_touch_off(0.6f);
-    EXPECT_FALSE(spa->touchListener()->isEnabled());
+    open();
+    scene->set_touch_off(0.3f);
+    scene->set_touch_off(0.6f);
+    EXPECT_FALSE(scene->touchListener()->isEnabled());
     session->wait(0.4);
-    EXPECT_FALSE(spa->touchListener()->isEnabled());
+    EXPECT_FALSE(scene->touchListener()->isEnabled());
     session->wait(0.25);
-    EXPECT_TRUE(spa->touchListener()->isEnabled());
+    EXPECT_TRUE(scene->touchListener()->isEnabled());
 }
 
 TEST_F(CareActivityTest, CheerPlaysAtMostOncePerFiveSeconds) {
-    openSpa();
-    spa->rendum_Sound();
-    spa->rendum_Sound();
+    open();
+    scene->rendum_Sound();
+    scene->rendum_Sound();
     session->wait(4.9);
-    spa->rendum_Sound();
+    scene->rendum_Sound();
     EXPECT_EQ(traceCount("sound play appritation_"), 1u);
     session->wait(0.2);
-    EXPECT_FALSE(spa->cheerArmed());
-    spa->rendum_Sound();
+    EXPECT_FALSE(scene->cheerArmed());
+    scene->rendum_Sound();
     EXPECT_EQ(traceCount("sound play appritation_"), 2u);
 }
 
 TEST_F(CareActivityTest, CaptureUnderABannerIsTakenAtFullHeightAndTheSceneIsSqueezedAgain) {
-    openSpa();
-    spa->resetTexture();
-    const std::vector<std::uint32_t> full = pixelsOf(spa->revealCanvas());
+    open();
+    scene->resetTexture();
+    const std::vector<std::uint32_t> full = pixelsOf(scene->revealCanvas());
 
     NativeBridge::SetUserDefaultFloat("AdScale", 0.9f);
-    spa->getScene()->setScaleY(0.9f);
-    spa->resetTexture();
-    EXPECT_FLOAT_EQ(spa->getScene()->getScaleY(), 0.9f);
-    EXPECT_EQ(spa->gameLayer()->getPosition(), Vec2(0.f, 0.f));
-    const std::vector<std::uint32_t> squeezed = pixelsOf(spa->revealCanvas());
+    scene->getScene()->setScaleY(0.9f);
+    scene->resetTexture();
+    EXPECT_FLOAT_EQ(scene->getScene()->getScaleY(), 0.9f);
+    EXPECT_EQ(scene->gameLayer()->getPosition(), Vec2(0.f, 0.f));
+    const std::vector<std::uint32_t> squeezed = pixelsOf(scene->revealCanvas());
     ASSERT_EQ(full.size(), squeezed.size());
     EXPECT_TRUE(full == squeezed);
     // The capture holds the face: opaque at the character's middle.
-    EXPECT_EQ(spa->revealCanvas()->alphaAt(320, 640), 255);
+    EXPECT_EQ(scene->revealCanvas()->alphaAt(320, 640), 255);
 
     // A store without the key (it reads 0) means no banner: the scene is not squeezed flat.
     NativeBridge::SetUserDefaultFloat("AdScale", 0.f);
-    spa->resetTexture();
-    EXPECT_FLOAT_EQ(spa->getScene()->getScaleY(), 1.f);
+    scene->resetTexture();
+    EXPECT_FLOAT_EQ(scene->getScene()->getScaleY(), 1.f);
 }
 
 TEST_F(CareActivityTest, ClockBlocksEveryTouchIncludingTheDoneButton) {
-    openSpa();
-    markAllStepsDone();
-    spa->Check_View();
-    ASSERT_TRUE(spa->doneButton()->isVisible());
-    spa->Create_Clock();
-    EXPECT_EQ(spa->clockGroup()->getTag(), CareActivity::kClockTag);
+    open();
+    markAllStepsDone(Spa_View::kTools);
+    scene->Check_View();
+    ASSERT_TRUE(scene->doneButton()->isVisible());
+    scene->Create_Clock();
+    EXPECT_EQ(scene->clockGroup()->getTag(), CareActivity::kClockTag);
     EXPECT_TRUE(traced("sound play Time_clock.mp3 loop=1"));
-    session->tap(centreOf(spa->doneButton()));
+    session->tap(centreOf(scene->doneButton()));
     session->wait(1.2);
     EXPECT_FALSE(traced("transition fade 0.5 Loading_Screen"));
     // The group shrinks away after 2.1 s and the ticking stops with it.
     session->wait(1.5);
-    EXPECT_FLOAT_EQ(spa->clockGroup()->getScale(), 0.f);
-    EXPECT_TRUE(traced("sound stop " + std::to_string(spa->loopingEffectId())));
+    EXPECT_FLOAT_EQ(scene->clockGroup()->getScale(), 0.f);
+    EXPECT_TRUE(traced("sound stop " + std::to_string(scene->loopingEffectId())));
 }
 
 TEST_F(CareActivityTest, DoneButtonTouchedTwiceLeavesOnce) {
-    openSpa();
-    markAllStepsDone();
-    spa->Check_View();
-    EXPECT_TRUE(spa->doneButton()->isVisible());
+    open();
+    markAllStepsDone(Spa_View::kTools);
+    scene->Check_View();
+    EXPECT_TRUE(scene->doneButton()->isVisible());
     EXPECT_EQ(Is_Level_Complated[1], 1);
     EXPECT_TRUE(traced("sound play Sparkle_8.mp3"));
-    EXPECT_TRUE(spa->completionEmitter()->isActive());
-    spa->Check_View();
+    EXPECT_TRUE(scene->completionEmitter()->isActive());
+    scene->Check_View();
     EXPECT_EQ(traceCount("sound play Sparkle_8.mp3"), 1u);
 
-    const Vec2 done = centreOf(spa->doneButton());
+    const Vec2 done = centreOf(scene->doneButton());
     session->tap(done);
     session->wait(0.3);
     session->tap(done);
@@ -175,29 +176,29 @@ TEST_F(CareActivityTest, ASecondFingerNeitherPicksNorStrandsWhatTheFirstHolds) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        openSpa();
+        open();
         turnToPage(c.page);
-        spa->setIconState(c.held, 255);
-        auto where = [this](int pick) { return pick > 20 ? centreOf(spa->panelPiece(pick - 21)) : icon(pick); };
+        scene->setIconState(c.held, 255);
+        auto where = [this](int pick) { return pick > 20 ? centreOf(scene->panelPiece(pick - 21)) : icon(pick); };
         press(where(c.held));
-        ASSERT_EQ(spa->selectedTool(), c.held);
+        ASSERT_EQ(scene->selectedTool(), c.held);
         finger(TouchPhase::Began, 1, where(c.other));
         finger(TouchPhase::Moved, 1, where(c.other) + Vec2(40.f, 200.f));
-        EXPECT_EQ(spa->selectedTool(), c.held);
+        EXPECT_EQ(scene->selectedTool(), c.held);
         finger(TouchPhase::Ended, 1, where(c.other) + Vec2(40.f, 200.f));
-        EXPECT_EQ(spa->selectedTool(), c.held);
+        EXPECT_EQ(scene->selectedTool(), c.held);
         lift();
-        EXPECT_EQ(spa->selectedTool(), 0);
+        EXPECT_EQ(scene->selectedTool(), 0);
         EXPECT_TRUE(SoundPlayer::getInstance()->loopingEffects().empty());
         if (c.held < 20) {
-            EXPECT_EQ(spa->inHandTool(c.held)->getPosition(), CareActivity::kParkPosition);
-            EXPECT_TRUE(spa->panelIcon(c.held)->isVisible());
-            EXPECT_TRUE(spa->panelIcon(c.other)->isVisible());
+            EXPECT_EQ(scene->inHandTool(c.held)->getPosition(), CareActivity::kParkPosition);
+            EXPECT_TRUE(scene->panelIcon(c.held)->isVisible());
+            EXPECT_TRUE(scene->panelIcon(c.other)->isVisible());
         }
         session->wait(0.4);
         // With the first finger gone the next touch is followed again.
         finger(TouchPhase::Began, 1, where(c.other));
-        EXPECT_EQ(spa->selectedTool(), c.other);
+        EXPECT_EQ(scene->selectedTool(), c.other);
         finger(TouchPhase::Ended, 1, where(c.other));
     }
 }
@@ -205,19 +206,19 @@ TEST_F(CareActivityTest, ASecondFingerNeitherPicksNorStrandsWhatTheFirstHolds) {
 TEST_F(CareActivityTest, AHeldToolIsPutDownByACancelAndByALiftUnderATouchLock) {
     for (const TouchPhase end : {TouchPhase::Cancelled, TouchPhase::Ended}) {
         SCOPED_TRACE(end == TouchPhase::Cancelled ? "cancel" : "lift under a lock");
-        openSpa();
+        open();
         finger(TouchPhase::Began, 3, icon(2));
-        ASSERT_EQ(spa->selectedTool(), 2);
-        EXPECT_FALSE(spa->panelIcon(2)->isVisible());
+        ASSERT_EQ(scene->selectedTool(), 2);
+        EXPECT_FALSE(scene->panelIcon(2)->isVisible());
         ASSERT_EQ(SoundPlayer::getInstance()->loopingEffects().size(), 1u);
         finger(TouchPhase::Moved, 3, world(Vec2(320.f, 600.f)));
-        if (end == TouchPhase::Ended) spa->lockTouches(2.f);
+        if (end == TouchPhase::Ended) scene->lockTouches(2.f);
         finger(end, 3, world(Vec2(320.f, 600.f)));
-        EXPECT_EQ(spa->selectedTool(), 0);
-        EXPECT_EQ(spa->inHandTool(2)->getPosition(), CareActivity::kParkPosition);
-        EXPECT_TRUE(spa->panelIcon(2)->isVisible());
+        EXPECT_EQ(scene->selectedTool(), 0);
+        EXPECT_EQ(scene->inHandTool(2)->getPosition(), CareActivity::kParkPosition);
+        EXPECT_TRUE(scene->panelIcon(2)->isVisible());
         EXPECT_TRUE(SoundPlayer::getInstance()->loopingEffects().empty());
-        EXPECT_GT(spa->showerEmitter()->getPositionX(), 8999.f);
+        EXPECT_GT(scene->showerEmitter()->getPositionX(), 8999.f);
     }
 }
 
@@ -237,18 +238,18 @@ TEST_F(CareActivityTest, OnceTheDoneButtonIsTappedNoOtherWayOutStarts) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        openSpa();
-        SettingPanel* panel = spa->settingsPanel();
+        open();
+        SettingPanel* panel = scene->settingsPanel();
         session->tap(centreOf(panel->gearButton()));
         session->wait(0.6);
-        markAllStepsDone();
-        spa->Check_View();
+        markAllStepsDone(Spa_View::kTools);
+        scene->Check_View();
         const std::size_t tapsBefore = traceCount("sound play Tap_Sound.mp3");
-        session->tap(centreOf(spa->doneButton()));
+        session->tap(centreOf(scene->doneButton()));
         session->wait(c.after);
         switch (c.then) {
             case Then::DoneAgain:
-                session->tap(centreOf(spa->doneButton()));
+                session->tap(centreOf(scene->doneButton()));
                 break;
             case Then::BackKey:
                 session->keyBack();
@@ -273,13 +274,13 @@ TEST_F(CareActivityTest, OnceTheDoneButtonIsTappedNoOtherWayOutStarts) {
 TEST_F(CareActivityTest, LeavingStopsTheLoopsTheSceneStartedAndLetsOneShotsPlayOut) {
     for (const bool clock : {true, false}) {
         SCOPED_TRACE(clock ? "the clock" : "the shower held");
-        openSpa();
-        SettingPanel* panel = spa->settingsPanel();
+        open();
+        SettingPanel* panel = scene->settingsPanel();
         finger(TouchPhase::Began, 1, centreOf(panel->gearButton()));
         finger(TouchPhase::Ended, 1, centreOf(panel->gearButton()));
         session->wait(0.6);
         if (clock)
-            spa->Create_Clock();
+            scene->Create_Clock();
         else
             press(icon(2));
         ASSERT_EQ(SoundPlayer::getInstance()->loopingEffects().size(), 1u);
@@ -296,8 +297,8 @@ TEST_F(CareActivityTest, LeavingStopsTheLoopsTheSceneStartedAndLetsOneShotsPlayO
 // The panel's level button leaves 0.5 s after its tap, and the scene is replaced at the next frame: a tool
 // picked up in between, after the scene has stopped its loops, must not start a loop that no scene stops.
 TEST_F(CareActivityTest, ALoopStartedAfterTheSceneHasGoneStopsAtOnce) {
-    openSpa();
-    SettingPanel* panel = spa->settingsPanel();
+    open();
+    SettingPanel* panel = scene->settingsPanel();
     finger(TouchPhase::Began, 1, centreOf(panel->gearButton()));
     finger(TouchPhase::Ended, 1, centreOf(panel->gearButton()));
     session->wait(0.6);

@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "SpaFixture.h"
+#include "CareFixture.h"
 #include "bridge/NativeBridge.h"
+#include "care/Spa_View.h"
 #include "engine/core/Director.h"
 #include "engine/core/View.h"
 #include "engine/fx/RenderTexture.h"
 #include "engine/render/Renderer.h"
 
 using namespace engine;
-using care_tests::SpaFixture;
+using SpaFixture = care_tests::CareFixture<Spa_View>;
 
 namespace {
 
@@ -19,26 +20,26 @@ class CareBadInputTest : public SpaFixture {
 protected:
     // The facial spa's second page, with the mask brush in hand at a point over the face.
     void holdMaskBrush() {
-        spa->advancePage();
+        scene->advancePage();
         session->wait(0.8);
-        ASSERT_EQ(spa->pageIndex(), 1);
+        ASSERT_EQ(scene->pageIndex(), 1);
         press(icon(4));
         moveThrough({world(Vec2(300.f, 600.f))}, 1000.f);
     }
 };
 
 TEST_F(CareBadInputTest, BrushMovesToAndFromFarOffPointsEraseOnlyTheirPathOverTheCanvas) {
-    openSpa();
+    open();
     holdMaskBrush();
-    RenderTexture* canvas = spa->revealCanvas();
+    RenderTexture* canvas = scene->revealCanvas();
     for (const Vec2& far : {Vec2(1e30f, 1e30f), Vec2(1e9f, 1e9f), Vec2(-1e9f, 600.f)}) {
         SCOPED_TRACE(testing::Message() << far.x << "," << far.y);
         const float before = canvas->fractionBelowAlpha(1);
         jumpTo(far);
-        EXPECT_GT(spa->tipProbe()->getPosition().length(), 1e8f) << "the probe went with the finger";
+        EXPECT_GT(scene->tipProbe()->getPosition().length(), 1e8f) << "the probe went with the finger";
         jumpTo(world(Vec2(320.f, 500.f)));
         EXPECT_GT(canvas->fractionBelowAlpha(1), before) << "the way back over the face was erased";
-        EXPECT_LT(spa->tipProbe()->getPosition().distance(Vec2(320.f, 500.f) + kBrushOffset), 2.f);
+        EXPECT_LT(scene->tipProbe()->getPosition().distance(Vec2(320.f, 500.f) + kBrushOffset), 2.f);
     }
     lift();
 }
@@ -46,10 +47,10 @@ TEST_F(CareBadInputTest, BrushMovesToAndFromFarOffPointsEraseOnlyTheirPathOverTh
 TEST_F(CareBadInputTest, WindowsTooLongForAnyCanvasGiveAnEmptyCanvasAndAPlayableScene) {
     for (const Size window : {Size(1.f, 16384.f), Size(16384.f, 1.f)}) {
         SCOPED_TRACE(testing::Message() << window.width << "x" << window.height);
-        openSpa(true, window.width, window.height);
+        open(true, window.width, window.height);
         EXPECT_TRUE(traced("image-too-large "));
-        ASSERT_NE(spa->revealCanvas(), nullptr);
-        EXPECT_TRUE(spa->revealCanvas()->getImage().empty());
+        ASSERT_NE(scene->revealCanvas(), nullptr);
+        EXPECT_TRUE(scene->revealCanvas()->getImage().empty());
         holdMaskBrush();
         jumpTo(world(Vec2(320.f, 500.f)));
         lift();
@@ -63,13 +64,13 @@ TEST_F(CareBadInputTest, WindowsTooLongForAnyCanvasGiveAnEmptyCanvasAndAPlayable
 }
 
 TEST_F(CareBadInputTest, ACaptureDoesNotReapplyAStoredScaleThatWouldFlattenTheScene) {
-    openSpa();
-    Scene* scene = spa->getScene();
+    open();
+    Scene* running = scene->getScene();
     for (const float stored : {0.001f, 0.75f}) {
         SCOPED_TRACE(stored);
         NativeBridge::SetUserDefaultFloat("AdScale", stored);
-        spa->resetTexture();
-        EXPECT_FLOAT_EQ(scene->getScaleY(), stored < 0.5f ? 1.f : stored);
+        scene->resetTexture();
+        EXPECT_FLOAT_EQ(running->getScaleY(), stored < 0.5f ? 1.f : stored);
     }
     EXPECT_TRUE(traced("ads AdScale 0.001 ignored"));
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "CareSceneFixture.h"
+#include "CareFixture.h"
 #include "care/Hair_Spa.h"
 #include "engine/fx/ParticleSystem.h"
 #include "kit/GameHelper.h"
@@ -20,7 +20,7 @@ const Vec2 kCombTip(-90.f, 150.f);
 const Vec2 kDropZone(145.f, 195.f);  // inside the blinking hand's box, whose top-left corner is (100, 250)
 const Vec2 kPlateIn(99.f, 250.f);
 
-class HairSpaTest : public care_tests::CareSceneFixture<OpenHair> {
+class HairSpaTest : public care_tests::CareFixture<OpenHair> {
 protected:
     void toPage(int page) {
         for (int p = 0; p < page; ++p) {
