@@ -174,21 +174,13 @@ JNIEXPORT void JNICALL WS_MAIN_ACTIVITY_JNI(nativeStep)(JNIEnv*, jclass, jfloat 
 JNIEXPORT void JNICALL WS_MAIN_ACTIVITY_JNI(nativeTouch)(JNIEnv*, jclass, jint phase, jint id, jfloat x, jfloat y) {
     if (phase < 0 || phase > static_cast<jint>(engine::TouchPhase::Cancelled)) return;
     Director::getInstance()->runOnMainThread([phase, id, x, y] {
-        Director* d = Director::getInstance();
-        if (!d->getView() || !d->getRunningScene()) return;
-        engine::EventDispatcher::getInstance()->dispatchTouch(d->getRunningScene(),
-                                                              static_cast<engine::TouchPhase>(phase), id,
-                                                              d->getView()->pixelToWorld(engine::Vec2(x, y)));
+        engine::EventDispatcher::getInstance()->touch(static_cast<engine::TouchPhase>(phase), id, engine::Vec2(x, y));
     });
 }
 
 JNIEXPORT void JNICALL WS_MAIN_ACTIVITY_JNI(nativeKeyBack)(JNIEnv*, jclass) {
-    Director::getInstance()->runOnMainThread([] {
-        Director* d = Director::getInstance();
-        if (!d->getRunningScene()) return;
-        engine::EventDispatcher::getInstance()->dispatchKey(d->getRunningScene(), engine::KeyCode::Back, true);
-        engine::EventDispatcher::getInstance()->dispatchKey(d->getRunningScene(), engine::KeyCode::Back, false);
-    });
+    Director::getInstance()->runOnMainThread(
+        [] { engine::EventDispatcher::getInstance()->key(engine::KeyCode::Back); });
 }
 
 // Pause and resume take effect before they return: a host stops stepping while paused, and the music must not

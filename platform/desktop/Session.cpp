@@ -206,8 +206,7 @@ void Session::sendTouch(TouchPhase phase, const Vec2& world, int finger, const c
         m_fingers[finger] = world;
     else
         m_fingers.erase(finger);
-    Director* d = Director::getInstance();
-    EventDispatcher::getInstance()->dispatchTouch(d->getRunningScene(), phase, finger - 1, world);
+    EventDispatcher::getInstance()->touchAtWorld(phase, finger - 1, world);
 }
 
 void Session::touchDown(const Vec2& world, int finger) {
@@ -274,9 +273,7 @@ void Session::stroke(const std::vector<Vec2>& points, double seconds) {
 void Session::keyBack() {
     if (m_background) return;
     record("key back");
-    Director* d = Director::getInstance();
-    EventDispatcher::getInstance()->dispatchKey(d->getRunningScene(), KeyCode::Back, true);
-    EventDispatcher::getInstance()->dispatchKey(d->getRunningScene(), KeyCode::Back, false);
+    EventDispatcher::getInstance()->key(KeyCode::Back);
 }
 
 void Session::background() {
@@ -286,8 +283,7 @@ void Session::background() {
     while (!m_fingers.empty()) {
         const auto [finger, at] = *m_fingers.begin();
         m_fingers.erase(m_fingers.begin());
-        Director* d = Director::getInstance();
-        EventDispatcher::getInstance()->dispatchTouch(d->getRunningScene(), TouchPhase::Cancelled, finger - 1, at);
+        EventDispatcher::getInstance()->touchAtWorld(TouchPhase::Cancelled, finger - 1, at);
     }
     m_background = true;
     m_app->applicationDidEnterBackground();

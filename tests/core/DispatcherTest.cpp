@@ -124,6 +124,32 @@ TEST_F(DispatcherTest, BackKeyReachesKeyListeners) {
     EXPECT_EQ(static_cast<int>(keys[0]), 6);
 }
 
+TEST_F(DispatcherTest, TheHostEntryFindsTheRunningSceneAndMapsPixelsToWorld) {
+    // Two pixels a design unit; pixel rows count down from the top of the window.
+    testing_support::setTestView({1280.f, 2272.f}, {640.f, 1136.f});
+    listenOn(scene, "scene");
+    std::vector<KeyCode> keys;
+    auto kb = EventListenerKeyboard::create();
+    kb->onKeyPressed = [&keys](KeyCode k, Event*) { keys.push_back(k); };
+    kb->onKeyReleased = [&keys](KeyCode k, Event*) { keys.push_back(k); };
+    scene->addEventListener(std::move(kb));
+
+    dispatcher->touch(TouchPhase::Began, 3, Vec2(200.f, 2072.f));
+    dispatcher->touch(TouchPhase::Ended, 3, Vec2(200.f, 2072.f));
+    dispatcher->touchAtWorld(TouchPhase::Began, 4, Vec2(50.f, 60.f));
+    dispatcher->touchAtWorld(TouchPhase::Ended, 4, Vec2(50.f, 60.f));
+    dispatcher->key(KeyCode::Back);
+    EXPECT_EQ(heard, (std::vector<std::string>{"scene", "scene@100", "scene", "scene@50"}));
+    EXPECT_EQ(keys, (std::vector<KeyCode>{KeyCode::Back, KeyCode::Back}));
+    EXPECT_EQ(dispatcher->activeTouches(), 0u);
+
+    // Before a view exists a pixel means nothing: the touch is dropped, no finger is left down.
+    Director::getInstance()->setView(nullptr);
+    dispatcher->touch(TouchPhase::Began, 5, Vec2(1.f, 1.f));
+    EXPECT_EQ(heard.size(), 4u);
+    EXPECT_EQ(dispatcher->activeTouches(), 0u);
+}
+
 TEST_F(DispatcherTest, OneByOneListenerClaimsAndSwallows) {
     int lowerBegan = 0, moved = 0;
     auto lower = EventListenerTouchOneByOne::create();

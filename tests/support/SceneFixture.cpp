@@ -86,8 +86,7 @@ std::string builtExecutable(const std::string& relative) {
 }
 
 void SceneFixture::finger(engine::TouchPhase phase, int id, const engine::Vec2& at) {
-    engine::Director* director = engine::Director::getInstance();
-    engine::EventDispatcher::getInstance()->dispatchTouch(director->getRunningScene(), phase, id, at);
+    engine::EventDispatcher::getInstance()->touchAtWorld(phase, id, at);
 }
 
 }  // namespace testing_support

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "engine/core/EventListener.h"
+#include "engine/core/NodeListener.h"
 #include "engine/core/Sprite.h"
 #include "engine/core/TransitionFade.h"
 #include "engine/host/Clock.h"
@@ -90,7 +90,7 @@ void Director::retire(std::unique_ptr<Node> node) {
     if (node) m_graveyard.push_back(std::move(node));
 }
 
-void Director::retireListener(std::unique_ptr<EventListener> listener) {
+void Director::retireListener(std::unique_ptr<NodeListener> listener) {
     if (listener) m_retiredListeners.push_back(std::move(listener));
 }
 

@@ -8,7 +8,7 @@
 
 #include "engine/core/Action.h"
 #include "engine/core/Director.h"
-#include "engine/core/EventListener.h"
+#include "engine/core/NodeListener.h"
 #include "engine/core/Scene.h"
 
 namespace engine {
@@ -364,17 +364,17 @@ void Node::stepSchedules(double dt) {
 
 // --- input ----------------------------------------------------------------------------------------------------
 
-void Node::addListener(std::unique_ptr<EventListener> listener) {
+void Node::addListener(std::unique_ptr<NodeListener> listener) {
     if (!listener) return;
     listener->setOwner(this);
     m_listeners.push_back(std::move(listener));
 }
 
-void Node::removeEventListener(EventListener* listener) {
+void Node::removeEventListener(NodeListener* listener) {
     auto it = std::find_if(m_listeners.begin(), m_listeners.end(),
-                           [listener](const std::unique_ptr<EventListener>& l) { return l.get() == listener; });
+                           [listener](const std::unique_ptr<NodeListener>& l) { return l.get() == listener; });
     if (it == m_listeners.end()) return;
-    std::unique_ptr<EventListener> owned = std::move(*it);
+    std::unique_ptr<NodeListener> owned = std::move(*it);
     m_listeners.erase(it);
     owned->setEnabled(false);
     owned->setOwner(nullptr);

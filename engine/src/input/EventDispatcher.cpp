@@ -5,6 +5,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
+#include "engine/core/View.h"
 
 namespace engine {
 
@@ -12,7 +13,7 @@ namespace {
 
 struct Entry {
     Node* node;
-    EventListener* listener;
+    NodeListener* listener;
     float globalZ;
     std::size_t order;
 };
@@ -80,6 +81,22 @@ bool EventDispatcher::isEnabled() const {
     return Director::getInstance()->isInputEnabled();
 }
 
+void EventDispatcher::touch(TouchPhase phase, int id, const Vec2& pixel) {
+    Director* d = Director::getInstance();
+    if (!d->getView() || !d->getRunningScene()) return;
+    dispatchTouch(d->getRunningScene(), phase, id, d->getView()->pixelToWorld(pixel));
+}
+
+void EventDispatcher::touchAtWorld(TouchPhase phase, int id, const Vec2& world) {
+    dispatchTouch(Director::getInstance()->getRunningScene(), phase, id, world);
+}
+
+void EventDispatcher::key(KeyCode key) {
+    Director* d = Director::getInstance();
+    dispatchKey(d->getRunningScene(), key, true);
+    dispatchKey(d->getRunningScene(), key, false);
+}
+
 void EventDispatcher::dispatchTouch(Scene* scene, TouchPhase phase, int id, const Vec2& world) {
     auto it = std::find_if(m_touches.begin(), m_touches.end(), [id](const auto& t) { return t->getID() == id; });
     if (phase == TouchPhase::Began) {
@@ -105,11 +122,12 @@ void EventDispatcher::dispatchTouch(Scene* scene, TouchPhase phase, int id, cons
     Event event;
     for (const Entry& e : collect(scene)) {
         if (event.isStopped()) break;
-        if (!attached(e, scene)) continue;
-        const bool sawBegin = ending && forget(e.listener->begun, id);
-        if (!sawBegin && (!isEnabled() || !e.listener->isEnabled())) continue;
-        if (phase == TouchPhase::Began) e.listener->begun.push_back(id);
-        if (auto* all = dynamic_cast<EventListenerTouchAllAtOnce*>(e.listener)) {
+        auto* listener = dynamic_cast<EventListener*>(e.listener);
+        if (!listener || !attached(e, scene)) continue;
+        const bool sawBegin = ending && forget(listener->m_begun, id);
+        if (!sawBegin && (!isEnabled() || !listener->isEnabled())) continue;
+        if (phase == TouchPhase::Began) listener->m_begun.push_back(id);
+        if (auto* all = dynamic_cast<EventListenerTouchAllAtOnce*>(listener)) {
             const auto& handler = phase == TouchPhase::Began   ? all->onTouchesBegan
                                   : phase == TouchPhase::Moved ? all->onTouchesMoved
                                   : phase == TouchPhase::Ended ? all->onTouchesEnded
@@ -118,14 +136,14 @@ void EventDispatcher::dispatchTouch(Scene* scene, TouchPhase phase, int id, cons
                 const auto copy = handler;  // the handler may remove its own listener
                 copy(touches, &event);
             }
-        } else if (auto* one = dynamic_cast<EventListenerTouchOneByOne*>(e.listener)) {
-            auto& claimed = one->claimed;
+        } else if (auto* one = dynamic_cast<EventListenerTouchOneByOne*>(listener)) {
+            auto& claimed = one->m_claimed;
             const bool owns = std::find(claimed.begin(), claimed.end(), id) != claimed.end();
             if (phase == TouchPhase::Began) {
                 if (!one->onTouchBegan) continue;
                 const auto began = one->onTouchBegan;
                 if (began(touch, &event)) {
-                    if (stillLive(e, scene)) one->claimed.push_back(id);
+                    if (stillLive(e, scene)) claimed.push_back(id);
                     if (one->isSwallowTouches()) break;
                 }
                 continue;

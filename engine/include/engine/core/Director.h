@@ -11,7 +11,7 @@
 
 namespace engine {
 
-class EventListener;
+class NodeListener;
 
 /// Runs one scene at a time and advances time frame by frame.
 ///
@@ -67,7 +67,7 @@ public:
 
     /// Queues a detached node for destruction at the end of the frame.
     void retire(std::unique_ptr<Node> node);
-    void retireListener(std::unique_ptr<EventListener> listener);
+    void retireListener(std::unique_ptr<NodeListener> listener);
     /// Runs work on the main thread at the start of the next frame (safe from any thread).
     void runOnMainThread(std::function<void()> work);
     /// Runs work at once on the calling thread (safe from any thread) under the frame lock: a frame step in
@@ -86,7 +86,7 @@ private:
     std::unique_ptr<Scene> m_running;
     std::unique_ptr<Scene> m_pending;
     std::vector<std::unique_ptr<Node>> m_graveyard;
-    std::vector<std::unique_ptr<EventListener>> m_retiredListeners;
+    std::vector<std::unique_ptr<NodeListener>> m_retiredListeners;
     bool m_inputEnabled = true;
     std::vector<std::function<void()>> m_resetHooks;
     ReplaceHook m_replaceHook;

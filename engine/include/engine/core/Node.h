@@ -14,7 +14,7 @@
 namespace engine {
 
 class Action;
-class EventListener;
+class NodeListener;
 class Scene;
 struct DrawList;
 
@@ -217,14 +217,14 @@ public:
     template <class L>
     L* addEventListener(std::unique_ptr<L> listener) {
         L* raw = listener.get();
-        addListener(std::unique_ptr<EventListener>(listener.release()));
+        addListener(std::unique_ptr<NodeListener>(listener.release()));
         return raw;
     }
-    void addListener(std::unique_ptr<EventListener> listener);
+    void addListener(std::unique_ptr<NodeListener> listener);
     /// Detaches a listener; it hears nothing more and is destroyed at the end of the frame.
-    void removeEventListener(EventListener* listener);
+    void removeEventListener(NodeListener* listener);
     void removeAllEventListeners();
-    [[nodiscard]] const std::vector<std::unique_ptr<EventListener>>& getEventListeners() const { return m_listeners; }
+    [[nodiscard]] const std::vector<std::unique_ptr<NodeListener>>& getEventListeners() const { return m_listeners; }
 
     // --- frame step (driven by the director) --------------------------------------------------------------
     /// Advances this node's actions by dt.
@@ -309,7 +309,7 @@ private:
     bool m_paused = false;
     bool m_detached = false;
 
-    std::vector<std::unique_ptr<EventListener>> m_listeners;
+    std::vector<std::unique_ptr<NodeListener>> m_listeners;
 };
 
 }  // namespace engine

@@ -21,9 +21,18 @@ public:
     void setEnabled(bool on);
     [[nodiscard]] bool isEnabled() const;
 
-    /// One phase of one finger at a world point.
+    // --- the hosts' input entry: the running scene (and the view) found here ------------------------------
+    /// One phase of finger `id` at a pixel point of the window, delivered at the world point the view maps it to.
+    /// Nothing happens before there is a view and a running scene.
+    void touch(TouchPhase phase, int id, const Vec2& pixel);
+    /// The same at a world point, for a host that works in world coordinates (a script runner).
+    void touchAtWorld(TouchPhase phase, int id, const Vec2& world);
+    /// The key pressed and released.
+    void key(KeyCode key);
+
+    /// One phase of one finger at a world point, delivered to `scene` (null: only the fingers are kept).
     void dispatchTouch(Scene* scene, TouchPhase phase, int id, const Vec2& world);
-    /// A key pressed and released.
+    /// A key pressed or released, delivered to `scene`.
     void dispatchKey(Scene* scene, KeyCode key, bool pressed);
 
     /// Fingers currently down.

@@ -4,13 +4,24 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/EventListener.h"
+#include "engine/core/NodeListener.h"
 #include "engine/input/Touch.h"
 
 namespace engine {
 
 /// Key codes the game listens for.
 enum class KeyCode : int { None = 0, Back = 6, Escape = 6 };
+
+class EventDispatcher;
+
+/// The base of every listener kind. A touch it saw begin it also sees end (ended or cancelled), even if it was
+/// disabled or the dispatcher was switched off in between; the dispatcher keeps that account.
+class EventListener : public NodeListener {
+private:
+    friend class EventDispatcher;
+    /// Touch ids whose beginning this listener heard and whose end it has not heard yet.
+    std::vector<int> m_begun;
+};
 
 /// Something delivered to listeners. `stopPropagation` keeps it from listeners further down.
 class Event {
@@ -50,10 +61,10 @@ public:
     std::function<void(Touch*, Event*)> onTouchEnded;
     std::function<void(Touch*, Event*)> onTouchCancelled;
 
-    /// Touch ids this listener claimed.
-    std::vector<int> claimed;
-
 private:
+    friend class EventDispatcher;
+    /// Touch ids this listener claimed.
+    std::vector<int> m_claimed;
     bool m_swallow = false;
 };
 
