@@ -6,6 +6,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
+#include "engine/input/EventDispatcher.h"
 
 using namespace engine;
 
@@ -16,10 +17,10 @@ SceneExit* SceneExit::of(Node* node) {
 }
 
 bool SceneExit::begin(Way way) {
-    const std::uint64_t frame = Director::getInstance()->getFrameCount();
-    if (m_way && !(way == Way::BackKey && *m_way == Way::BackKey && frame == m_frame)) return false;
+    const std::uint64_t keyEvent = EventDispatcher::getInstance()->keyEvents();
+    if (m_way && !(way == Way::BackKey && *m_way == Way::BackKey && keyEvent == m_keyEvent)) return false;
     m_way = way;
-    m_frame = frame;
+    m_keyEvent = keyEvent;
     return true;
 }
 

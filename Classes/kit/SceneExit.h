@@ -13,8 +13,9 @@ class Scene;
 /// How a scene leaves: once. The first way out that a scene begins (the done button, the back key, a button of
 /// the settings panel, the play button) decides; every later one is refused, so a scene never starts two fades
 /// or a second loading screen, and a tap that comes after the decision plays nothing and changes nothing.
-/// One back-key press reaches two listeners (the settings panel's, then the scene's own): both claims are
-/// granted within that frame, and the scene's request takes the place of the panel's pending one.
+/// One back-key press reaches two listeners (the settings panel's, then the scene's own): both claims of that one
+/// key event are granted, and the scene's request takes the place of the panel's pending one; a later press,
+/// even in the same frame, is refused.
 ///
 /// The looping effects a scene starts (the clock, the shower, later the trimmer and the dryer) are kept here
 /// and stop when the scene leaves; one-shot effects play out.
@@ -45,7 +46,7 @@ public:
 
 private:
     std::optional<Way> m_way;
-    std::uint64_t m_frame = 0;
+    std::uint64_t m_keyEvent = 0;
     bool m_gone = false;
     std::vector<unsigned> m_loops;
 };

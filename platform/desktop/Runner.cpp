@@ -13,6 +13,7 @@ namespace desktop {
 
 namespace {
 constexpr double kMaxAspect = 2.5;
+constexpr long long kMaxWindowSide = 16384;
 }  // namespace
 
 std::string usage() {
@@ -95,8 +96,13 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             const auto x = v.find('x');
             long long w = 0, h = 0;
             if (x == std::string::npos || !parseInt(v.substr(0, x), w) || !parseInt(v.substr(x + 1), h) || w <= 0 ||
-                h <= 0 || w > 16384 || h > 16384) {
+                h <= 0) {
                 error = "--window needs WxH in pixels, got '" + v + "'";
+                return false;
+            }
+            if (w > kMaxWindowSide || h > kMaxWindowSide) {
+                error =
+                    "--window " + v + " is too large: at most " + std::to_string(kMaxWindowSide) + " pixels on a side";
                 return false;
             }
             // The screen fitting serves portrait phones and tablets; the longest phones are about 1:2.2.
@@ -197,7 +203,12 @@ int runHeadless(const Options& options) {
     }
     ScriptRunner runner(session, std::cout);
     runner.setBaseFolder(scriptFolder(options.scriptFile));
-    return runner.run(*in, std::cerr);
+    const int status = runner.run(*in, std::cerr);
+    if (const std::string error = session.finish(); !error.empty()) {
+        std::cerr << "wedding-salon: " << error << "\n";
+        return 2;
+    }
+    return status;
 }
 
 int runGame(const Options& given) {

@@ -1,5 +1,12 @@
 #include "ScriptRunner.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -17,18 +24,17 @@ using engine::Vec2;
 
 namespace desktop {
 
+// Plain decimal numbers only: no leading space or plus sign, no hexadecimal, nothing after the digits.
 bool parseNumber(const std::string& word, double& out) {
-    if (word.empty()) return false;
-    char* end = nullptr;
-    out = std::strtod(word.c_str(), &end);
-    return end && *end == '\0' && std::isfinite(out);
+    const char* end = word.data() + word.size();
+    const auto [ptr, ec] = std::from_chars(word.data(), end, out, std::chars_format::general);
+    return !word.empty() && ec == std::errc() && ptr == end && std::isfinite(out);
 }
 
 bool parseInt(const std::string& word, long long& out) {
-    if (word.empty()) return false;
-    char* end = nullptr;
-    out = std::strtoll(word.c_str(), &end, 10);
-    return end && *end == '\0';
+    const char* end = word.data() + word.size();
+    const auto [ptr, ec] = std::from_chars(word.data(), end, out, 10);
+    return !word.empty() && ec == std::errc() && ptr == end;
 }
 
 namespace {
@@ -105,6 +111,38 @@ bool canTouch(const Session& s, const std::vector<Vec2>& pts, std::string& error
                     formatNumber(visible.width) + " " + formatNumber(visible.height);
             return false;
         }
+    return true;
+}
+
+// The whole of a regular file, at most `limit` bytes: a FIFO, a device or a folder would block the run or never
+// end, so only a regular file is read (and a FIFO is never waited on to open).
+bool readRegularFile(const std::string& path, std::size_t limit, std::string& out, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool opened = fd >= 0;
+        if (opened) ::close(fd);
+        error = "cannot read '" + path + "'" + (opened ? ": not a regular file" : "");
+        return false;
+    }
+    out.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            ::close(fd);
+            error = "cannot read '" + path + "'";
+            return false;
+        }
+        out.append(buffer, static_cast<std::size_t>(n));
+        if (out.size() > limit) {
+            ::close(fd);
+            error = "'" + path + "' is longer than " + std::to_string(limit >> 20) + " MiB";
+            return false;
+        }
+    }
+    ::close(fd);
     return true;
 }
 
@@ -349,7 +387,12 @@ bool ScriptRunner::runCommand(const std::string& raw, std::string& error) {
     args.erase(args.begin());
     auto it = m_commands.find(name);
     if (it == m_commands.end()) {
-        error = "unknown command '" + name + "'";
+        // A word that could be a misspelt command is named; anything else (a line of some other file) is not
+        // repeated.
+        const bool wordLike = name.size() <= 16 && std::all_of(name.begin(), name.end(), [](char c) {
+                                  return std::islower(static_cast<unsigned char>(c)) != 0;
+                              });
+        error = wordLike ? "unknown command '" + name + "'" : std::string("unknown command");
         return false;
     }
     return it->second(m_session, args, error);
@@ -373,7 +416,7 @@ bool ScriptRunner::runQueued(std::string& error) {
     m_depth = line.depth;
     std::string inner;
     if (runCommand(line.text, inner)) return true;
-    error = line.file + " line " + std::to_string(line.number) + ": " + inner + ": " + line.text;
+    error = line.file + " line " + std::to_string(line.number) + ": " + inner;
     m_queue.clear();
     return false;
 }
@@ -385,23 +428,18 @@ bool ScriptRunner::include(const std::vector<std::string>& args, std::string& er
     namespace fs = std::filesystem;
     fs::path path(args[0]);
     if (path.is_relative() && !m_folder.empty()) path = fs::path(m_folder) / path;
-    std::error_code ec;
-    std::ifstream in;
-    if (!fs::is_directory(path, ec)) in.open(path);
-    if (!in.is_open() || !in) return error = "cannot read '" + path.string() + "'", false;
+    std::string text;
+    if (!readRegularFile(path.string(), kMaxIncludeBytes, text, error)) return false;
+    std::istringstream in(text);
     std::vector<Queued> lines;
     const std::string folder = path.parent_path().string();
-    std::size_t bytes = 0;
     for (int number = 1;; ++number) {
-        std::string text;
-        const LineRead read = readScriptLine(in, text);
+        std::string line;
+        const LineRead read = readScriptLine(in, line);
         if (read == LineRead::End) break;
         if (read != LineRead::Line)
             return error = args[0] + " line " + std::to_string(number) + ": " + lineReadError(read), false;
-        // A device file or a runaway file would be read for ever.
-        if ((bytes += text.size() + 1) > kMaxIncludeBytes)
-            return error = args[0] + " is longer than " + std::to_string(kMaxIncludeBytes >> 20) + " MiB", false;
-        lines.push_back({std::move(text), args[0], number, folder, m_depth + 1});
+        lines.push_back({std::move(line), args[0], number, folder, m_depth + 1});
     }
     m_queue.insert(m_queue.begin(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
     return true;
@@ -420,7 +458,7 @@ int ScriptRunner::run(std::istream& in, std::ostream& err) {
         }
         std::string error;
         if (!runLine(line, error)) {
-            err << "script line " << number << ": " << error << ": " << line << std::endl;
+            err << "script line " << number << ": " << error << std::endl;
             return 2;
         }
     }

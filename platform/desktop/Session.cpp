@@ -78,15 +78,14 @@ Session::Session(Options options) : m_options(std::move(options)), m_host(std::m
     if (!openOutputs()) return;
     const bool toStderr = m_logPath == "-";
     setLogSink([this, toStderr](const std::string& line) {
-        if (m_logFile.is_open()) m_logFile << line << '\n' << std::flush;
+        m_logFile.line(line);
         if (toStderr) std::cerr << line << '\n';
         if (m_options.keepLogInMemory) m_log.push_back(line);
     });
     setTraceSink([this](const std::string& line) {
-        if (m_traceFile.is_open()) m_traceFile << line << '\n' << std::flush;
+        m_traceFile.line(line);
         if (m_options.keepLogInMemory) m_trace.push_back(line);
     });
-
     Director::reset();
     std::vector<std::string> paths;
     if (!m_options.assetsDir.empty()) paths.push_back(m_options.assetsDir);
@@ -117,23 +116,24 @@ Session::Session(Options options) : m_options(std::move(options)), m_host(std::m
 
 bool Session::openOutputs() {
     if (m_options.epoch == 0) m_options.epoch = m_options.headless ? kVirtualEpoch : std::time(nullptr);
-    auto open = [this](std::ofstream& file, const std::string& path, const char* what) {
-        file.open(path, std::ios::out | std::ios::trunc);
-        if (!file) m_startError = std::string("cannot write the ") + what + " file '" + path + "'";
-        return static_cast<bool>(file);
+    auto open = [this](OutputFile& file, const std::string& path, const char* what) {
+        std::string why;
+        if (file.open(path, false, why)) return true;
+        m_startError = std::string("cannot write the ") + what + " file '" + path + "': " + why;
+        return false;
     };
     m_logPath = m_options.logFile;
     if (m_logPath.empty() && !m_options.quietLog) {
         // The game's own log stays out of the terminal unless asked for: it reads like errors there.
         const std::string folder = dataFolder(m_options);
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
+        createPrivateFolder(folder);
         m_logPath = folder + "/wedding-salon.log";
-        m_logFile.open(m_logPath, std::ios::out | std::ios::trunc);
-        if (m_logFile) {
+        std::string why;
+        if (m_logFile.open(m_logPath, true, why)) {
             std::cerr << "wedding-salon: the game's log goes to " << m_logPath << "\n";
         } else {
-            std::cerr << "wedding-salon: cannot write " << m_logPath << "; the game's log goes to stderr\n";
+            std::cerr << "wedding-salon: cannot write " << m_logPath << " (" << why
+                      << "); the game's log goes to stderr\n";
             m_logPath = "-";
         }
     } else if (!m_logPath.empty() && m_logPath != "-" && !open(m_logFile, m_logPath, "log")) {
@@ -143,37 +143,59 @@ bool Session::openOutputs() {
     if (!m_options.recordFile.empty()) {
         if (!open(m_recordFile, m_options.recordFile, "record")) return false;
         const Size& w = m_options.window;
-        m_recordFile << "# recorded input; replay with --headless --seed " << m_options.seed << " --epoch "
-                     << m_options.epoch << " --window " << formatNumber(w.width) << "x" << formatNumber(w.height);
-        if (!m_options.assetsDir.empty()) m_recordFile << " --assets " << m_options.assetsDir;
+        std::string head = "# recorded input; replay with --headless --seed " + std::to_string(m_options.seed) +
+                           " --epoch " + std::to_string(m_options.epoch) + " --window " + formatNumber(w.width) + "x" +
+                           formatNumber(w.height);
+        if (!m_options.assetsDir.empty()) head += " --assets " + m_options.assetsDir;
         if (m_options.parentalGate != build_settings::ParentalGate)
-            m_recordFile << " --parental-gate " << (m_options.parentalGate ? "on" : "off");
-        m_recordFile << "\n";
+            head += std::string(" --parental-gate ") + (m_options.parentalGate ? "on" : "off");
+        m_recordFile.line(head);
     }
     return true;
 }
 
 Session::~Session() {
-    if (!m_app) return;
-    // The time after the last input belongs to the recording too, or a replay would end early.
-    if (m_recordFile.is_open() && m_framesSinceInput > 0) m_recordFile << "frames " << m_framesSinceInput << "\n";
-    m_app.reset();
-    NativeAdNetwork::destroyInstance();
-    NativeBridge::destroyInstance();
-    Director::reset();
-    UserDefault::destroyInstance();
-    SoundPlayer::end();
-    setHostBridge(nullptr);
-    setLogSink(nullptr);
-    setTraceSink(nullptr);
-    useVirtualClock(0);
+    finish();
+}
+
+std::string Session::finish() {
+    if (m_finished) return {};
+    m_finished = true;
+    if (m_app) {
+        // The time after the last input belongs to the recording too, or a replay would end early.
+        if (m_recordFile.isOpen() && m_framesSinceInput > 0)
+            m_recordFile.line("frames " + std::to_string(m_framesSinceInput));
+        m_app.reset();
+        NativeAdNetwork::destroyInstance();
+        NativeBridge::destroyInstance();
+        Director::reset();
+        UserDefault::destroyInstance();
+        SoundPlayer::end();
+        setHostBridge(nullptr);
+        setLogSink(nullptr);
+        setTraceSink(nullptr);
+        useVirtualClock(0);
+    }
+    struct Output {
+        OutputFile* file;
+        const char* what;
+        const std::string& path;
+    };
+    std::string first;
+    for (const Output& o : {Output{&m_logFile, "log", m_logPath}, Output{&m_traceFile, "trace", m_options.traceFile},
+                            Output{&m_recordFile, "record", m_options.recordFile}}) {
+        std::string why;
+        if (!o.file->close(why) && first.empty())
+            first = std::string("cannot write the ") + o.what + " file '" + o.path + "': " + why;
+    }
+    return first;
 }
 
 void Session::record(const std::string& line) {
-    if (!m_recordFile.is_open()) return;
-    if (m_framesSinceInput > 0) m_recordFile << "frames " << m_framesSinceInput << "\n";
+    if (!m_recordFile.isOpen()) return;
+    if (m_framesSinceInput > 0) m_recordFile.line("frames " + std::to_string(m_framesSinceInput));
     m_framesSinceInput = 0;
-    m_recordFile << line << "\n" << std::flush;
+    m_recordFile.line(line);
 }
 
 void Session::frame() {

@@ -10,6 +10,7 @@
 
 #include "BuildSettings.h"
 #include "Json.h"
+#include "OutputFile.h"
 #include "SimulatedHost.h"
 #include "engine/core/Geometry.h"
 #include "engine/input/EventDispatcher.h"
@@ -52,6 +53,9 @@ public:
     /// Why the session could not start (an output file that cannot be written); empty when it runs.
     [[nodiscard]] const std::string& startError() const { return m_startError; }
     ~Session();
+    /// Ends the run as the destructor does (the recording's last frames, the game and its store closed), then
+    /// closes the output files: the message for the first of them that could not be written, or empty.
+    std::string finish();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -112,9 +116,10 @@ private:
     Options m_options;
     std::shared_ptr<SimulatedHost> m_host;
     std::unique_ptr<AppDelegate> m_app;
-    std::ofstream m_logFile;
-    std::ofstream m_traceFile;
-    std::ofstream m_recordFile;
+    OutputFile m_logFile;
+    OutputFile m_traceFile;
+    OutputFile m_recordFile;
+    bool m_finished = false;
     std::vector<std::string> m_log;
     std::vector<std::string> m_trace;
     std::vector<std::pair<std::string, std::function<void(Json&)>>> m_sections;

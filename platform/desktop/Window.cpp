@@ -421,6 +421,10 @@ int runWindowed(const Options& options) {
                           << formatNumber(loop.dropped()) << " s\n";
             }
         }
+        if (const std::string outputError = session.finish(); !outputError.empty()) {
+            std::cerr << "wedding-salon: " << outputError << "\n";
+            status = 2;
+        }
     }
     // The sound backend lives in the player; it must close before SDL does.
     engine::SoundPlayer::end();

@@ -53,6 +53,22 @@ TEST_F(CareActivityTest, BackKeyAfterTheFirstSecondStopsEffectsAndFadesToLoading
     EXPECT_TRUE(traced("transition fade 0.25 Loading_Screen"));
 }
 
+// A flood of back keys in one frame (with and without the scene's own back key on) asks for one scene: the
+// first press decides, the later ones make nothing.
+TEST_F(CareActivityTest, BackKeysPressedInOneFrameAskForOneScene) {
+    for (const bool pastIntro : {false, true}) {
+        SCOPED_TRACE(pastIntro);
+        open(pastIntro);
+        session->keyBack();
+        const Scene* pending = Director::getInstance()->getPendingScene();
+        ASSERT_NE(pending, nullptr);
+        for (int i = 0; i < 50; ++i) session->keyBack();
+        EXPECT_EQ(Director::getInstance()->getPendingScene(), pending);
+        session->frame();
+        EXPECT_EQ(traceCount("transition fade"), 1u);
+    }
+}
+
 TEST_F(CareActivityTest, OnlyAnIconAtExactly255CanBePicked) {
     open();
     struct Case {

@@ -203,7 +203,7 @@ TEST(HostScriptTest, IncludedFilesRunInPlaceAndNameTheirBadLines) {
         {"include parts/self.part\n", "includes nest more than 8 deep"},
         {"include parts/none.part\n", "cannot read '"},
         {"include parts\n", "cannot read '"},
-        {"include /dev/zero\n", "/dev/zero line 1: line longer than 65536 bytes"},
+        {"include /dev/zero\n", "cannot read '/dev/zero': not a regular file"},
         {"include\n", "wrong number of arguments"},
     };
     for (const auto& [script, message] : refused) {

@@ -9,9 +9,12 @@ import sys
 import tempfile
 
 
-def run(exe, args, script=b"", cwd=None):
-    p = subprocess.run([exe] + args, input=script, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60,
-                       cwd=cwd)
+def run(exe, args, script=b"", cwd=None, umask=None):
+    try:
+        p = subprocess.run([exe] + args, input=script, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60,
+                           cwd=cwd, preexec_fn=(lambda: os.umask(umask)) if umask is not None else None)
+    except subprocess.TimeoutExpired:
+        return None, "", "the run hung"
     return p.returncode, p.stdout.decode("utf-8"), p.stderr.decode("utf-8", errors="replace")
 
 
@@ -37,6 +40,12 @@ def main():
             (["--headless", "--script", "-", "--window", "1x16384"], "is taller than any device"),
             (["--headless", "--script", "-", "--window", "1000x2501"], "is taller than any device"),
             (["--headless", "--script", "-", "--present", "gpu"], "--present needs auto, surface or texture"),
+            # Numbers are plain decimals, and a size past the bound says so.
+            (["--headless", "--script", "-", "--window", "+640x+1136"], "--window needs WxH in pixels"),
+            (["--headless", "--script", "-", "--window", " 640x1136"], "--window needs WxH in pixels"),
+            (["--headless", "--script", "-", "--seed", " 5"], "--seed needs a number"),
+            (["--headless", "--script", "-", "--seed", "+5"], "--seed needs a number"),
+            (["--headless", "--script", "-", "--window", "20000x40000"], "is too large: at most 16384 pixels"),
         ]
         for args, message in refused:
             status, _, err = run(exe, ["--data", data] + args)
@@ -61,6 +70,49 @@ def main():
         expect("log file empty", os.path.exists(log) and "Admob" in open(log, encoding="utf-8").read())
         status, _, err = run(exe, ["--headless", "--data", data, "--script", "-", "--log", "-"], b"wait 8\n")
         expect("--log - writes no game lines to stderr: %s" % err, "Admob" in err and "log goes to" not in err)
+
+        # Outputs that take the open and then refuse the bytes, and a FIFO nobody reads, end the run with
+        # status 2 and a message; an included FIFO is not waited on, and a file that is no script is named by its
+        # line, never repeated.
+        fifo = os.path.join(tmp, "fifo")
+        os.mkfifo(fifo)
+        secret = os.path.join(tmp, "secret")
+        with open(secret, "w") as f:
+            f.write("root:$6$hidden-hash:19000:0:99999:7:::\n")
+        for args, script, message in [
+            (["--log", "/dev/full"], b"wait 8\n", "cannot write the log file '/dev/full'"),
+            (["--trace", "/dev/full"], b"wait 8\n", "cannot write the trace file '/dev/full'"),
+            (["--record", "/dev/full"], b"wait 1\n", "cannot write the record file '/dev/full'"),
+            (["--log", fifo], b"wait 1\n", "cannot write the log file '%s'" % fifo),
+            ([], ("include %s\n" % fifo).encode(), "script line 1: cannot read '%s': not a regular file" % fifo),
+            ([], ("wait 1\ninclude %s\n" % secret).encode(), "script line 2: %s line 1: unknown command" % secret),
+        ]:
+            what = " ".join(args) + " " + script.decode().strip()
+            status, _, err = run(exe, ["--headless", "--data", data, "--script", "-"] + args, script)
+            expect("%s: status %s, expected 2: %s" % (what, status, err.strip()), status == 2)
+            expect("%s: stderr lacks '%s': %s" % (what, message, err.strip()), message in err)
+            expect("%s: a line of the file repeated: %s" % (what, err.strip()), "hidden-hash" not in err)
+
+        # The data folder and its files are the user's alone whatever the umask, and a link named as the log is
+        # not followed.
+        private = os.path.join(tmp, "private", "data")
+        target = os.path.join(tmp, "outside.txt")
+        with open(target, "w") as f:
+            f.write("untouched\n")
+        status, _, err = run(exe, ["--headless", "--data", private, "--script", "-"], b"wait 8\n", umask=0)
+        expect("umask 000 run: status %s: %s" % (status, err), status == 0)
+        for path, mode in [(os.path.dirname(private), 0o700), (private, 0o700),
+                           (os.path.join(private, "settings.db"), 0o600),
+                           (os.path.join(private, "wedding-salon.log"), 0o600)]:
+            actual = os.stat(path).st_mode & 0o777 if os.path.exists(path) else None
+            expect("%s: mode %s, expected %o" % (path, oct(actual) if actual is not None else "missing", mode),
+                   actual == mode)
+        os.remove(os.path.join(private, "wedding-salon.log"))
+        os.symlink(target, os.path.join(private, "wedding-salon.log"))
+        status, _, err = run(exe, ["--headless", "--data", private, "--script", "-"], b"wait 8\n")
+        expect("symlinked log: status %s: %s" % (status, err), status == 0)
+        expect("symlinked log: the link's target was written", open(target).read() == "untouched\n")
+        expect("symlinked log: not said: %s" % err, "cannot write " + os.path.join(private, "wedding-salon.log") in err)
 
         # Strings from outside the game that are not UTF-8 still give JSON dumps.
         script = b"store string More_Link_1 caf\xe9\xff\nstore string Probe \xc3\ndump store\ndump\n"

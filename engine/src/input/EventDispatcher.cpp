@@ -161,6 +161,7 @@ void EventDispatcher::dispatchTouch(Scene* scene, TouchPhase phase, int id, cons
 }
 
 void EventDispatcher::dispatchKey(Scene* scene, KeyCode key, bool pressed) {
+    ++m_keyEvents;
     if (!isEnabled() || !scene) return;
     Event event;
     for (const Entry& e : collect(scene)) {

@@ -1,5 +1,6 @@
 #include "store/SqliteUserDefault.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <limits>
 #include <system_error>
 
+#include "engine/host/FileUtils.h"
 #include "engine/host/Log.h"
 #include "store/StoreValue.h"
 
@@ -207,12 +209,10 @@ void SqliteUserDefault::fail(const std::string& what, int rc) {
 // --- opening -------------------------------------------------------------------------------------------------
 
 void SqliteUserDefault::open() {
-    std::error_code ec;
     bool folderUsable = !m_folder.empty();
     bool folderWritable = false;
     if (folderUsable) {
-        fs::create_directories(m_folder, ec);
-        folderUsable = fs::is_directory(m_folder, ec);
+        folderUsable = createPrivateFolder(m_folder);
         folderWritable = folderUsable && ::access(m_folder.c_str(), W_OK | X_OK) == 0;
     }
     OpenResult result = OpenResult::Failed;
@@ -239,6 +239,11 @@ SqliteUserDefault::OpenResult SqliteUserDefault::openFile() {
     const bool existed = exists(m_path);
     if (existed && !looksLikeDatabase(m_path)) return OpenResult::BadFile;
     if (existed && ::access(m_path.c_str(), W_OK) != 0) return OpenResult::ReadOnly;
+    // A new store file is open to the user alone; SQLite gives its -wal and -journal the file's own mode.
+    if (!existed) {
+        const int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
+    }
     int rc = sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc == SQLITE_OK && sqlite3_db_readonly(m_db, "main") == 1) {

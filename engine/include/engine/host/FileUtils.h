@@ -29,4 +29,13 @@ private:
 /// no home is known.
 [[nodiscard]] std::string userDataFolder(const std::string& appFolder);
 
+/// Creates a folder and the missing folders above it, each one it creates open to the user alone (0700, whatever
+/// the umask). True when the path is a folder afterwards.
+bool createPrivateFolder(const std::string& path);
+
+/// Opens a file of the data folder for writing from its start (truncated): one it creates is open to the user
+/// alone (0600). A symbolic link is not followed and anything but a regular file is refused (a FIFO never blocks
+/// the open). The descriptor (close-on-exec), or -1 with errno set.
+[[nodiscard]] int openPrivateFile(const std::string& path);
+
 }  // namespace engine

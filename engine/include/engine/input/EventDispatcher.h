@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,8 @@ public:
     void dispatchTouch(Scene* scene, TouchPhase phase, int id, const Vec2& world);
     /// A key pressed or released, delivered to `scene`.
     void dispatchKey(Scene* scene, KeyCode key, bool pressed);
+    /// How many key events have been dispatched: listeners that see the same number saw the same event.
+    [[nodiscard]] std::uint64_t keyEvents() const { return m_keyEvents; }
 
     /// Fingers currently down.
     [[nodiscard]] std::size_t activeTouches() const { return m_touches.size(); }
@@ -42,6 +45,7 @@ public:
 private:
     EventDispatcher() = default;
     std::vector<std::unique_ptr<Touch>> m_touches;
+    std::uint64_t m_keyEvents = 0;
 };
 
 }  // namespace engine
