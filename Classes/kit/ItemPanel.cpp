@@ -52,10 +52,10 @@ EventDispatcher* dispatcher() {
 ItemPanel::ItemPanel(const ItemPanelValues& values)
     : m_values(values),
       m_input(*this),
-      m_items(static_cast<std::size_t>(values.categoryCount)),
-      m_badges(static_cast<std::size_t>(values.categoryCount)),
-      m_worn(static_cast<std::size_t>(values.categoryCount), nullptr),
-      m_visited(static_cast<std::size_t>(values.categoryCount), false) {}
+      m_items(values.categories.size()),
+      m_badges(values.categories.size()),
+      m_worn(values.categories.size(), nullptr),
+      m_visited(values.categories.size(), false) {}
 
 bool ItemPanel::init() {
     createListener();
@@ -89,8 +89,7 @@ void ItemPanel::createListener() {
 }
 
 void ItemPanel::createBody() {
-    for (int i = 0; i < m_values.bodyParts; ++i) {
-        const BodyPart& part = m_values.body[i];
+    for (const BodyPart& part : m_values.body) {
         auto sprite = Sprite::create(part.shown ? numbered(part.pattern, *part.shown) : std::string(part.pattern));
         sprite->setPosition(designPoint(kDesignCentre));
         if (part.shown)
@@ -147,11 +146,11 @@ void ItemPanel::createCategoryStrip(Sprite* mainPanel) {
     const Vec2 s = designScale();
     float y = 0.f;
     float width = 0.f;
-    for (int k = 1; k <= m_values.categoryCount; ++k) {
+    for (int k = 1; k <= categoryCount(); ++k) {
         auto button = Sprite::create(numbered(m_values.categoryButton, k));
         button->setScale(s.x, s.y);
         const float h = button->getContentSize().height;
-        if (k == 2 || m_values.categoryCount == 1) width = button->getContentSize().width;
+        if (k == 2 || categoryCount() == 1) width = button->getContentSize().width;
         button->setPosition(kButtonX, y + h * 0.5f);
         y += h + kButtonGap;
         m_buttons.push_back(m_categoryStrip->addChild(std::move(button)));
@@ -160,7 +159,7 @@ void ItemPanel::createCategoryStrip(Sprite* mainPanel) {
 }
 
 void ItemPanel::createItemStrips(Sprite* subPanel) {
-    for (int c = 0; c < m_values.categoryCount; ++c) {
+    for (int c = 0; c < categoryCount(); ++c) {
         auto strip = ScrollView::create(kItemStripView, ScrollView::Direction::Horizontal);
         if (m_values.stripsScaled) strip->setScale(meanDesignScale());
         strip->setPosition(m_values.stripClosed);
@@ -253,25 +252,25 @@ void ItemPanel::Create_Popup_Item() {
 // --- accessors ----------------------------------------------------------------------------------------------
 
 Sprite* ItemPanel::categoryButton(int category) const {
-    return category < 0 || category >= m_values.categoryCount ? nullptr : m_buttons[static_cast<std::size_t>(category)];
+    return category < 0 || category >= categoryCount() ? nullptr : m_buttons[static_cast<std::size_t>(category)];
 }
 
 Sprite* ItemPanel::item(int category, int position) const {
-    if (category < 0 || category >= m_values.categoryCount || position < 0 || position > kLastPosition) return nullptr;
+    if (category < 0 || category >= categoryCount() || position < 0 || position > kLastPosition) return nullptr;
     return m_items[static_cast<std::size_t>(category)][static_cast<std::size_t>(position)];
 }
 
 Sprite* ItemPanel::badge(int category, int position) const {
-    if (category < 0 || category >= m_values.categoryCount || position < 0 || position > kLastPosition) return nullptr;
+    if (category < 0 || category >= categoryCount() || position < 0 || position > kLastPosition) return nullptr;
     return m_badges[static_cast<std::size_t>(category)][static_cast<std::size_t>(position)];
 }
 
 ScrollView* ItemPanel::itemStrip(int category) const {
-    return category < 0 || category >= m_values.categoryCount ? nullptr : m_strips[static_cast<std::size_t>(category)];
+    return category < 0 || category >= categoryCount() ? nullptr : m_strips[static_cast<std::size_t>(category)];
 }
 
 Sprite* ItemPanel::wornLayer(int category) const {
-    return category < 0 || category >= m_values.categoryCount ? nullptr : m_worn[static_cast<std::size_t>(category)];
+    return category < 0 || category >= categoryCount() ? nullptr : m_worn[static_cast<std::size_t>(category)];
 }
 
 std::vector<std::pair<std::string, int>> ItemPanel::progressFields() const {
@@ -322,7 +321,7 @@ void ItemPanel::openCategory(int category, bool lock) {
         m_buttons[static_cast<std::size_t>(m_current)]->stopAllActions();
         itemStrip(m_current)->setPosition(m_values.stripClosed);
     }
-    for (int k = 0; k < m_values.categoryCount; ++k)
+    for (int k = 0; k < categoryCount(); ++k)
         m_buttons[static_cast<std::size_t>(k)]->setTexture(numbered(m_values.categoryButton, k + 1));
     Sprite* button = categoryButton(category);
     button->setTexture(numbered(m_values.categoryButtonOpen, category + 1));
@@ -356,7 +355,7 @@ void ItemPanel::chooseItem(int position, const Vec2& world) {
     const Vec2 s = designScale();
     chosen->runAction(Sequence::create(ScaleTo::create(0.2, 0.9f * s.x, 0.9f * s.y), ScaleTo::create(0.2, s.x, s.y)));
     m_selected = position;
-    *m_values.categories[m_current].count = position;
+    *m_values.categories[static_cast<std::size_t>(m_current)].count = position;
     GameHelper::Tap_sound();
     // The remove button fires no emitter.
     if (position != 0) {
@@ -364,10 +363,11 @@ void ItemPanel::chooseItem(int position, const Vec2& world) {
         m_move->resetSystem();
         m_move->stopAllActions();
         m_move->setPosition(m_body->convertToNodeSpace(world));
-        m_move->runAction(
-            Sequence::create(Spawn::create(MoveTo::create(0.5, designPoint(m_values.categories[m_current].targetA)),
-                                           ScaleTo::create(0.5, half)),
-                             MoveTo::create(0.0, scatterPosition())));
+        m_move->runAction(Sequence::create(
+            Spawn::create(
+                MoveTo::create(0.5, designPoint(m_values.categories[static_cast<std::size_t>(m_current)].targetA)),
+                ScaleTo::create(0.5, half)),
+            MoveTo::create(0.0, scatterPosition())));
     }
     unschedule("item_move");
     scheduleOnce([this](float dt) { item_move(dt); }, kWearDelay, "item_move");
@@ -376,7 +376,7 @@ void ItemPanel::chooseItem(int position, const Vec2& world) {
 
 void ItemPanel::item_move(float) {
     m_visited[static_cast<std::size_t>(m_current)] = true;
-    const PanelCategory& category = m_values.categories[m_current];
+    const PanelCategory& category = m_values.categories[static_cast<std::size_t>(m_current)];
     if (m_selected >= 1) {
         SoundPlayer::getInstance()->playEffect("Sparkle_" + std::to_string(randomInt(1, 4)) + ".mp3");
         m_sparkleA->setPosition(designPoint(category.targetA));
@@ -565,7 +565,7 @@ void ItemPanel::routeTap(const Vec2& world) {
     const Rect categoryRect(m_categoryStrip->getPosition(), m_categoryStrip->getViewSize());
     if (!categoryRect.containsPoint(inMain)) return;
     const Vec2 inButtons = m_categoryStrip->getContainer()->convertToNodeSpace(world);
-    for (int c = 0; c < m_values.categoryCount; ++c) {
+    for (int c = 0; c < categoryCount(); ++c) {
         if (c != m_current && categoryButton(c)->getBoundingBox().containsPoint(inButtons)) {
             openCategory(c, true);
             return;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,8 +45,7 @@ struct ItemPanelValues {
     int level;      ///< the entry of `Is_Level_Complated` the scene sets
     int lockLevel;  ///< the number of the "Level_Lock_%d" key the done tap stores
     const char* background;
-    const PanelCategory* categories;
-    int categoryCount;
+    std::span<const PanelCategory> categories;
     const char* categoryButton;      ///< pattern with the category number
     const char* categoryButtonOpen;  ///< pattern with the category number
     const char* itemPattern;         ///< pattern with (category number, position)
@@ -65,8 +65,7 @@ struct ItemPanelValues {
     engine::Vec2 stripOpen, stripClosed;
     bool stripsScaled;  ///< item strips take the mean design scale
     bool twoSparkles;
-    const BodyPart* body;
-    int bodyParts;
+    std::span<const BodyPart> body;
     float popupCloseSeconds;  ///< how long the unlock popup takes to shrink away after Yes or No
     bool logTapDistance;      ///< also log each touch's travel ("N@=====%f") and item-strip hits ("N@=====2")
 };
@@ -130,6 +129,7 @@ protected:
     void Create_Popup_Item();
 
 private:
+    [[nodiscard]] int categoryCount() const { return static_cast<int>(m_values.categories.size()); }
     void createBody();
     void createListener();
     void createPanels();

@@ -1,6 +1,7 @@
 #include "menus/Level_Screen.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "care/Boy_Spa.h"
@@ -30,34 +31,47 @@ using namespace engine;
 
 namespace {
 
-// The activity each level opens. A row without a factory would lead to the loading screen with a trace line.
-// clang-format off
-constexpr LevelScene kLevelScenes[Level_Screen::kLevels] = {
-    {1,  "Spa_View",          &Spa_View::createScene},
-    {2,  "Padicure",          &Padicure::createScene},
-    {3,  "Hair_Spa",          &Hair_Spa::createScene},
-    {4,  "Manicure",          &Manicure::createScene},
-    {5,  "Makup_up",          &Makup_up::createScene},
-    {6,  "Dressup_View",      &Dressup_View::createScene},
-    {7,  "Boy_Spa",           &Boy_Spa::createScene},
-    {8,  "Boy_Dressup_View",  &Boy_Dressup_View::createScene},
-    {9,  "Stage_Decoration",  &Stage_Decoration::createScene},
-    {10, "Rizuv_Irezeva_One", &Rizuv_Irezeva_One::createScene},
-};
-// clang-format on
-
-struct LevelPlace {
+// The levels, in their order on the map: the one place a level is added. Each row gives the scene the level
+// opens (a row without a factory leads to the loading screen with a trace line), the button's place on the map and
+// its finished badge's place as a fraction of the button's size. The tests check the play-through pieces of
+// tests/scripts/levels/ against this table.
+struct LevelRow {
+    LevelScene scene;
     Vec2 position;  // in map coordinates
-    Vec2 badge;     // fraction of the button's size
+    Vec2 badge;
 };
 // clang-format off
-constexpr LevelPlace kLevelPlaces[Level_Screen::kLevels] = {
-    {{189.f, 369.f}, {0.48f, 0.5f}},   {{198.f, 718.f}, {0.48f, 0.62f}}, {{505.f, 540.f}, {0.5f, 0.5f}},
-    {{535.f, 872.f}, {0.45f, 0.48f}},  {{187.f, 1101.f}, {0.5f, 0.5f}},  {{508.f, 1257.f}, {0.49f, 0.45f}},
-    {{436.f, 1617.f}, {0.48f, 0.8f}},  {{114.f, 1740.f}, {0.5f, 0.65f}}, {{417.f, 1926.f}, {0.5f, 0.58f}},
-    {{150.f, 2068.f}, {0.53f, 0.71f}},
+constexpr LevelRow kLevelTable[] = {
+    {.scene = {.level = 1,  .sceneName = "Spa_View",          .factory = &Spa_View::createScene},
+     .position = {189.f, 369.f},  .badge = {0.48f, 0.5f}},
+    {.scene = {.level = 2,  .sceneName = "Padicure",          .factory = &Padicure::createScene},
+     .position = {198.f, 718.f},  .badge = {0.48f, 0.62f}},
+    {.scene = {.level = 3,  .sceneName = "Hair_Spa",          .factory = &Hair_Spa::createScene},
+     .position = {505.f, 540.f},  .badge = {0.5f, 0.5f}},
+    {.scene = {.level = 4,  .sceneName = "Manicure",          .factory = &Manicure::createScene},
+     .position = {535.f, 872.f},  .badge = {0.45f, 0.48f}},
+    {.scene = {.level = 5,  .sceneName = "Makup_up",          .factory = &Makup_up::createScene},
+     .position = {187.f, 1101.f}, .badge = {0.5f, 0.5f}},
+    {.scene = {.level = 6,  .sceneName = "Dressup_View",      .factory = &Dressup_View::createScene},
+     .position = {508.f, 1257.f}, .badge = {0.49f, 0.45f}},
+    {.scene = {.level = 7,  .sceneName = "Boy_Spa",           .factory = &Boy_Spa::createScene},
+     .position = {436.f, 1617.f}, .badge = {0.48f, 0.8f}},
+    {.scene = {.level = 8,  .sceneName = "Boy_Dressup_View",  .factory = &Boy_Dressup_View::createScene},
+     .position = {114.f, 1740.f}, .badge = {0.5f, 0.65f}},
+    {.scene = {.level = 9,  .sceneName = "Stage_Decoration",  .factory = &Stage_Decoration::createScene},
+     .position = {417.f, 1926.f}, .badge = {0.5f, 0.58f}},
+    {.scene = {.level = 10, .sceneName = "Rizuv_Irezeva_One", .factory = &Rizuv_Irezeva_One::createScene},
+     .position = {150.f, 2068.f}, .badge = {0.53f, 0.71f}},
 };
 // clang-format on
+static_assert(std::size(kLevelTable) == Level_Screen::kLevels, "one row per level");
+
+constexpr bool numberedInOrder() {
+    for (std::size_t i = 0; i < std::size(kLevelTable); ++i)
+        if (kLevelTable[i].scene.level != static_cast<int>(i) + 1) return false;
+    return true;
+}
+static_assert(numberedInOrder(), "rows numbered 1, 2, ... in order");
 
 constexpr Vec2 kFountains[2] = {{432.f, 305.f}, {353.f, 2072.f}};
 
@@ -85,7 +99,7 @@ std::unique_ptr<Scene> Level_Screen::createScene() {
 
 const LevelScene* Level_Screen::sceneOfLevel(int level) {
     if (level < 1 || level > kLevels) return nullptr;
-    return &kLevelScenes[level - 1];
+    return &kLevelTable[level - 1].scene;
 }
 
 bool Level_Screen::init() {
@@ -162,7 +176,7 @@ void Level_Screen::addLevels() {
     const Animation badgeFrames = framesOf("Level_Coplated_Btn_%d.png", 1, 5, 0.35);
     m_levelButtons.clear();
     for (int n = 1; n <= kLevels; ++n) {
-        const LevelPlace& place = kLevelPlaces[n - 1];
+        const LevelRow& place = kLevelTable[n - 1];
         m_levelPositions[n - 1] = place.position;
 
         auto button = Sprite::create(numbered("level_case_%d.png", n));

@@ -31,6 +31,7 @@ struct LevelScene {
 /// button. A tap (not a drag) on a level opens its activity.
 class Level_Screen : public engine::Layer {
 public:
+    /// The number of levels: the rows of the level table in Level_Screen.cpp (checked there).
     static constexpr int kLevels = 10;
     static constexpr float kMapHeight = 2272.f;
     static constexpr int kHomeTag = 999;

@@ -24,7 +24,8 @@ constexpr float kBurstDelay = 0.5f;
 constexpr int kStoryLevel = 10;
 }  // namespace
 
-RingScene::RingScene(const RingValues& values) : StoryScene({"RR_Four_Bg.png", 2.0f, false}), m_ring(values) {}
+RingScene::RingScene(const RingValues& values)
+    : StoryScene({.background = "RR_Four_Bg.png", .introLock = 2.0f, .effectsOnScene = false}), m_ring(values) {}
 
 Sprite* RingScene::slideIn(const char* file, const Vec2& start, const Vec2& end) {
     auto hand = Sprite::create(file);

@@ -21,10 +21,14 @@ struct RingValues {
 // clang-format off
 /// The two ring scenes' values: scene Four, then scene Five.
 inline constexpr RingValues kRingScenes[2] = {
-    {"RR_Four_Hand_2.png", {764.f, 1600.f}, {464.f, 800.f}, "RR_Four_Hand_1.png", {-200.f, -600.f}, {122.f, 233.f},
-     "RR_Four_Pillow_Ring.png", "RR_Four_Use_Ring.png", {349.f, 510.f}, false},
-    {"RR_Five_Hand_1.png", {764.f, 1600.f}, {546.f, 883.f}, "RR_Five_Hand_2.png", {-200.f, -600.f}, {130.f, 160.f},
-     "RR_Five_Pillow_Ring.png", "RR_Five_Use_Ring.png", {264.f, 562.f}, true},
+    {.handA = "RR_Four_Hand_2.png", .handAStart = {764.f, 1600.f},  .handAEnd = {464.f, 800.f},
+     .handB = "RR_Four_Hand_1.png", .handBStart = {-200.f, -600.f}, .handBEnd = {122.f, 233.f},
+     .pillowRing = "RR_Four_Pillow_Ring.png", .fingerRing = "RR_Four_Use_Ring.png", .fingerAt = {349.f, 510.f},
+     .lastScene = false},
+    {.handA = "RR_Five_Hand_1.png", .handAStart = {764.f, 1600.f},  .handAEnd = {546.f, 883.f},
+     .handB = "RR_Five_Hand_2.png", .handBStart = {-200.f, -600.f}, .handBEnd = {130.f, 160.f},
+     .pillowRing = "RR_Five_Pillow_Ring.png", .fingerRing = "RR_Five_Use_Ring.png", .fingerAt = {264.f, 562.f},
+     .lastScene = true},
 };
 // clang-format on
 

@@ -37,7 +37,8 @@ constexpr std::uint8_t kUsed = 150;
 
 }  // namespace
 
-Rizuv_Irezeva_One::Rizuv_Irezeva_One() : StoryScene({"RR_One_Bg.png", 0.6f, false}) {}
+Rizuv_Irezeva_One::Rizuv_Irezeva_One()
+    : StoryScene({.background = "RR_One_Bg.png", .introLock = 0.6f, .effectsOnScene = false}) {}
 
 std::unique_ptr<Scene> Rizuv_Irezeva_One::createScene() {
     return makeGameScene<Rizuv_Irezeva_One>();

@@ -40,7 +40,8 @@ constexpr std::uint8_t kTaken = 254;
 
 }  // namespace
 
-Rizuv_Irezeva_Three::Rizuv_Irezeva_Three() : StoryScene({"RR_Three_Bg.png", 1.1f, false}) {}
+Rizuv_Irezeva_Three::Rizuv_Irezeva_Three()
+    : StoryScene({.background = "RR_Three_Bg.png", .introLock = 1.1f, .effectsOnScene = false}) {}
 
 std::unique_ptr<Scene> Rizuv_Irezeva_Three::createScene() {
     return makeGameScene<Rizuv_Irezeva_Three>();

@@ -32,7 +32,8 @@ constexpr float kBurstDelay = 0.f;
 
 }  // namespace
 
-Rizuv_Irezeva_Two::Rizuv_Irezeva_Two() : StoryScene({"RR_One_Bg.png", 0.6f, false}) {}
+Rizuv_Irezeva_Two::Rizuv_Irezeva_Two()
+    : StoryScene({.background = "RR_One_Bg.png", .introLock = 0.6f, .effectsOnScene = false}) {}
 
 std::unique_ptr<Scene> Rizuv_Irezeva_Two::createScene() {
     return makeGameScene<Rizuv_Irezeva_Two>();

@@ -1,7 +1,5 @@
 #include "style/Boy_Dressup_View.h"
 
-#include <iterator>
-
 #include "shell/GameGlobals.h"
 
 using namespace engine;
@@ -29,15 +27,19 @@ constexpr BodyPart kBody[] = {
     {"Boy_Dressup_use_item_5_%d.png",   &Boy_Crown,     4, 0},
 };
 
-const ItemPanelValues kGroom = {
-    8, 8, "Boy_Dressup_Bg.png", kCategories, Boy_Dressup_View::kCategories,
-    "Botam_Boy_dressup_item_%d.png", "Botam_Boy_dressup_item_%d_1.png",
-    "Boy_Dressup_View_panel_%d_%d.png", "Boy_Dressup_Ad_%d_%d", "Boy_Dressup_use_item_%d_%d.png",
-    "btn_Colse.png", "video_Btn.png",
-    "BD_View_Penal.png", {-350.f, 632.f}, {80.f, 632.f}, 100,
-    {7.f, 18.f}, {140.f, 555.f}, 25.f,
-    "Dressup_View_Sub_Penal.png", 10.f, {140.f, 120.f}, {0.f, -300.f}, true, false,
-    kBody, static_cast<int>(std::size(kBody)), 0.3f, false,
+constexpr ItemPanelValues kGroom = {
+    .level = 8, .lockLevel = 8, .background = "Boy_Dressup_Bg.png",
+    .categories = kCategories,
+    .categoryButton = "Botam_Boy_dressup_item_%d.png", .categoryButtonOpen = "Botam_Boy_dressup_item_%d_1.png",
+    .itemPattern = "Boy_Dressup_View_panel_%d_%d.png", .keyPattern = "Boy_Dressup_Ad_%d_%d",
+    .wornPattern = "Boy_Dressup_use_item_%d_%d.png", .removeButton = "btn_Colse.png", .badge = "video_Btn.png",
+    .mainPanel = "BD_View_Penal.png", .mainPanelStart = {-350.f, 632.f}, .mainPanelEnd = {80.f, 632.f},
+    .mainPanelZ = 100,
+    .categoryStripAt = {7.f, 18.f}, .categoryStripView = {140.f, 555.f}, .categoryContentTrim = 25.f,
+    .subPanel = "Dressup_View_Sub_Penal.png", .firstItemX = 10.f, .stripOpen = {140.f, 120.f}, .stripClosed = {0.f, -300.f},
+    .stripsScaled = true, .twoSparkles = false,
+    .body = kBody,
+    .popupCloseSeconds = 0.3f, .logTapDistance = false,
 };
 
 // clang-format on

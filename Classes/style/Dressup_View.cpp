@@ -1,7 +1,5 @@
 #include "style/Dressup_View.h"
 
-#include <iterator>
-
 #include "shell/GameGlobals.h"
 
 using namespace engine;
@@ -42,15 +40,19 @@ constexpr BodyPart kBody[] = {
     {"Dressup_use_item_4_%d.png",     &Crown_Count,      3, 0},
 };
 
-const ItemPanelValues kBride = {
-    6, 8, "Dressup_bg.png", kCategories, Dressup_View::kCategories,
-    "Botam_dressup_item_%d.png", "Botam_dressup_item_%d_1.png",
-    "Dressup_View_panel_%d_%d.png", "Dressup_Ad_%d_%d", "Dressup_use_item_%d_%d.png",
-    "btn_Colse.png", "video_Btn.png",
-    "Dressup_View_Penal.png", {900.f, 648.f}, {567.f, 648.f}, 100,
-    {10.f, 20.f}, {140.f, 580.f}, 25.f,
-    "Dressup_View_Sub_Penal.png", 10.f, {140.f, 120.f}, {0.f, -300.f}, true, true,
-    kBody, static_cast<int>(std::size(kBody)), 0.3f, false,
+constexpr ItemPanelValues kBride = {
+    .level = 6, .lockLevel = 8, .background = "Dressup_bg.png",
+    .categories = kCategories,
+    .categoryButton = "Botam_dressup_item_%d.png", .categoryButtonOpen = "Botam_dressup_item_%d_1.png",
+    .itemPattern = "Dressup_View_panel_%d_%d.png", .keyPattern = "Dressup_Ad_%d_%d",
+    .wornPattern = "Dressup_use_item_%d_%d.png", .removeButton = "btn_Colse.png", .badge = "video_Btn.png",
+    .mainPanel = "Dressup_View_Penal.png", .mainPanelStart = {900.f, 648.f}, .mainPanelEnd = {567.f, 648.f},
+    .mainPanelZ = 100,
+    .categoryStripAt = {10.f, 20.f}, .categoryStripView = {140.f, 580.f}, .categoryContentTrim = 25.f,
+    .subPanel = "Dressup_View_Sub_Penal.png", .firstItemX = 10.f, .stripOpen = {140.f, 120.f}, .stripClosed = {0.f, -300.f},
+    .stripsScaled = true, .twoSparkles = true,
+    .body = kBody,
+    .popupCloseSeconds = 0.3f, .logTapDistance = false,
 };
 
 // clang-format on

@@ -1,7 +1,5 @@
 #include "style/Makup_up.h"
 
-#include <iterator>
-
 #include "shell/GameGlobals.h"
 
 using namespace engine;
@@ -38,15 +36,19 @@ constexpr BodyPart kBody[] = {
     {"makeup_use_item_9_%d.png",   &Earring_count,    8, 0},
 };
 
-const ItemPanelValues kMakeup = {
-    5, 3, "makeup_bg.png", kCategories, Makup_up::kCategories,
-    "Botam_makup_item_%d.png", "Botam_makup_item_%d_1.png",
-    "makup_panel_%d_%d.png", "Makeup_Ad_%d_%d", "makeup_use_item_%d_%d.png",
-    "btn_Colse_makeup.png", "video_Btn_makeup.png",
-    "makeup_side_panel.png", {-300.f, 656.f}, {74.f, 632.f}, 10,
-    {7.f, 25.f}, {140.f, 580.f}, 0.f,
-    "Makeup_Penal.png", 0.f, {140.f, 135.f}, {140.f, -300.f}, false, true,
-    kBody, static_cast<int>(std::size(kBody)), 0.f, true,
+constexpr ItemPanelValues kMakeup = {
+    .level = 5, .lockLevel = 3, .background = "makeup_bg.png",
+    .categories = kCategories,
+    .categoryButton = "Botam_makup_item_%d.png", .categoryButtonOpen = "Botam_makup_item_%d_1.png",
+    .itemPattern = "makup_panel_%d_%d.png", .keyPattern = "Makeup_Ad_%d_%d",
+    .wornPattern = "makeup_use_item_%d_%d.png", .removeButton = "btn_Colse_makeup.png", .badge = "video_Btn_makeup.png",
+    .mainPanel = "makeup_side_panel.png", .mainPanelStart = {-300.f, 656.f}, .mainPanelEnd = {74.f, 632.f},
+    .mainPanelZ = 10,
+    .categoryStripAt = {7.f, 25.f}, .categoryStripView = {140.f, 580.f}, .categoryContentTrim = 0.f,
+    .subPanel = "Makeup_Penal.png", .firstItemX = 0.f, .stripOpen = {140.f, 135.f}, .stripClosed = {140.f, -300.f},
+    .stripsScaled = false, .twoSparkles = true,
+    .body = kBody,
+    .popupCloseSeconds = 0.f, .logTapDistance = true,
 };
 // clang-format on
 

@@ -32,7 +32,7 @@ constexpr StageCategory kCategoryTable[Stage_Decoration::kCategories] = {
 };
 // clang-format on
 
-constexpr StoryValues kStage{"SD_BG.png", 0.75f, true};
+constexpr StoryValues kStage{.background = "SD_BG.png", .introLock = 0.75f, .effectsOnScene = true};
 constexpr Vec2 kPanelAt{320.f, 30.f};
 constexpr Vec2 kSparkleAt{384.f, 512.f};
 constexpr int kPanelZ = 10;

@@ -112,6 +112,10 @@ Session::Session(Options options) : m_options(std::move(options)), m_host(std::m
     m_app = std::make_unique<AppDelegate>();
     m_app->initGLContextAttrs();
     m_app->applicationDidFinishLaunching();
+    // The game says nothing of it to the player; the one running the desktop host should know.
+    if (!m_options.quietLog && UserDefault::getInstance()->isInMemory())
+        std::cerr << "wedding-salon: cannot write the data folder " << dataFolder(m_options)
+                  << "; settings will not be kept\n";
 }
 
 bool Session::openOutputs() {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "MenusFixture.h"
 #include "engine/core/Sprite.h"
@@ -226,6 +229,26 @@ TEST_F(LevelScreenTest, TheLevelTableNamesEveryActivityScene) {
     }
     EXPECT_EQ(Level_Screen::sceneOfLevel(0), nullptr);
     EXPECT_EQ(Level_Screen::sceneOfLevel(11), nullptr);
+}
+
+// Each level of the table has its play-through piece, and the one-launch play-through includes them all in the
+// table's order: a level added to the table and not to the scripts fails here.
+TEST(LevelTable, EveryLevelHasItsScriptPieceInThePlayThrough) {
+    const std::string levels = std::string(WS_SOURCE_DIR) + "/tests/scripts/levels/";
+    std::ifstream all(std::string(WS_SOURCE_DIR) + "/tests/scripts/all_levels.script");
+    ASSERT_TRUE(all.good());
+    std::vector<std::string> included;
+    for (std::string line; std::getline(all, line);)
+        if (line.rfind("include levels/level", 0) == 0) included.push_back(line.substr(std::strlen("include levels/")));
+    std::vector<std::string> expected;
+    for (int n = 1; n <= Level_Screen::kLevels; ++n) {
+        ASSERT_NE(Level_Screen::sceneOfLevel(n), nullptr) << n;
+        const std::string piece = "level" + std::to_string(n) + ".part";
+        EXPECT_TRUE(std::ifstream(levels + piece).good()) << piece;
+        expected.push_back(piece);
+    }
+    EXPECT_EQ(included, expected);
+    EXPECT_FALSE(std::ifstream(levels + "level" + std::to_string(Level_Screen::kLevels + 1) + ".part").good());
 }
 
 TEST_F(LevelScreenTest, NavigateWithALevelOutsideTheTableDoesNothing) {

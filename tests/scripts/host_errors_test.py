@@ -114,6 +114,13 @@ def main():
         expect("symlinked log: the link's target was written", open(target).read() == "untouched\n")
         expect("symlinked log: not said: %s" % err, "cannot write " + os.path.join(private, "wedding-salon.log") in err)
 
+        # A data folder that cannot be written is said once; the game plays on.
+        for folder in ("/dev/null/data", "/proc/ws-data"):
+            status, _, err = run(exe, ["--headless", "--data", folder, "--script", "-", "--log", "-"], b"wait 1\n")
+            expect("--data %s: status %s: %s" % (folder, status, err), status == 0)
+            expect("--data %s: not said: %s" % (folder, err),
+                   err.count("cannot write the data folder %s; settings will not be kept" % folder) == 1)
+
         # Strings from outside the game that are not UTF-8 still give JSON dumps.
         script = b"store string More_Link_1 caf\xe9\xff\nstore string Probe \xc3\ndump store\ndump\n"
         status, out, err = run(exe, ["--headless", "--data", data, "--script", "-"], script)
