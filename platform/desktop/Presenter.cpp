@@ -144,6 +144,9 @@ std::unique_ptr<Presenter> Presenter::open(SDL_Window* window, Kind kind, std::s
             return nullptr;
         }
     }
+    // The window's own framebuffer: without the hint SDL may back it with a GL renderer, which on a machine
+    // without a GPU loads a software GL (about 90 MB resident) and presents slower than the plain copy.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!SDL_GetWindowSurface(window)) {
         error = SDL_GetError();
         return nullptr;

@@ -155,6 +155,35 @@ TEST_F(RenderTextureTest, FastMoveOf600UnitsLeavesNoGap) {
     EXPECT_EQ(RenderTexture::strokePoints(Vec2(1.f, 1.f), Vec2(1.f, 1.f)).size(), 1u);
 }
 
+// A scaled brush is scaled once for a batch of dabs and each dab is placed to the nearest pixel: the strokes
+// erase what dab-by-dab drawing erases, within the half pixel by which a dab may move.
+TEST_F(RenderTextureTest, ScaledBrushBatchesEraseAsSingleDabs) {
+    Image disc(40, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const double d = std::hypot(x - 19.5, y - 19.5) / 20.0;
+            const auto a = static_cast<std::uint8_t>(d >= 1.0 ? 0 : d < 0.6 ? 255 : (1.0 - d) * 637.0);
+            disc.setPixel(x, y, packArgb(a, a, a, a));
+        }
+    ASSERT_TRUE(disc.savePng(dir.path() + "/disc.png"));
+    auto brush = Sprite::create("disc.png");
+    brush->setScale(0.55f, 0.7f);
+    const std::vector<Vec2> points = RenderTexture::strokePoints(Vec2(20.3f, 30.6f), Vec2(170.1f, 90.2f));
+    auto batched = RenderTexture::create(200, 120);
+    auto single = RenderTexture::create(200, 120);
+    for (RenderTexture* canvas : {batched.get(), single.get()}) canvas->clear(1.f, 1.f, 1.f, 1.f);
+    batched->eraseDabs(*brush, points);
+    for (const Vec2& p : points) single->eraseDabs(*brush, {p});
+    EXPECT_NEAR(batched->fractionBelowAlpha(128), single->fractionBelowAlpha(128), 0.005f);
+    EXPECT_GT(single->fractionBelowAlpha(128), 0.05f);
+    int worst = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 200; ++x) worst = std::max(worst, std::abs(batched->alphaAt(x, y) - single->alphaAt(x, y)));
+    EXPECT_LE(worst, 64) << "a dab moved by more than half a pixel";
+    EXPECT_EQ(batched->alphaAt(95, 60), 0);
+    EXPECT_EQ(batched->alphaAt(100, 5), 255);
+}
+
 TEST_F(RenderTextureTest, UnitDabsFollowTheMoveAndKeepOnlyWhatReachesTheCanvas) {
     auto canvas = RenderTexture::create(200, 100);
     auto brush = Sprite::create(solidPng("brush.png", 10, 10, kRed));  // reaches 5 units around a dab

@@ -171,6 +171,29 @@ RenderTexture::UnitDabs RenderTexture::unitDabs(const Sprite& brush, const Vec2&
     return out;
 }
 
+bool RenderTexture::scaledOnce(Quad& q, const Affine& shape, Vec2& corner) {
+    const bool upright = shape.b == 0.f && shape.c == 0.f && shape.a > 0.f && shape.d > 0.f;
+    if (!upright || (shape.a == 1.f && shape.d == 1.f) || q.flipX || q.flipY) return false;
+    const float w = shape.a * q.size.width;
+    const float h = shape.d * q.size.height;
+    const auto iw = static_cast<int>(std::ceil(w));
+    const auto ih = static_cast<int>(std::ceil(h));
+    if (iw <= 0 || ih <= 0 || !Image::fits(iw, ih)) return false;
+    auto scaled = std::make_shared<Image>(iw, ih);
+    Quad once = q;
+    once.transform = Affine{shape.a, 0.f, 0.f, shape.d, 0.f, 0.f};
+    once.blend = BlendFunc::NORMAL;
+    once.opacity = 255;
+    DrawList list;
+    list.add(once);
+    m_renderer->execute(list, Affine{1.f, 0.f, 0.f, -1.f, 0.f, static_cast<float>(ih)}, *scaled);
+    corner = Vec2(shape.tx, shape.ty);
+    q.image = std::move(scaled);
+    q.source = wholeImage(*q.image);
+    q.size = Size(static_cast<float>(iw), static_cast<float>(ih));
+    return true;
+}
+
 void RenderTexture::dabs(const Sprite& brush, const std::vector<Vec2>& points, const BlendFunc* blend) {
     if (points.empty() || !brush.isVisible() || !brush.hasTexture()) return;
     std::shared_ptr<const Image> image = TextureCache::getInstance()->image(brush.getTextureFile());
@@ -189,6 +212,20 @@ void RenderTexture::dabs(const Sprite& brush, const std::vector<Vec2>& points, c
     if (q.blend == BlendFunc::ERASER) q.tint = Color3B::WHITE;
     q.flipX = brush.isFlippedX();
     q.flipY = brush.isFlippedY();
+    // An upright brush scaled to erase is scaled once for the whole batch, and each dab copies that at its
+    // point, snapped to whole pixels: the same dabs within half a pixel, at a fraction of the cost.
+    Vec2 corner;
+    if (q.blend == BlendFunc::ERASER && points.size() > 1 && scaledOnce(q, shape, corner)) {
+        DrawList list;
+        list.quads.reserve(points.size());
+        for (const Vec2& p : points) {
+            q.transform = Affine::translation(p.x + corner.x, p.y + corner.y);
+            list.add(q);
+        }
+        flush();
+        Renderer::executeCanvas(list, canvasToPixels(), m_image);
+        return;
+    }
     DrawList list;
     list.quads.reserve(points.size());
     for (const Vec2& p : points) {

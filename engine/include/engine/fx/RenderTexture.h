@@ -94,6 +94,9 @@ public:
 
 private:
     void dabs(const Sprite& brush, const std::vector<Vec2>& points, const BlendFunc* blend);
+    /// For an upright scaled brush: the quad turned into one of the brush drawn at its size, and the corner of
+    /// that image from a dab's point; false (nothing changed) for any other brush.
+    bool scaledOnce(Quad& q, const Affine& shape, Vec2& corner);
     void flush();
     [[nodiscard]] Affine canvasToPixels() const;
     /// Where a dab of the brush may be centred and still touch the canvas; nothing for an empty canvas.
