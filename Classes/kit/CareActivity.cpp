@@ -70,9 +70,10 @@ bool CareActivity::init() {
 void CareActivity::createListeners() {
     m_input.keysOnAfter(1.0f);
     m_input.listenBackKey([this] { onBackKey(); }, false);
-    m_input.listenTouches({[this](const Touch& t) { onTouchBegan(t); }, [this](const Touch& t) { onTouchMoved(t); },
-                           [this](const Touch& t) { onTouchEnded(t); },
-                           [this](const Touch& t) { onTouchEnded(t, true); }});
+    m_input.listenTouches(
+        {[this](const Touch& t) { onTouchBegan(t); }, [this](const Touch& t) { onTouchMoved(t); },
+         [this](const Touch& t) { onTouchEnded(t); }, [this](const Touch& t) { onTouchEnded(t, true); }},
+        [this] { return m_selectedTool != 0; });
 }
 
 void CareActivity::createBackground() {
