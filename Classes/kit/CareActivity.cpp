@@ -1,5 +1,6 @@
 #include "kit/CareActivity.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "bridge/NativeAdNetwork.h"
@@ -70,9 +71,10 @@ bool CareActivity::init() {
 void CareActivity::createListeners() {
     m_input.keysOnAfter(1.0f);
     m_input.listenBackKey([this] { onBackKey(); }, false);
-    m_input.listenTouches({[this](const Touch& t) { onTouchBegan(t); }, [this](const Touch& t) { onTouchMoved(t); },
-                           [this](const Touch& t) { onTouchEnded(t); },
-                           [this](const Touch& t) { onTouchEnded(t, true); }});
+    m_input.listenTouches(
+        {[this](const Touch& t) { onTouchBegan(t); }, [this](const Touch& t) { onTouchMoved(t); },
+         [this](const Touch& t) { onTouchEnded(t); }, [this](const Touch& t) { onTouchEnded(t, true); }},
+        [this] { return m_selectedTool != 0; });
 }
 
 void CareActivity::createBackground() {
@@ -520,12 +522,19 @@ bool CareActivity::isPickable(int tool) const {
     return icon && icon->getOpacity() == 255;
 }
 
+Rect CareActivity::probeBox() const {
+    const Rect box = m_tipProbe->getBoundingBox();
+    const float width = std::max(box.size.width, m_values.probe.least.width * std::fabs(m_tipProbe->getScaleX()));
+    const float height = std::max(box.size.height, m_values.probe.least.height * std::fabs(m_tipProbe->getScaleY()));
+    return {box.getMidX() - width * 0.5f, box.getMidY() - height * 0.5f, width, height};
+}
+
 bool CareActivity::probeMeets(const Node* node) const {
-    return node && m_tipProbe->getBoundingBox().intersectsRect(node->getBoundingBox());
+    return node && probeBox().intersectsRect(node->getBoundingBox());
 }
 
 bool CareActivity::probeMeets(const Rect& rect) const {
-    return m_tipProbe->getBoundingBox().intersectsRect(rect);
+    return probeBox().intersectsRect(rect);
 }
 
 // --- touch entry --------------------------------------------------------------------------------------------

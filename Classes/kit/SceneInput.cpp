@@ -1,5 +1,6 @@
 #include "kit/SceneInput.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -8,32 +9,54 @@
 
 using namespace engine;
 
-void SceneInput::listenTouches(TouchHandlers handlers) {
+namespace {
+
+const Touch* withId(const std::vector<Touch*>& touches, int id) {
+    for (const Touch* t : touches)
+        if (t->getID() == id) return t;
+    return nullptr;
+}
+
+}  // namespace
+
+bool SceneInput::followedBlocks() const {
+    return m_travel >= kDragSlop || (m_holds && m_holds());
+}
+
+void SceneInput::listenTouches(TouchHandlers handlers, std::function<bool()> holds) {
     auto listener = EventListenerTouchAllAtOnce::create();
-    auto first = [](const std::vector<Touch*>& touches) -> const Touch* {
-        return touches.empty() ? nullptr : touches.front();
+    m_holds = std::move(holds);
+    TouchHandler cancelled = handlers.cancelled ? std::move(handlers.cancelled) : handlers.ended;
+    listener->onTouchesBegan = [this, began = std::move(handlers.began), cancelled](const std::vector<Touch*>& all,
+                                                                                    Event*) {
+        for (const Touch* touch : all) {
+            if (m_followed && followedBlocks()) return;
+            if (m_followed) {
+                // The resting finger holds nothing: the new one is followed, the resting one ends as cancelled.
+                const Touch resting = *m_followed;
+                m_followed.reset();
+                if (cancelled) cancelled(resting);
+            }
+            m_followed = *touch;
+            m_travel = 0.f;
+            if (began) began(*touch);
+        }
     };
-    listener->onTouchesBegan = [this, first, began = std::move(handlers.began)](const std::vector<Touch*>& all,
-                                                                                Event*) {
-        const Touch* touch = first(all);
-        if (!touch || m_followed != -1) return;
-        m_followed = touch->getID();
-        if (began) began(*touch);
+    listener->onTouchesMoved = [this, moved = std::move(handlers.moved)](const std::vector<Touch*>& all, Event*) {
+        const Touch* touch = m_followed ? withId(all, m_followed->getID()) : nullptr;
+        if (!touch) return;
+        m_followed = *touch;
+        m_travel = std::max(m_travel, touch->getLocation().distance(touch->getStartLocation()));
+        if (moved) moved(*touch);
     };
-    listener->onTouchesMoved = [this, first, moved = std::move(handlers.moved)](const std::vector<Touch*>& all,
-                                                                                Event*) {
-        const Touch* touch = first(all);
-        if (touch && touch->getID() == m_followed && moved) moved(*touch);
-    };
-    auto ending = [this, first](TouchHandler handler) {
-        return [this, first, handler = std::move(handler)](const std::vector<Touch*>& all, Event*) {
-            const Touch* touch = first(all);
-            if (!touch || touch->getID() != m_followed) return;
-            m_followed = -1;
+    auto ending = [this](TouchHandler handler) {
+        return [this, handler = std::move(handler)](const std::vector<Touch*>& all, Event*) {
+            const Touch* touch = m_followed ? withId(all, m_followed->getID()) : nullptr;
+            if (!touch) return;
+            m_followed.reset();
             if (handler) handler(*touch);
         };
     };
-    TouchHandler cancelled = handlers.cancelled ? std::move(handlers.cancelled) : handlers.ended;
     listener->onTouchesEnded = ending(std::move(handlers.ended));
     listener->onTouchesCancelled = ending(std::move(cancelled));
     m_touch = m_owner.addEventListener(std::move(listener));

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "engine/input/EventListener.h"
+#include "engine/input/Touch.h"
 
 namespace engine {
 class Node;
-class Touch;
 }  // namespace engine
 
 /// The input of one scene: its all-at-once touch listener and its back-key listener, both registered with the
@@ -16,9 +17,13 @@ class Touch;
 /// `enableKeypad` after these steps.
 ///
 /// The touch rules of every scene that picks things live here, once: the scene follows one touch at a time
-/// (the first finger down; any other finger is ignored from its beginning to its end, also after the followed
-/// one has ended) and a cancelled touch ends as a release does. The engine's part is that the listener hears
-/// the end of a touch it saw begin even through a touch lock, so a held tool is always put down.
+/// and a cancelled touch ends as a release does. The followed touch keeps every other finger out while it
+/// holds something (what the scene's `holds` says: a tool, a piece, a flower, a ring) or drags (it has moved
+/// kDragSlop or more from where it began: a map or a strip being scrolled); such a finger is ignored from its
+/// beginning to its end. A followed touch that holds nothing blocks nothing: a finger coming down then is
+/// followed instead, and the scene sees the resting one end as cancelled (which picks and taps nothing).
+/// The engine's part is that the listener hears the end of a touch it saw begin even through a touch lock,
+/// so a held tool is always put down.
 class SceneInput {
 public:
     using TouchHandler = std::function<void(const engine::Touch&)>;
@@ -30,13 +35,16 @@ public:
         TouchHandler ended;
         TouchHandler cancelled;
     };
+    /// Travel in world units from which a touch drags (the tap slop of the scenes).
+    static constexpr float kDragSlop = 10.f;
 
     explicit SceneInput(engine::Node& owner) : m_owner(owner) {}
     SceneInput(const SceneInput&) = delete;
     SceneInput& operator=(const SceneInput&) = delete;
 
-    /// Registers the touch listener, enabled.
-    void listenTouches(TouchHandlers handlers);
+    /// Registers the touch listener, enabled. `holds` says whether the followed touch holds something now;
+    /// without it a touch holds something only while it drags.
+    void listenTouches(TouchHandlers handlers, std::function<bool()> holds = {});
     /// Registers the back-key listener: only the back key, when released, reaches `onBack`.
     void listenBackKey(std::function<void()> onBack, bool enabled);
 
@@ -58,6 +66,10 @@ private:
     engine::Node& m_owner;
     engine::EventListenerTouchAllAtOnce* m_touch = nullptr;
     engine::EventListenerKeyboard* m_keys = nullptr;
-    /// The touch the scene follows; -1 while no finger is followed.
-    int m_followed = -1;
+    [[nodiscard]] bool followedBlocks() const;
+
+    std::function<bool()> m_holds;
+    /// The touch the scene follows, as last seen; empty while no finger is followed.
+    std::optional<engine::Touch> m_followed;
+    float m_travel = 0.f;
 };

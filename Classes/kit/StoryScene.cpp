@@ -51,7 +51,8 @@ void StoryScene::createListeners() {
     m_input.keysOnAfter(kKeypadDelay);
     m_input.listenBackKey([this] { backKey(); }, false);
     m_input.listenTouches({[this](const Touch& t) { touchBegan(t); }, [this](const Touch& t) { touchMoved(t); },
-                           [this](const Touch& t) { touchEnded(t); }, [this](const Touch& t) { touchCancelled(t); }});
+                           [this](const Touch& t) { touchEnded(t); }, [this](const Touch& t) { touchCancelled(t); }},
+                          [this] { return holdsSomething(); });
 }
 
 void StoryScene::createFrameBottom() {

@@ -87,6 +87,8 @@ protected:
     virtual void onTouchEnded(const StoryTouch& /*touch*/) {}
     /// A touch the system took away; by default it ends as a release does (a held piece is put down).
     virtual void onTouchCancelled(const StoryTouch& touch) { onTouchEnded(touch); }
+    /// Whether the followed touch holds a piece now: while it does, other fingers are ignored.
+    [[nodiscard]] virtual bool holdsSomething() const { return false; }
 
     void showDoneButton();
     /// Moves a piece let go in the game layer back inside the area the scene shows (above the strip a banner

@@ -55,6 +55,7 @@ protected:
     void onTouchBegan(const StoryTouch& touch) override;
     void onTouchMoved(const StoryTouch& touch) override;
     void onTouchEnded(const StoryTouch& touch) override;
+    [[nodiscard]] bool holdsSomething() const override { return m_drag == kHeld; }
 
 private:
     engine::Sprite* slideIn(const char* file, const engine::Vec2& start, const engine::Vec2& end);

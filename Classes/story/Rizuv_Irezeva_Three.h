@@ -33,6 +33,7 @@ protected:
     void onTouchBegan(const StoryTouch& touch) override;
     void onTouchMoved(const StoryTouch& touch) override;
     void onTouchEnded(const StoryTouch& touch) override;
+    [[nodiscard]] bool holdsSomething() const override { return m_dragged != 0; }
 
 private:
     [[nodiscard]] engine::Vec2 heldAt(const engine::Vec2& game) const;

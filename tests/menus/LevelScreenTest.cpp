@@ -300,22 +300,21 @@ TEST_F(LevelScreenTest, ADragScrollsTheMapAndATapAfterwardsPicksWhatIsNowThere) 
     EXPECT_EQ(Which_Level, 6);
 }
 
-TEST_F(LevelScreenTest, ASecondFingerAndACancelledTouchPickNothing) {
+TEST_F(LevelScreenTest, ACancelledTouchPicksNothingAndAFingerRestingBesideTheButtonsBlocksNoTap) {
     Level_Screen* screen = openSettled();
     const Vec2 level3 = centreOf(screen->levelButton(3));
-    // One finger rests beside the buttons while a second one taps level 3.
-    finger(TouchPhase::Began, 0, Vec2(320.f, 20.f));
-    finger(TouchPhase::Began, 1, level3);
-    finger(TouchPhase::Ended, 1, level3);
-    finger(TouchPhase::Ended, 0, Vec2(320.f, 20.f));
     // The system takes a touch that rests on level 3.
     finger(TouchPhase::Began, 2, level3);
     finger(TouchPhase::Cancelled, 2, level3);
     session->wait(0.5);
     EXPECT_EQ(taps(), 0u);
     EXPECT_EQ(Which_Level, 1);
-    EXPECT_FALSE(traced("transition fade"));
-    session->tap(level3);
+    // One finger rests beside the buttons while a second one taps level 3; the resting one then lifts.
+    finger(TouchPhase::Began, 0, Vec2(320.f, 20.f));
+    finger(TouchPhase::Began, 1, level3);
+    finger(TouchPhase::Ended, 1, level3);
+    finger(TouchPhase::Ended, 0, Vec2(320.f, 20.f));
+    EXPECT_EQ(taps(), 1u);
     EXPECT_EQ(Which_Level, 3);
 }
 

@@ -464,22 +464,20 @@ TEST_F(StoryTest, RingPlacedDuringTheMoveAndSceneFiveDoneTapMarksTheLevel) {
     EXPECT_EQ(runningSceneName(), "Loading_Screen");
 }
 
-TEST_F(StoryTest, ACancelledRingGoesHomeAndASecondFingerCannotTakeIt) {
+TEST_F(StoryTest, ARestingFingerLetsASecondTakeTheRingAndACancelledRingGoesHome) {
     auto* four = open<Rizuv_Irezeva_Four>(2.0f);
     const Vec2 home = four->pillowRing()->getPosition();
     session->touchDown(Vec2(320.f, 1000.f));
     session->frame();
-    // The first finger rests elsewhere: a second one on the ring is ignored.
+    // The first finger rests elsewhere, holding nothing: a second one takes the ring.
     session->touchDown(centreOf(four->pillowRing()), 2);
     session->frame();
-    EXPECT_EQ(four->dragState(), 0);
-    session->touchUp(centreOf(four->pillowRing()), 2);
+    ASSERT_EQ(four->dragState(), RingScene::kHeld);
+    // The resting finger lifting changes nothing; the system then takes the finger that holds the ring.
     session->touchUp(Vec2(320.f, 1000.f));
     session->frame();
-    session->touchDown(centreOf(four->pillowRing()));
-    session->frame();
-    ASSERT_EQ(four->dragState(), RingScene::kHeld);
-    session->touchCancel(centreOf(four->pillowRing()));
+    EXPECT_EQ(four->dragState(), RingScene::kHeld);
+    session->touchCancel(centreOf(four->pillowRing()), 2);
     session->frame();
     EXPECT_EQ(four->dragState(), 0);
     session->wait(0.4);

@@ -134,24 +134,26 @@ TEST_P(ItemPanelTest, TapsThatChooseNothing) {
     EXPECT_EQ(panel->currentCategory(), 0);
 }
 
-TEST_P(ItemPanelTest, OnlyTheFirstFingerTapsAndACancelledTouchChoosesNothing) {
+TEST_P(ItemPanelTest, ARestingFingerBlocksNoTapAndACancelledTouchChoosesNothing) {
     panel = open();
-    const Vec2 first = centreOf(panel->item(0, 1));
+    const Vec2 resting = centreOf(panel->item(0, 1));
     const Vec2 other = centreOf(panel->item(0, 3));
-    session->touchDown(first);
+    // A finger resting on item 1 holds nothing: the second finger's tap chooses, the resting one's lift not.
+    session->touchDown(resting);
     session->touchDown(other, 2);
     session->frame();
     session->touchUp(other, 2);
     session->frame();
-    EXPECT_EQ(panel->selectedItem(), 0);
-    session->touchUp(first);
-    EXPECT_EQ(panel->selectedItem(), 1);
+    EXPECT_EQ(panel->selectedItem(), 3);
     session->wait(0.6);
-    session->touchDown(other);
+    session->touchUp(resting);
+    session->wait(0.6);
+    EXPECT_EQ(panel->selectedItem(), 3);
+    session->touchDown(resting);
     session->frame();
-    session->touchCancel(other);
+    session->touchCancel(resting);
     session->wait(0.6);
-    EXPECT_EQ(panel->selectedItem(), 1);
+    EXPECT_EQ(panel->selectedItem(), 3);
 }
 
 TEST_P(ItemPanelTest, ATouchThatBeganInTheIntroLockIsNoTapWhenItEnds) {
