@@ -79,6 +79,28 @@ TEST_F(ScrollViewTest, DragMovesTheContainerAlongItsAxisOnly) {
     expectOffset(v, 0, -580);
 }
 
+TEST_F(ScrollViewTest, AFingerThatRestsLetsASecondDragAndAFingerThatDragsKeepsItOut) {
+    auto* v = makeView(Dir::Vertical, Size(200, 1000));
+    v->setBounceable(false);
+    // Finger 1 rests in the window; finger 2 drags 100 up and the container follows it alone.
+    touch(TouchPhase::Began, 150, 150, 1);
+    touch(TouchPhase::Began, 250, 200, 2);
+    for (int i = 1; i <= 5; ++i) touch(TouchPhase::Moved, 250, 200.f + 20.f * static_cast<float>(i), 2);
+    touch(TouchPhase::Moved, 150, 152, 1);
+    touch(TouchPhase::Ended, 150, 152, 1);
+    expectOffset(v, 0, -600);
+    touch(TouchPhase::Ended, 250, 300, 2);
+    // Now finger 1 drags: finger 2 coming down and moving changes nothing until finger 1 lifts.
+    touch(TouchPhase::Began, 150, 150, 1);
+    touch(TouchPhase::Moved, 150, 170, 1);
+    touch(TouchPhase::Began, 250, 200, 2);
+    touch(TouchPhase::Moved, 250, 300, 2);
+    expectOffset(v, 0, -580);
+    touch(TouchPhase::Ended, 250, 300, 2);
+    touch(TouchPhase::Ended, 150, 170, 1);
+    expectOffset(v, 0, -580);
+}
+
 TEST_F(ScrollViewTest, ClampsWithoutBounce) {
     auto* h = makeView(Dir::Horizontal, Size(1000, 300));
     h->setBounceable(false);

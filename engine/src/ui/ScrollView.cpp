@@ -45,9 +45,16 @@ ScrollView::ScrollView() {
     auto listener = EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(false);
     listener->onTouchBegan = [this](Touch* t, Event*) { return onTouchBegan(t); };
-    listener->onTouchMoved = [this](Touch* t, Event*) { onTouchMoved(t); };
-    listener->onTouchEnded = [this](Touch*, Event*) { onTouchEnded(true); };
-    listener->onTouchCancelled = [this](Touch*, Event*) { onTouchEnded(true); };
+    // Only the finger the view follows moves it; another one it claimed before may still be down.
+    listener->onTouchMoved = [this](Touch* t, Event*) {
+        if (t->getID() == m_touchId) onTouchMoved(t);
+    };
+    listener->onTouchEnded = [this](Touch* t, Event*) {
+        if (t->getID() == m_touchId) onTouchEnded(true);
+    };
+    listener->onTouchCancelled = [this](Touch* t, Event*) {
+        if (t->getID() == m_touchId) onTouchEnded(true);
+    };
     m_listener = addEventListener(std::move(listener));
 }
 
@@ -229,7 +236,8 @@ bool ScrollView::isShownInTree() const {
 }
 
 bool ScrollView::onTouchBegan(Touch* touch) {
-    if (m_dragging && touch->getID() != m_touchId) return false;
+    // A finger that drags keeps others out; one that only rests there lets the new finger take over.
+    if (m_dragging && touch->getID() != m_touchId && m_travel >= kTapDistance) return false;
     m_dragging = false;
     if (!m_touchEnabled || !isShownInTree() || !getWorldBoundingBox().containsPoint(touch->getLocation())) return false;
     stopCoast();

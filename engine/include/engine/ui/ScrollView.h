@@ -23,7 +23,8 @@ class Touch;
 /// inside the window drags the container by the finger's movement along that axis; the touch is claimed but
 /// never swallowed, so other listeners of the scene hear it too. With bounce on, the container can be dragged
 /// past either end with resistance and slides back within 0.2 s of the release; with bounce off it stops at
-/// the ends.
+/// the ends. One finger drags at a time: a second finger is ignored while the first drags (has moved
+/// `kTapDistance`), and takes over from a first finger that only rests.
 ///
 /// A finger that comes down while the container slides toward a set offset (or back from past an end) leaves
 /// that slide running until it has moved `kTapDistance` from where it came down; from then on it drags. A
