@@ -299,4 +299,54 @@ TEST(PixmanBackendScaledCopies, KeptCopiesGiveTheFramesSamplingGives) {
     EXPECT_EQ(kept.scaledCopyStats().bytes, 0u);
 }
 
+// Erasing dabs applied directly give the pixels of one composite each: soft and opaque brush texels, opacity,
+// dabs reaching past the target's edges, over pixels already clear, partly clear and of every channel value.
+TEST(PixmanBackendDirectErase, DabsGiveThePixelsOfOneCompositeEach) {
+    auto brush = std::make_shared<Image>(13, 11);
+    for (int y = 0; y < brush->height(); ++y)
+        for (int x = 0; x < brush->width(); ++x) {
+            const double d = std::hypot(x - 6.0, y - 5.0) / 6.0;
+            const auto a = static_cast<std::uint8_t>(d >= 1.0 ? 0 : d < 0.5 ? 255 : (1.0 - d) * 510.0);
+            brush->setPixel(x, y, packArgb(a, a, a / 2, 0));
+        }
+    const Image canvas = [] {
+        Image img(40, 30);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const auto a = static_cast<std::uint8_t>((x * 37 + y * 11) % 256);
+                img.setPixel(x, y, x % 9 == 0 ? 0u : packArgb(a, a, static_cast<std::uint8_t>(a * (x % 3) / 2), a / 3));
+            }
+        return img;
+    }();
+    for (const std::uint8_t opacity : {255, 170, 1}) {
+        DrawList list;
+        for (int i = 0; i < 60; ++i) {
+            Quad q;
+            q.image = brush;
+            q.source = wholeImage(*brush);
+            q.size = Size(13.f, 11.f);
+            q.blend = BlendFunc::ERASER;
+            q.opacity = opacity;
+            q.tint = Color3B{10, 200, 30};  // erasing reads alpha only
+            q.transform = Affine::translation(-8.f + static_cast<float>(i) * 0.9f, -6.f + static_cast<float>(i % 37));
+            list.add(q);
+        }
+        const Affine toPixels{1.f, 0.f, 0.f, -1.f, 0.f, 30.f};
+        PixmanBackend direct;
+        PixmanBackend composited;
+        composited.setDirectErase(false);
+        Image a = canvas;
+        Image b = canvas;
+        direct.execute(list, toPixels, a);
+        composited.execute(list, toPixels, b);
+        int changed = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                ASSERT_EQ(a.pixel(x, y), b.pixel(x, y)) << "opacity " << int{opacity} << " at " << x << "," << y;
+                changed += a.pixel(x, y) != canvas.pixel(x, y) ? 1 : 0;
+            }
+        EXPECT_GT(changed, 100) << "opacity " << int{opacity};
+    }
+}
+
 }  // namespace

@@ -33,7 +33,7 @@ namespace engine {
 ///   scaled into a scratch image first, then blended untransformed; an upright quad drawn at a scale the same
 ///   way on two frames running is resampled once into a copy of its drawn size, which later frames only blend
 ///   (the very samples pixman would read: the frames are exact), until two frames pass without it or its image
-///   changes or goes.
+///   changes or goes; an untransformed erasing quad is applied to the pixels directly (the composite's rounding).
 class PixmanBackend : public RenderBackend {
 public:
     PixmanBackend();
@@ -49,6 +49,10 @@ public:
         std::size_t hits = 0;     ///< quads drawn from a kept copy so far
     };
     [[nodiscard]] CopyStats scaledCopyStats() const;
+    /// Whether an untransformed quad erasing (BlendFunc::ERASER) is applied to the target's pixels directly, with
+    /// pixman's rounding (on by default), rather than through a composite call of its own (a stroke of dabs is
+    /// hundreds of them).
+    void setDirectErase(bool on);
     struct ScaledCopies;
     void execute(const DrawList& list, const Affine& worldToPixels, Image& target) override;
 
@@ -69,6 +73,7 @@ public:
 private:
     std::vector<std::uint32_t> m_scratch;
     std::unique_ptr<ScaledCopies> m_copies;
+    bool m_directErase = true;
 };
 
 }  // namespace engine
