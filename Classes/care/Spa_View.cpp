@@ -98,7 +98,7 @@ constexpr int kDropZ = 20;
 // clang-format off
 constexpr CareValues kValues{
     .level = 1, .steps = Spa_View::kTools, .pages = 6, .background = "Spa_Bg.png", .introLock = 1.0f,
-    .hints = {.count = 2, .z = 1000}, .toolPanel = "Spa_Panel.png", .probe = {.image = "Spa_Pimple.png", .z = 100},
+    .hints = {.count = 2, .z = 1000}, .toolPanel = "Spa_Panel.png", .probe = {.image = "Spa_Pimple.png", .z = 100, .least = {24.f, 24.f}},
     .brush = "DOT.png", .brushScale = 0.6f, .burstZ = 301, .clock = true,
 };
 // clang-format on

@@ -1,5 +1,6 @@
 #include "kit/CareActivity.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "bridge/NativeAdNetwork.h"
@@ -521,12 +522,19 @@ bool CareActivity::isPickable(int tool) const {
     return icon && icon->getOpacity() == 255;
 }
 
+Rect CareActivity::probeBox() const {
+    const Rect box = m_tipProbe->getBoundingBox();
+    const float width = std::max(box.size.width, m_values.probe.least.width * std::fabs(m_tipProbe->getScaleX()));
+    const float height = std::max(box.size.height, m_values.probe.least.height * std::fabs(m_tipProbe->getScaleY()));
+    return {box.getMidX() - width * 0.5f, box.getMidY() - height * 0.5f, width, height};
+}
+
 bool CareActivity::probeMeets(const Node* node) const {
-    return node && m_tipProbe->getBoundingBox().intersectsRect(node->getBoundingBox());
+    return node && probeBox().intersectsRect(node->getBoundingBox());
 }
 
 bool CareActivity::probeMeets(const Rect& rect) const {
-    return m_tipProbe->getBoundingBox().intersectsRect(rect);
+    return probeBox().intersectsRect(rect);
 }
 
 // --- touch entry --------------------------------------------------------------------------------------------

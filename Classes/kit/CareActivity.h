@@ -76,6 +76,9 @@ struct CareValues {
         const char* image = "DOT.png";
         int z = 0;
         float globalZ = 0.f;
+        /// The least box the probe works with, before its scale: an image that decodes smaller (a broken or
+        /// missing file gives an empty sprite) still reaches what the steps were laid out for.
+        engine::Size least{60.f, 60.f};
     } probe{};
     /// The eraser brush of the reveal canvas; without one the activity has no canvas.
     const char* brush = nullptr;
@@ -177,6 +180,9 @@ public:
     void maybeCheer();
 
     // --- the tip probe and the reveal canvas ----------------------------------------------------------------
+    /// The tip probe's working box in the game layer: its bounding box, grown about its centre to at least the
+    /// probe's least box at its scale.
+    [[nodiscard]] engine::Rect probeBox() const;
     /// Whether the tip probe's box meets the node's box (both in the game layer).
     [[nodiscard]] bool probeMeets(const engine::Node* node) const;
     [[nodiscard]] bool probeMeets(const engine::Rect& rect) const;

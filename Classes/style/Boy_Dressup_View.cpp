@@ -9,22 +9,22 @@ namespace {
 // clang-format off
 // One sparkle only: its point B is never used.
 constexpr PanelCategory kCategories[Boy_Dressup_View::kCategories] = {
-    {&Boy_Top,      {371.f, 755.f},  {371.f, 755.f}},
-    {&Boy_Bottom,   {373.f, 499.f},  {373.f, 499.f}},
-    {&Boy_Shoes,    {373.f, 242.f},  {373.f, 242.f}},
-    {&Boy_Necklash, {371.f, 822.f},  {371.f, 822.f}},
-    {&Boy_Crown,    {374.f, 1005.f}, {374.f, 1005.f}},
+    {.count = &Boy_Top,      .targetA = {371.f, 755.f},  .targetB = {371.f, 755.f}},
+    {.count = &Boy_Bottom,   .targetA = {373.f, 499.f},  .targetB = {373.f, 499.f}},
+    {.count = &Boy_Shoes,    .targetA = {373.f, 242.f},  .targetB = {373.f, 242.f}},
+    {.count = &Boy_Necklash, .targetA = {371.f, 822.f},  .targetB = {371.f, 822.f}},
+    {.count = &Boy_Crown,    .targetA = {374.f, 1005.f}, .targetB = {374.f, 1005.f}},
 };
 
 // Back to front: body, bottom, shoes, top, necklace, headwear; the hand (z 2) above them all.
 constexpr BodyPart kBody[] = {
-    {"Boy_Dressup_Charcter.png",        nullptr,       -1, 0},
-    {"Boy_Dressup_Charcter_Hand.png",   nullptr,       -1, 2},
-    {"Boy_Dressup_use_item_2_%d.png",   &Boy_Bottom,    1, 0},
-    {"Boy_Dressup_use_item_3_%d.png",   &Boy_Shoes,     2, 0},
-    {"Boy_Dressup_use_item_1_%d.png",   &Boy_Top,       0, 0},
-    {"Boy_Dressup_use_item_4_%d.png",   &Boy_Necklash,  3, 0},
-    {"Boy_Dressup_use_item_5_%d.png",   &Boy_Crown,     4, 0},
+    {.pattern = "Boy_Dressup_Charcter.png",      .shown = nullptr,       .category = -1, .z = 0},
+    {.pattern = "Boy_Dressup_Charcter_Hand.png", .shown = nullptr,       .category = -1, .z = 2},
+    {.pattern = "Boy_Dressup_use_item_2_%d.png", .shown = &Boy_Bottom,   .category = 1,  .z = 0},
+    {.pattern = "Boy_Dressup_use_item_3_%d.png", .shown = &Boy_Shoes,    .category = 2,  .z = 0},
+    {.pattern = "Boy_Dressup_use_item_1_%d.png", .shown = &Boy_Top,      .category = 0,  .z = 0},
+    {.pattern = "Boy_Dressup_use_item_4_%d.png", .shown = &Boy_Necklash, .category = 3,  .z = 0},
+    {.pattern = "Boy_Dressup_use_item_5_%d.png", .shown = &Boy_Crown,    .category = 4,  .z = 0},
 };
 
 constexpr ItemPanelValues kGroom = {

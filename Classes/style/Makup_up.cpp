@@ -8,32 +8,32 @@ namespace {
 
 // clang-format off
 constexpr PanelCategory kCategories[Makup_up::kCategories] = {
-    {&Blush_count,     {234.f, 563.f}, {424.f, 560.f}},
-    {&Eyeball_count,   {253.f, 673.f}, {404.f, 673.f}},
-    {&EyeLine_Count,   {260.f, 696.f}, {405.f, 697.f}},
-    {&Lip_Count,       {330.f, 552.f}, {330.f, 552.f}},
-    {&eyeShadow_Count, {259.f, 711.f}, {410.f, 707.f}},
-    {&Necklace_Count,  {253.f, 388.f}, {414.f, 390.f}},
-    {&Eye_Maskara,     {244.f, 704.f}, {418.f, 704.f}},
-    {&Hair_Count,      {326.f, 839.f}, {326.f, 839.f}},
-    {&Earring_count,   {198.f, 607.f}, {460.f, 607.f}},
-    {&EyeBrow_Count,   {257.f, 736.f}, {411.f, 736.f}},
+    {.count = &Blush_count,     .targetA = {234.f, 563.f}, .targetB = {424.f, 560.f}},
+    {.count = &Eyeball_count,   .targetA = {253.f, 673.f}, .targetB = {404.f, 673.f}},
+    {.count = &EyeLine_Count,   .targetA = {260.f, 696.f}, .targetB = {405.f, 697.f}},
+    {.count = &Lip_Count,       .targetA = {330.f, 552.f}, .targetB = {330.f, 552.f}},
+    {.count = &eyeShadow_Count, .targetA = {259.f, 711.f}, .targetB = {410.f, 707.f}},
+    {.count = &Necklace_Count,  .targetA = {253.f, 388.f}, .targetB = {414.f, 390.f}},
+    {.count = &Eye_Maskara,     .targetA = {244.f, 704.f}, .targetB = {418.f, 704.f}},
+    {.count = &Hair_Count,      .targetA = {326.f, 839.f}, .targetB = {326.f, 839.f}},
+    {.count = &Earring_count,   .targetA = {198.f, 607.f}, .targetB = {460.f, 607.f}},
+    {.count = &EyeBrow_Count,   .targetA = {257.f, 736.f}, .targetB = {411.f, 736.f}},
 };
 
 // The face, back to front: eye whites, eye colour, the face, then the other worn layers.
 constexpr BodyPart kBody[] = {
-    {"makeup_EyeWhite.png",        nullptr,          -1, 0},
-    {"makeup_use_item_2_%d.png",   &Eyeball_count,    1, 0},
-    {"macup_char_1.png",           nullptr,          -1, 0},
-    {"makeup_use_item_1_%d.png",   &Blush_count,      0, 0},
-    {"makeup_use_item_5_%d.png",   &eyeShadow_Count,  4, 0},
-    {"makeup_use_item_7_%d.png",   &Eye_Maskara,      6, 0},
-    {"makeup_use_item_3_%d.png",   &EyeLine_Count,    2, 0},
-    {"makeup_use_item_4_%d.png",   &Lip_Count,        3, 0},
-    {"makeup_use_item_10_%d.png",  &EyeBrow_Count,    9, 0},
-    {"makeup_use_item_6_%d.png",   &Necklace_Count,   5, 0},
-    {"makeup_use_item_8_%d.png",   &Hair_Count,       7, 0},
-    {"makeup_use_item_9_%d.png",   &Earring_count,    8, 0},
+    {.pattern = "makeup_EyeWhite.png",       .shown = nullptr,          .category = -1, .z = 0},
+    {.pattern = "makeup_use_item_2_%d.png",  .shown = &Eyeball_count,   .category = 1,  .z = 0},
+    {.pattern = "macup_char_1.png",          .shown = nullptr,          .category = -1, .z = 0},
+    {.pattern = "makeup_use_item_1_%d.png",  .shown = &Blush_count,     .category = 0,  .z = 0},
+    {.pattern = "makeup_use_item_5_%d.png",  .shown = &eyeShadow_Count, .category = 4,  .z = 0},
+    {.pattern = "makeup_use_item_7_%d.png",  .shown = &Eye_Maskara,     .category = 6,  .z = 0},
+    {.pattern = "makeup_use_item_3_%d.png",  .shown = &EyeLine_Count,   .category = 2,  .z = 0},
+    {.pattern = "makeup_use_item_4_%d.png",  .shown = &Lip_Count,       .category = 3,  .z = 0},
+    {.pattern = "makeup_use_item_10_%d.png", .shown = &EyeBrow_Count,   .category = 9,  .z = 0},
+    {.pattern = "makeup_use_item_6_%d.png",  .shown = &Necklace_Count,  .category = 5,  .z = 0},
+    {.pattern = "makeup_use_item_8_%d.png",  .shown = &Hair_Count,      .category = 7,  .z = 0},
+    {.pattern = "makeup_use_item_9_%d.png",  .shown = &Earring_count,   .category = 8,  .z = 0},
 };
 
 constexpr ItemPanelValues kMakeup = {

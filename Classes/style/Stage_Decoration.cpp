@@ -24,11 +24,11 @@ struct StageCategory {
 
 // clang-format off
 constexpr StageCategory kCategoryTable[Stage_Decoration::kCategories] = {
-    {{200.f, 195.f}, {89.f, 389.f},  {581.f, 389.f}},
-    {{320.f, 195.f}, {320.f, 462.f}, {320.f, 274.f}},
-    {{440.f, 195.f}, {183.f, 643.f}, {427.f, 643.f}},
-    {{560.f, 195.f}, {74.f, 877.f},  {555.f, 877.f}},
-    {{680.f, 195.f}, {186.f, 359.f}, {465.f, 359.f}},
+    {.home = {200.f, 195.f}, .targetA = {89.f, 389.f},  .targetB = {581.f, 389.f}},
+    {.home = {320.f, 195.f}, .targetA = {320.f, 462.f}, .targetB = {320.f, 274.f}},
+    {.home = {440.f, 195.f}, .targetA = {183.f, 643.f}, .targetB = {427.f, 643.f}},
+    {.home = {560.f, 195.f}, .targetA = {74.f, 877.f},  .targetB = {555.f, 877.f}},
+    {.home = {680.f, 195.f}, .targetA = {186.f, 359.f}, .targetB = {465.f, 359.f}},
 };
 // clang-format on
 
@@ -71,21 +71,20 @@ void Stage_Decoration::createContent() {
 }
 
 void Stage_Decoration::createStrips() {
-    StripChooserValues strips{};
-    strips.panelImage = "SD_Panel.png";
-    strips.closeImage = "MC_Panel_Close_Btn.png";
-    strips.removeImage = "btn_Colse.png";
-    strips.itemPattern = "SD_Panel_Item_%d_%d.png";
-    strips.strips = kCategories;
-    strips.items = 15;
-    strips.stripScale = meanDesignScale();
-    strips.openAt = Vec2(140.f, 115.f);
-    strips.openerDrop = 450.f;
-    strips.pulseSeconds = 0.1f;
-    strips.applyDelay = 0.f;
-    strips.tapLock = 0.21f;
-    strips.pulseCloseButton = false;
-    strips.glideFirstStrip = false;
+    const StripChooserValues strips{.panelImage = "SD_Panel.png",
+                                    .closeImage = "MC_Panel_Close_Btn.png",
+                                    .removeImage = "btn_Colse.png",
+                                    .itemPattern = "SD_Panel_Item_%d_%d.png",
+                                    .strips = kCategories,
+                                    .items = 15,
+                                    .stripScale = meanDesignScale(),
+                                    .openAt = Vec2(140.f, 115.f),
+                                    .openerDrop = 450.f,
+                                    .pulseSeconds = 0.1f,
+                                    .applyDelay = 0.f,
+                                    .tapLock = 0.21f,
+                                    .pulseCloseButton = false,
+                                    .glideFirstStrip = false};
     StripChooser::Hooks hooks;
     hooks.lockTouches = [this](float seconds) { lockTouches(seconds); };
     hooks.apply = [this] { item_move(); };

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "DeviceSurface.h"
 #include "JavaAudio.h"
 #include "JavaVm.h"
 #include "JniHost.h"
@@ -110,6 +111,17 @@ void useJavaSound(JNIEnv* env, android_host::JniHost& host, const std::string& a
     env->DeleteLocalRef(soundClass);
 }
 
+void resize(jint width, jint height) {
+    if (width <= 0 || height <= 0) {
+        engine::log("nativeSurfaceChanged: a surface of %d x %d pixels is no window: ignored", static_cast<int>(width),
+                    static_cast<int>(height));
+        return;
+    }
+    // Before the launch there is no view yet: nativeInit brings the size.
+    if (engine::View* view = Director::getInstance()->getView())
+        view->setFrameSize(engine::Size(static_cast<float>(width), static_cast<float>(height)));
+}
+
 void launch(JNIEnv* env, jclass cls, jint width, jint height, jstring dataDir, jstring assetsDir) {
     const engine::Size window(static_cast<float>(width), static_cast<float>(height));
     // Screen fitting divides by both sides: a size that is no window is refused until a real one comes.
@@ -119,7 +131,7 @@ void launch(JNIEnv* env, jclass cls, jint width, jint height, jstring dataDir, j
         return;
     }
     if (g_launched) {
-        if (engine::View* view = Director::getInstance()->getView()) view->setFrameSize(window);
+        resize(width, height);
         return;
     }
     if (!g_app) wedding_salon_app_init(env);
@@ -167,8 +179,22 @@ JNIEXPORT void JNICALL WS_MAIN_ACTIVITY_JNI(nativeInit)(JNIEnv* env, jclass cls,
     Director::getInstance()->runNow([&] { launch(env, cls, width, height, dataDir, assetsDir); });
 }
 
+JNIEXPORT void JNICALL WS_MAIN_ACTIVITY_JNI(nativeSurfaceCreated)(JNIEnv*, jclass) {
+    Director::getInstance()->runNow(android_host::surfaceCreated);
+}
+
+JNIEXPORT void JNICALL WS_MAIN_ACTIVITY_JNI(nativeSurfaceChanged)(JNIEnv*, jclass, jint width, jint height) {
+    Director::getInstance()->runNow([width, height] { resize(width, height); });
+}
+
+// One frame: the game advances, then the running scene is drawn into the surface's framebuffer, both under the
+// frame lock so that a pause from another thread lands between frames.
 JNIEXPORT void JNICALL WS_MAIN_ACTIVITY_JNI(nativeStep)(JNIEnv*, jclass, jfloat dt) {
-    if (g_launched) Director::getInstance()->step(stepSeconds(dt));
+    if (!g_launched) return;
+    Director::getInstance()->runNow([dt] {
+        Director::getInstance()->step(stepSeconds(dt));
+        android_host::drawFrame();
+    });
 }
 
 JNIEXPORT void JNICALL WS_MAIN_ACTIVITY_JNI(nativeTouch)(JNIEnv*, jclass, jint phase, jint id, jfloat x, jfloat y) {

@@ -50,6 +50,10 @@ std::string help() {
            "                    texture) or auto (default: the texture only where GL runs on a GPU)\n"
            "  --parental-gate on|off  a grown-up's check before links out of the game and before a rewarded ad\n"
            "                    (default: the build's WS_PARENTAL_GATE setting, on in the kids preset)\n"
+           "  --renderer KIND   which backend draws: software, gles2 (OpenGL ES 2; headless through EGL without\n"
+           "                    a display), auto (default: software headless, so shots and dumps are exact; in a\n"
+           "                    window software too for now). A GLES2 context that cannot be made, or a GPU that\n"
+           "                    gives up, leaves a 'renderer' trace line and the software backend draws\n"
            "  --help            this text\n"
            "\n"
            "Controls in the window: the mouse is the finger (press, drag, release); Esc or Backspace is the\n"
@@ -153,6 +157,18 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
                 return false;
             }
             o.parentalGate = v == "on";
+        } else if (arg == "--renderer") {
+            if (!next(v)) return false;
+            if (v == "software") {
+                o.renderer = RendererKind::Software;
+            } else if (v == "gles2") {
+                o.renderer = RendererKind::Gles2;
+            } else if (v == "auto") {
+                o.renderer = RendererKind::Auto;
+            } else {
+                error = "--renderer needs software, gles2 or auto";
+                return false;
+            }
         } else if (arg == "--help" || arg == "-h") {
             std::cout << help();
             std::exit(0);

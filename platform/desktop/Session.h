@@ -22,6 +22,10 @@ namespace desktop {
 /// How the window hands frames to the display (see Presenter).
 enum class PresentKind { Auto, Surface, Texture };
 
+/// Which backend draws the frames: software (pixman), GLES2, or auto (GLES2 where a GPU serves GL; headless
+/// runs take software, so that their shots are exact and repeatable).
+enum class RendererKind { Auto, Software, Gles2 };
+
 struct Options {
     bool headless = false;
     engine::Size window{640.f, 1136.f};
@@ -36,6 +40,7 @@ struct Options {
     bool keepLogInMemory = false;  ///< tests read the log and trace back
     bool quietLog = false;         ///< no log file and no stderr log when no log file is set (tests)
     PresentKind present = PresentKind::Auto;
+    RendererKind renderer = RendererKind::Auto;
     std::int64_t epoch = 0;  ///< the game's wall clock at launch; 0: a fixed day headless, now in a window
     bool parentalGate = build_settings::ParentalGate;  ///< a grown-up's check before links out and rewarded ads
 };

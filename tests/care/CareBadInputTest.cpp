@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
 #include "CareFixture.h"
 #include "bridge/NativeBridge.h"
+#include "care/Boy_Spa.h"
+#include "care/Hair_Spa.h"
 #include "care/Spa_View.h"
 #include "engine/core/Director.h"
 #include "engine/core/View.h"
@@ -74,5 +81,56 @@ TEST_F(CareBadInputTest, ACaptureDoesNotReapplyAStoredScaleThatWouldFlattenTheSc
     }
     EXPECT_TRUE(traced("ads AdScale 0.001 ignored"));
 }
+
+}  // namespace
+
+namespace {
+
+using CareSceneFixture = care_tests::CareFixture<CareActivity>;
+
+struct ProbeArtCase {
+    const char* scene;
+    std::unique_ptr<Scene> (*create)();
+    const char* probeImage;
+};
+
+class BrokenProbeArtTest : public CareSceneFixture, public testing::WithParamInterface<ProbeArtCase> {
+protected:
+    // The probe's box with tool 1 in hand and the finger over the middle of the game layer.
+    Rect probeBoxWithToolOne() {
+        openMade(GetParam().create);
+        press(icon(1));
+        moveTo(world(Vec2(320.f, 568.f)));
+        const Rect box = scene->probeBox();
+        lift();
+        return box;
+    }
+};
+
+// A probe image that decodes to nothing (a broken or missing file gives an empty sprite) must not shrink the
+// tip to a point: every step measured by what the probe meets would stall short of its threshold.
+TEST_P(BrokenProbeArtTest, AProbeWhoseImageIsBrokenWorksAsWideAsTheDrawnOne) {
+    const Rect drawn = probeBoxWithToolOne();
+    ASSERT_GT(drawn.size.width, 0.f);
+
+    assets = data.path() + "/broken-art";
+    std::filesystem::create_directories(assets);
+    std::ofstream(assets + "/" + GetParam().probeImage) << "not an image";
+    const Rect broken = probeBoxWithToolOne();
+    EXPECT_TRUE(traced(std::string("asset-bad ") + GetParam().probeImage));
+    EXPECT_EQ(scene->tipProbe()->getContentSize(), Size(0.f, 0.f));
+    EXPECT_NEAR(broken.getMidX(), drawn.getMidX(), 1e-3f);
+    EXPECT_NEAR(broken.getMidY(), drawn.getMidY(), 1e-3f);
+    EXPECT_NEAR(broken.size.width, drawn.size.width, 1e-3f);
+    EXPECT_NEAR(broken.size.height, drawn.size.height, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(CareScenes, BrokenProbeArtTest,
+                         testing::Values(ProbeArtCase{"Spa_View", &Spa_View::createScene, "Spa_Pimple.png"},
+                                         ProbeArtCase{"Hair_Spa", &Hair_Spa::createScene, "DOT.png"},
+                                         ProbeArtCase{"Boy_Spa", &Boy_Spa::createScene, "DOT.png"},
+                                         ProbeArtCase{"Manicure", &Manicure::createScene, "DOT.png"},
+                                         ProbeArtCase{"Padicure", &Padicure::createScene, "DOT.png"}),
+                         [](const testing::TestParamInfo<ProbeArtCase>& c) { return c.param.scene; });
 
 }  // namespace

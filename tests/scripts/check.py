@@ -4,6 +4,7 @@
 Expectations are comments in the script:
 
     # args: --window 1080x2340          extra command-line options (check.py --window WxH replaces the size)
+    # assets: DIR                       an asset folder (relative to the script's folder) searched first: --assets
     # mode: window                      run in a window (under xvfb-run where there is no display)
     # expect-status: 2                  exit status (default 0)
     # expect-dumps: 1                   number of JSON lines printed
@@ -125,6 +126,8 @@ def read_script(path):
             key, value = m.group(1), m.group(2).strip()
             if key == "args":
                 plan["args"] += value.split()
+            elif key == "assets":
+                plan["args"] += ["--assets", os.path.join(os.path.dirname(os.path.abspath(path)), value)]
             elif key == "mode":
                 plan["mode"] = value
             elif key == "expect-status":

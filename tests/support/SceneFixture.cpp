@@ -28,6 +28,7 @@ void SceneFixture::boot(float width, float height, std::uint32_t seed) {
     o.headless = true;
     o.window = engine::Size(width, height);
     o.dataDir = data.path() + "/store";
+    o.assetsDir = assets;
     o.seed = seed;
     o.seedGiven = true;
     o.keepLogInMemory = true;

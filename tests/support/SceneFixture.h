@@ -52,6 +52,8 @@ protected:
     [[nodiscard]] static double now();
 
     TempDir data;
+    /// An asset folder searched before the built-in placeholders at the next boot (none when empty).
+    std::string assets;
     std::unique_ptr<desktop::Session> session;
 
 private:

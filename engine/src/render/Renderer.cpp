@@ -138,9 +138,11 @@ void Renderer::executeCanvas(DrawList& list, const Affine& toPixels, const std::
 }
 
 namespace {
+// Never destroyed: a renderer that lives for the process (a host's static one) may still reach it while the
+// statics are torn down at exit.
 std::shared_ptr<RenderBackend>& installedCanvasBackend() {
-    static std::shared_ptr<RenderBackend> backend;
-    return backend;
+    static auto* backend = new std::shared_ptr<RenderBackend>();
+    return *backend;
 }
 }  // namespace
 

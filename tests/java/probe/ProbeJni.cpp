@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "DeviceSurface.h"
 #include "JavaAudio.h"
 #include "bridge/NativeAdNetwork.h"
 #include "bridge/NativeBridge.h"
@@ -16,8 +17,12 @@
 #include "engine/core/Director.h"
 #include "engine/host/HostBridge.h"
 #include "engine/host/Log.h"
+#include "engine/render/Gles2Backend.h"
+#include "engine/render/HeadlessGl.h"
+#include "engine/render/Renderer.h"
 #include "shell/AppDelegate.h"
 #include "shell/GameGlobals.h"
+#include "support/ImageCompare.h"
 
 namespace {
 
@@ -27,6 +32,9 @@ std::string g_log;
 // Sound backends the test drives directly, by handle.
 std::map<jlong, std::unique_ptr<android_host::JavaAudio>> g_audios;
 jlong g_nextAudio = 1;
+
+// The test's GL context: plays the app's surface on the thread that plays the GL thread.
+std::unique_ptr<engine::HeadlessGl> g_gl;
 
 android_host::JavaAudio& audioOf(jlong handle) {
     return *g_audios.at(handle);
@@ -144,6 +152,35 @@ JNIEXPORT void JNICALL PROBE(openURL)(JNIEnv* env, jclass, jstring url) {
 JNIEXPORT jstring JNICALL PROBE(sceneName)(JNIEnv* env, jclass) {
     engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
     return env->NewStringUTF(scene ? scene->sceneName().c_str() : "");
+}
+
+JNIEXPORT jstring JNICALL PROBE(glContextNew)(JNIEnv* env, jclass, jint width, jint height) {
+    std::string error;
+    g_gl = engine::HeadlessGl::create(error);
+    if (g_gl) g_gl->bindFramebuffer(width, height);
+    return env->NewStringUTF(g_gl ? "" : error.c_str());
+}
+
+JNIEXPORT void JNICALL PROBE(glContextDestroy)(JNIEnv*, jclass) {
+    g_gl.reset();
+}
+
+JNIEXPORT jstring JNICALL PROBE(surfaceBackend)(JNIEnv* env, jclass) {
+    const engine::DeviceRenderer* device = android_host::surfaceRenderer();
+    return env->NewStringUTF(device ? device->backendName() : "");
+}
+
+JNIEXPORT jstring JNICALL PROBE(frameAgainstSoftware)(JNIEnv* env, jclass, jstring stem) {
+    engine::DeviceRenderer* device = android_host::surfaceRenderer();
+    const engine::Director* director = engine::Director::getInstance();
+    if (!device || !director->getView()) return env->NewStringUTF("no surface renderer or no view");
+    const engine::Image frame = device->readFramebuffer();
+    engine::Renderer software;
+    const engine::Image reference = software.renderFrame(director->getRunningScene(), *director->getView());
+    const testing_support::ImageDifference difference = testing_support::compareImages(frame, reference);
+    if (difference.within({})) return env->NewStringUTF("");
+    const std::string folder = testing_support::writeFailingPair(toString(env, stem), frame, reference);
+    return env->NewStringUTF((difference.describe() + " (written to " + folder + ")").c_str());
 }
 
 // A sound backend of its own over any class, driven call by call.

@@ -69,8 +69,11 @@ public final class AppActivity {
     public static native void soundOff();
     public static native void shareComplate();
 
-    // The glue: the engine thread launches the game and steps it; the forwarders may come from any thread.
+    // The glue: the GL thread launches the game, tells of its surfaces and steps it; the rest may come from any
+    // thread.
     public static native void nativeInit(int width, int height, String dataDir, String assetsDir);
+    public static native void nativeSurfaceCreated();
+    public static native void nativeSurfaceChanged(int width, int height);
     public static native void nativeStep(float dt);
     public static native void nativeTouch(int phase, int id, float x, float y);
     public static native void nativeKeyBack();

@@ -14,7 +14,8 @@ import static org.studio.weddingsalon.jnitest.Checks.step;
 
 /**
  * The game as a device runs it: launched with the app's asset and data folders on the thread that plays the GL
- * thread, played through the exported entry points, its music and effects reaching the app's sound class.
+ * thread (a GLES2 context current on it), played through the exported entry points, its frames drawn into the
+ * surface's framebuffer and its music and effects reaching the app's sound class.
  */
 public final class DeviceTest {
     private static final int WIDTH = 640;
@@ -64,8 +65,13 @@ public final class DeviceTest {
         glThread = Thread.currentThread();
         Path data = Files.createTempDirectory("ws-device-");
         try {
+            // As a GL surface view does: the surface and its context first, then its size, then frames.
+            String gl = Probe.glContextNew(WIDTH, HEIGHT);
+            check(gl.isEmpty(), "a GLES2 context for the GL thread: " + gl);
+            AppActivity.nativeSurfaceCreated();
             AppActivity.nativeInit(WIDTH, HEIGHT, data.toString(), System.getProperty("ws.assets"));
             sound();
+            frames();
             partialSoundClass();
         } finally {
             Checks.deleteTree(data);
@@ -100,6 +106,35 @@ public final class DeviceTest {
         seconds(1);
         check(Probe.sceneName().equals("Loading_Screen") || Probe.sceneName().equals("TransitionFade"),
               "play opens the loading screen, got " + Probe.sceneName());
+    }
+
+    private static void checkFrame(String moment) {
+        String difference = Probe.frameAgainstSoftware("jni-device-" + moment);
+        check(difference.isEmpty(), "the frame " + moment + " is the software renderer's: " + difference);
+    }
+
+    /** Frames drawn on the GPU into the surface, before and after the context is lost and made anew. */
+    private static void frames() throws InterruptedException {
+        check(Probe.surfaceBackend().equals("gles2"), "the surface draws with GLES2, got " + Probe.surfaceBackend());
+        step(1);
+        checkFrame("after-play");
+
+        GameSound.takeCalls();
+        // Paused: the surface and its context go; back: a new context, the same size, and the frames go on.
+        fromUiThread(AppActivity::nativePause, List.of("setMusicVolume 0.001", "setEffectsVolume 0.0"), "pause");
+        Probe.glContextDestroy();
+        String gl = Probe.glContextNew(WIDTH, HEIGHT);
+        check(gl.isEmpty(), "a new GLES2 context: " + gl);
+        AppActivity.nativeSurfaceCreated();
+        AppActivity.nativeSurfaceChanged(WIDTH, HEIGHT);
+        fromUiThread(AppActivity::nativeResume, List.of("setMusicVolume 0.15", "setEffectsVolume 1.0"), "resume");
+        step(1);
+        checkFrame("in-a-new-context");
+        check(Probe.surfaceBackend().equals("gles2"), "still GLES2 in the new context");
+
+        seconds(6);
+        check(Probe.sceneName().equals("Level_Screen"), "on to the level screen, got " + Probe.sceneName());
+        checkFrame("level-screen");
     }
 
     /** A class without most of the methods, one of them throwing: skipped, each missing one logged once. */

@@ -24,6 +24,18 @@ final class Probe {
     static native boolean animating();
     static native String sceneName();
 
+    /** Makes a GLES2 context (EGL, no display) current on the calling thread, bound to a width x height frame. */
+    static native String glContextNew(int width, int height);
+    /** Destroys that context with every GL object in it, as a device does when the surface goes. */
+    static native void glContextDestroy();
+    /** The backend the surface's renderer draws with ("gles2"), empty when there is none. */
+    static native String surfaceBackend();
+    /**
+     * The framebuffer against the software renderer's picture of the same moment: empty when they match within
+     * the renderers' tolerance, else how they differ (the pair is written out under the stem's name).
+     */
+    static native String frameAgainstSoftware(String stem);
+
     /** A sound backend of its own over the class at classPath, paths made relative to folder. */
     static native long audioOpen(String classPath, String folder);
     static native void audioClose(long audio);
