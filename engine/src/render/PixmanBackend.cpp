@@ -457,7 +457,8 @@ void eraseDirect(const Image& brush, const std::vector<std::pair<int, int>>& spa
     const int y0 = std::max(box.y0, -dy);
     const int y1 = std::min(box.y1, brush.height() - dy);
     for (int y = y0; y < y1; ++y) {
-        const auto [first, last] = spans[static_cast<std::size_t>(y + dy)];
+        const int row = y + dy;
+        const auto [first, last] = spans[static_cast<std::size_t>(row)];
         int x0 = std::max(box.x0, first - dx);
         int x1 = std::min(box.x1, last - dx);
         if (x0 >= x1) continue;
@@ -469,7 +470,7 @@ void eraseDirect(const Image& brush, const std::vector<std::pair<int, int>>& spa
             else if (x0 - (4 - rest) >= std::max(box.x0, -dx))
                 x0 -= 4 - rest;
         }
-        const std::uint32_t* src = brush.data() + static_cast<std::size_t>(y + dy) * brush.width() + dx;
+        const std::uint32_t* src = brush.data() + static_cast<std::size_t>(row) * brush.width() + dx;
         std::uint32_t* dst = target.pixels + static_cast<std::size_t>(y) * target.width;
         int x = x0;
 #if ENGINE_SSE2_SAMPLER
