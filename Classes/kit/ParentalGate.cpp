@@ -142,7 +142,9 @@ void ParentalGate::listen() {
 }
 
 void ParentalGate::touchBegan(const Touch& touch) {
-    if (m_followed != -1 || m_closing) return;
+    if (m_closing) return;
+    // The latest finger down is the one followed: a finger resting on the screen (a hand holding the tablet)
+    // blocks no key, and its lift presses nothing.
     m_followed = touch.getID();
     m_pressedKey = keyAt(touch.getLocation());
 }

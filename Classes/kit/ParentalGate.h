@@ -62,7 +62,7 @@ private:
     engine::Sprite* m_keys[10] = {};
     engine::Sprite* m_close = nullptr;
     engine::Sprite* m_slots[2] = {};
-    int m_followed = -1;  // the finger the gate follows; others are ignored
+    int m_followed = -1;  // the finger the gate follows: the latest down; the others press nothing
     int m_pressedKey = -1;
     bool m_closing = false;
 };

@@ -76,7 +76,8 @@ void StripChooser::buildStrip(int number) {
         x += width + kItemGap;
     }
     strip->setInnerContainerSize(Size(x, kContainerHeight));
-    strip->setContentOffset(Vec2(kViewSize.height - kContainerHeight, 0.f));
+    // The items start a little in from the window's left edge, past the scroll limit, until a drag moves them.
+    strip->placeContentOffset(Vec2(kViewSize.height - kContainerHeight, 0.f));
     strip->setPosition(kBuiltAt);
     m_strips.push_back(strip);
     m_items.push_back(std::move(items));

@@ -21,11 +21,11 @@ struct Slot {
 
 // clang-format off
 constexpr Slot kSlotTable[Rizuv_Irezeva_One::kSlots] = {
-    {{562.f, 739.f},  {63.f, 105.f}},
-    {{320.f, 1041.f}, {192.f, 105.f}},
-    {{58.f, 506.f},   {321.f, 105.f}},
-    {{86.f, 889.f},   {451.f, 105.f}},
-    {{345.f, 597.f},  {579.f, 105.f}},
+    {.place = {562.f, 739.f},  .thumbnail = {63.f, 105.f}},
+    {.place = {320.f, 1041.f}, .thumbnail = {192.f, 105.f}},
+    {.place = {58.f, 506.f},   .thumbnail = {321.f, 105.f}},
+    {.place = {86.f, 889.f},   .thumbnail = {451.f, 105.f}},
+    {.place = {345.f, 597.f},  .thumbnail = {579.f, 105.f}},
 };
 // Pieces 6 and 7 stand from the start.
 constexpr Vec2 kFixedPieces[2] = {{86.f, 749.f}, {295.f, 595.f}};

@@ -243,6 +243,30 @@ TEST_P(NailCareTest, EachStripIconRaisesItsOwnStripAndTheCloseButtonBringsTheIco
     }
 }
 
+TEST_P(NailCareTest, StripsTwoAndThreeStartTheirItemsAFingerInFromTheLeftEdgeUntilDragged) {
+    open();
+    turnToPage(3);
+    session->wait(2.0);  // strip 1's opening glide
+    const StripChooser& chooser = scene->chooser();
+    EXPECT_EQ(chooser.strip(0)->getContentOffset(), Vec2(0.f, 0.f));
+    for (int s = 1; s < NailCare::kStrips; ++s) EXPECT_EQ(chooser.strip(s)->getContentOffset(), Vec2(25.f, 0.f)) << s;
+
+    openStrip(1);
+    ScrollView* strip = chooser.strip(1);
+    const float windowLeft = strip->getWorldBoundingBox().getMinX();
+    EXPECT_FLOAT_EQ(chooser.item(1, 0)->getWorldBoundingBox().getMinX(), windowLeft + 35.f);
+    // A tap chooses the item where it shows and does not move the strip.
+    chooseItem(1, 2);
+    EXPECT_EQ(chooser.selectedItem(), 2);
+    session->wait(0.5);
+    EXPECT_EQ(strip->getContentOffset(), Vec2(25.f, 0.f));
+    // Once dragged, the strip keeps to its ends: its first item comes back to the window's edge.
+    const Vec2 at = itemPoint(1, 3);
+    session->drag(at, at + Vec2(60.f, 0.f), 0.3);
+    session->wait(1.0);
+    EXPECT_EQ(strip->getContentOffset(), Vec2(0.f, 0.f));
+}
+
 TEST_P(NailCareTest, OnlyATapChoosesAnItemAndTheRemoveButtonOnlyAfterAnother) {
     open();
     turnToPage(3);

@@ -191,7 +191,7 @@ TEST_P(ParentalGateTest, ThreeWrongTotalsInARowShutTheGateForThirtySeconds) {
     EXPECT_EQ(outcomes(), 1u);
 }
 
-TEST_P(ParentalGateTest, ASecondFingerAndACancelPressNoKey) {
+TEST_P(ParentalGateTest, ACancelAndAFingerOvertakenByAnotherPressNoKeyAndARestingFingerBlocksNone) {
     openScreen(true);
     pressGuarded();
     ParentalGate* g = gate();
@@ -199,20 +199,25 @@ TEST_P(ParentalGateTest, ASecondFingerAndACancelPressNoKey) {
     const int total = g->first() + g->second();
     const Vec2 tens = centreOf(firstByImage(numbered("Gate_Key_%d.png", total / 10)));
     const Vec2 ones = centreOf(firstByImage(numbered("Gate_Key_%d.png", total % 10)));
-    // A cancelled touch presses nothing; a second finger down meanwhile is ignored from its start to its end.
+    const Vec2 panel = centreOf(firstByImage("Gate_Panel.png"));
+    // A cancelled touch presses nothing.
     session->touchDown(tens, 1);
     session->touchCancel(tens, 1);
-    session->touchDown(tens, 1);
-    session->touchDown(ones, 2);
-    session->touchUp(ones, 2);
-    session->touchUp(tens, 1);
+    // A finger resting on the panel (a hand holding the tablet) keeps no key from answering.
+    session->touchDown(panel, 3);
+    // A finger overtaken by a later one presses nothing when it lifts; the later one does.
+    session->touchDown(ones, 1);
+    session->touchDown(tens, 2);
+    session->touchUp(tens, 2);
+    session->touchUp(ones, 1);
     session->frame();
     ASSERT_EQ(gate(), g);
     EXPECT_EQ(outcomes(), 0u);
-    // One digit so far: the ones digit completes the right total.
+    // One digit so far (the tens): the ones digit completes the right total, the resting finger still down.
     tapKey(total % 10);
     session->wait(0.6);
     EXPECT_EQ(outcomes(), 1u);
+    session->touchUp(panel, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(GuardedButtons, ParentalGateTest, ::testing::ValuesIn(kGuarded),

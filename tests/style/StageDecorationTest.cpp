@@ -102,6 +102,16 @@ TEST_F(StageTest, TheRemoveButtonCountsAsAVisitWithoutSparkleAndReopeningResetsT
     EXPECT_EQ(traceCount("Tap_Sound.mp3"), taps + 1);
 }
 
+TEST_F(StageTest, EveryStripStartsItsPiecesAFingerInFromTheLeftEdge) {
+    stage = open();
+    for (int c = 0; c < Stage_Decoration::kCategories; ++c)
+        EXPECT_EQ(stage->chooser().strip(c)->getContentOffset(), Vec2(25.f, 0.f)) << c;
+    openCategory(2);
+    apply(1);
+    EXPECT_EQ(layer(2), "SD_Main_Item_3_1.png");
+    EXPECT_EQ(stage->chooser().strip(2)->getContentOffset(), Vec2(25.f, 0.f));
+}
+
 TEST_F(StageTest, ADragAlongTheStripAppliesNothing) {
     stage = open();
     openCategory(0);

@@ -141,6 +141,39 @@ TEST_F(ScrollViewTest, BouncesBackAfterDraggingPastAnEnd) {
     EXPECT_EQ(h->getContentOffset(), Vec2(-800, 0));
 }
 
+TEST_F(ScrollViewTest, APlacedOffsetPastAnEndRestsThroughTapsAndDragsFromItKeepTheEnds) {
+    auto* h = makeView(Dir::Horizontal, Size(1000, 300));
+    h->placeContentOffset(Vec2(25, 0));
+    EXPECT_EQ(h->getContentOffset(), Vec2(25, 0));
+    // A tap, and a move that does not move the finger, leave it where it was put.
+    touch(TouchPhase::Began, 150, 200);
+    touch(TouchPhase::Moved, 150, 200);
+    frames(2);
+    touch(TouchPhase::Ended, 150, 200);
+    frames(30);
+    EXPECT_EQ(h->getContentOffset(), Vec2(25, 0));
+    EXPECT_FALSE(h->isScrolling());
+
+    // Dragged on outward it resists as past an end and slides back to it after the release.
+    drag(Vec2(150, 200), Vec2(190, 200), 10, 6);
+    frames(12);
+    EXPECT_EQ(h->getContentOffset(), Vec2(0, 0));
+
+    // Dragged inward it follows the finger at once and stays within the ends.
+    h->placeContentOffset(Vec2(25, 0));
+    drag(Vec2(250, 200), Vec2(150, 200), 10, 6);
+    frames(30);
+    expectOffset(h, -75, 0);
+    for (int i = 0; i < 12; ++i) drag(Vec2(290, 200), Vec2(110, 200), 10, 6);
+    frames(30);
+    expectOffset(h, -800, 0);
+
+    // Any offset set later keeps to the ends again.
+    h->placeContentOffset(Vec2(25, 0));
+    h->setContentOffset(Vec2(25, 0));
+    EXPECT_EQ(h->getContentOffset(), Vec2(0, 0));
+}
+
 TEST_F(ScrollViewTest, OffsetInDurationArrivesExactlyAtTheEnd) {
     auto* v = makeView(Dir::Vertical, Size(200, 1000));
     v->setContentOffsetInDuration(Vec2(0, -100), 0.5f);

@@ -62,7 +62,7 @@ ScrollView::~ScrollView() = default;
 
 void ScrollView::setDirection(Direction direction) {
     m_direction = direction;
-    m_container->setPosition(clamped(m_container->getPosition()));
+    moveContainer(clamped(m_container->getPosition()));
 }
 
 void ScrollView::setViewSize(const Size& size) {
@@ -71,15 +71,14 @@ void ScrollView::setViewSize(const Size& size) {
 
 void ScrollView::setContentSize(const Size& size) {
     Node::setContentSize(size);
-    if (m_container != nullptr) m_container->setPosition(clamped(m_container->getPosition()));
+    if (m_container != nullptr) moveContainer(clamped(m_container->getPosition()));
 }
 
 void ScrollView::setInnerContainerSize(const Size& size) {
     stopAnimation();
     stopCoast();
     m_container->setContentSize(size);
-    m_container->setPosition(
-        withAlong(m_container->getPosition(), m_direction == Direction::Vertical ? minAlong() : maxAlong()));
+    moveContainer(withAlong(m_container->getPosition(), m_direction == Direction::Vertical ? minAlong() : maxAlong()));
 }
 
 const Size& ScrollView::getInnerContainerSize() const {
@@ -122,6 +121,18 @@ Vec2 ScrollView::clamped(const Vec2& offset) const {
     return withAlong(offset, std::clamp(along(offset), minAlong(), maxAlong()));
 }
 
+void ScrollView::moveContainer(const Vec2& position) {
+    m_placed = false;
+    m_container->setPosition(position);
+}
+
+void ScrollView::placeContentOffset(const Vec2& offset) {
+    stopAnimation();
+    stopCoast();
+    m_container->setPosition(offset);
+    m_placed = true;
+}
+
 Vec2 ScrollView::getContentOffset() const {
     return m_container->getPosition();
 }
@@ -133,7 +144,7 @@ void ScrollView::setContentOffset(const Vec2& offset, bool animated) {
     }
     stopAnimation();
     stopCoast();
-    m_container->setPosition(clamped(offset));
+    moveContainer(clamped(offset));
 }
 
 void ScrollView::setContentOffsetInDuration(const Vec2& offset, float seconds) {
@@ -141,7 +152,7 @@ void ScrollView::setContentOffsetInDuration(const Vec2& offset, float seconds) {
     stopCoast();
     const Vec2 target = clamped(offset);
     if (!(seconds > 0.f)) {
-        m_container->setPosition(target);
+        moveContainer(target);
         return;
     }
     m_animating = true;
@@ -155,12 +166,12 @@ void ScrollView::setContentOffsetInDuration(const Vec2& offset, float seconds) {
 void ScrollView::stepAnimation(float dt) {
     m_animElapsed += dt;
     if (m_animElapsed + kTimeEpsilon >= m_animDuration) {
-        m_container->setPosition(m_animTo);
+        moveContainer(m_animTo);
         stopAnimation();
         return;
     }
     const auto t = static_cast<float>(m_animElapsed / m_animDuration);
-    m_container->setPosition(m_animFrom + (m_animTo - m_animFrom) * t);
+    moveContainer(m_animFrom + (m_animTo - m_animFrom) * t);
 }
 
 void ScrollView::stopAnimation() {
@@ -214,11 +225,11 @@ void ScrollView::stepCoast(float dt) {
     m_speed *= decay;
     const float edge = std::clamp(next, minAlong(), maxAlong());
     if (!m_bounce && edge != next) {
-        m_container->setPosition(withAlong(offset, edge));
+        moveContainer(withAlong(offset, edge));
         stopCoast();
         return;
     }
-    m_container->setPosition(withAlong(offset, next));
+    moveContainer(withAlong(offset, next));
     if (std::fabs(m_speed) >= kStopSpeed) return;
     stopCoast();
     if (edge != next) setContentOffsetInDuration(withAlong(offset, edge), kBounceBackSeconds);
@@ -280,7 +291,7 @@ void ScrollView::onTouchMoved(Touch* touch) {
         const float edge = std::clamp(next, lo, hi);
         next = edge + (next - edge) * kOverscrollResistance;
     }
-    m_container->setPosition(withAlong(offset, next));
+    if (next != current) moveContainer(withAlong(offset, next));
     recordSample();
 }
 
@@ -291,7 +302,8 @@ void ScrollView::onTouchEnded(bool fling) {
     m_following = false;
     const Vec2 offset = m_container->getPosition();
     const Vec2 inside = clamped(offset);
-    if (inside != offset) {
+    // A placed offset outlives a tap; once the finger has moved the container, the ends hold.
+    if (inside != offset && !m_placed) {
         setContentOffsetInDuration(inside, kBounceBackSeconds);
         return;
     }

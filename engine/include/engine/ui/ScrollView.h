@@ -19,7 +19,8 @@ class Touch;
 /// added through the scroll view go into the container and are clipped to the window when drawn.
 ///
 /// On the scrolling axis the offset stays between `view - content` and 0 (when the content is smaller than
-/// the view, a vertical view keeps it at the top and a horizontal one at the left). A touch that begins
+/// the view, a vertical view keeps it at the top and a horizontal one at the left); only `placeContentOffset`
+/// puts it elsewhere, where it rests until a drag or another offset moves it. A touch that begins
 /// inside the window drags the container by the finger's movement along that axis; the touch is claimed but
 /// never swallowed, so other listeners of the scene hear it too. With bounce on, the container can be dragged
 /// past either end with resistance and slides back within 0.2 s of the release; with bounce off it stops at
@@ -76,6 +77,10 @@ public:
     /// Moves the container to `offset` (clamped on the scrolling axis) evenly over `seconds`; it is exactly
     /// there once that time has passed.
     void setContentOffsetInDuration(const Vec2& offset, float seconds);
+    /// Puts the container at `offset` as given, past an end too (content laid out to start a little in from
+    /// the window's edge). It rests there through taps; a drag from there moves it as from past an end and its
+    /// release brings it within the ends, as does any later offset.
+    void placeContentOffset(const Vec2& offset);
     [[nodiscard]] Vec2 getContentOffset() const;
     /// The lowest and highest offsets on the scrolling axis (the other component is the current offset's).
     [[nodiscard]] Vec2 minContainerOffset() const;
@@ -101,6 +106,8 @@ private:
     bool onTouchBegan(Touch* touch);
     void onTouchMoved(Touch* touch);
     void onTouchEnded(bool fling);
+    /// Every move of the container but placeContentOffset's.
+    void moveContainer(const Vec2& position);
     void stopAnimation();
     void stepAnimation(float dt);
     void recordSample();
@@ -122,6 +129,8 @@ private:
     bool m_bounce = true;
     bool m_touchEnabled = true;
     bool m_dragging = false;
+    // The container rests where placeContentOffset put it (nothing has moved it since).
+    bool m_placed = false;
     // Whether the finger moves the container yet (it waits while a slide runs).
     bool m_following = false;
     int m_touchId = 0;
