@@ -113,8 +113,10 @@ void drawOnce(engine::RenderBackend& backend, const Busiest& frame, engine::Head
 void drawFrames(benchmark::State& state, const Busiest& frame, engine::HeadlessGl* gl) {
     std::shared_ptr<engine::RenderBackend> backend;
     std::string error;
-    if (gl != nullptr) backend = engine::Gles2Backend::create(error);
-    else backend = std::make_shared<engine::PixmanBackend>();
+    if (gl != nullptr)
+        backend = engine::Gles2Backend::create(error);
+    else
+        backend = std::make_shared<engine::PixmanBackend>();
     if (!backend) {
         state.SkipWithError(("no GLES2 backend: " + error).c_str());
         return;
@@ -163,13 +165,16 @@ int main(int argc, char** argv) {
     for (const auto& [w, h] : sizes) {
         std::map<std::string, Busiest> busiest;
         if (!collectBusiest(script, w, h, busiest)) return 1;
-        for (auto& [scene, b] : busiest) frames[std::to_string(w) + "x" + std::to_string(h) + "/" + scene] = std::move(b);
+        for (auto& [scene, b] : busiest)
+            frames[std::to_string(w) + "x" + std::to_string(h) + "/" + scene] = std::move(b);
     }
 
     std::string error;
     std::unique_ptr<engine::HeadlessGl> gl = engine::HeadlessGl::create(error);
-    if (!gl) std::cerr << "bench_backends: no GLES2 (" << error << "); software only\n";
-    else std::cerr << "bench_backends: GL_RENDERER " << gl->rendererName() << "\n";
+    if (!gl)
+        std::cerr << "bench_backends: no GLES2 (" << error << "); software only\n";
+    else
+        std::cerr << "bench_backends: GL_RENDERER " << gl->rendererName() << "\n";
 
     for (const auto& [key, frame] : frames) {
         const Busiest* f = &frame;

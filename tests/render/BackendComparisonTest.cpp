@@ -112,7 +112,6 @@ INSTANTIATE_TEST_SUITE_P(Windows, BackendComparison, ::testing::Values(Window{"6
                              return name.replace(name.find('x'), 1, "_");
                          });
 
-
 // The lines of a piece of tests/scripts/levels up to its first shot (the moment that piece chose to show).
 std::vector<std::string> pieceUntilShot(const std::string& piece) {
     std::ifstream in(std::string(WS_SOURCE_DIR) + "/tests/scripts/levels/" + piece);
@@ -135,8 +134,8 @@ std::vector<Moment> moments() {
     strokes.insert(strokes.end(), {"shot canvas-mid-stroke.png", "path 1 324 468 369 467 409 489", "up 409 489",
                                    "frames 1", "shot canvas-after-strokes.png",
                                    // The banner squeezes the care scene: its canvas is captured and redrawn.
-                                   "ad banner-height 120", "frames 2", "shot banner-squeeze.png",
-                                   "ad banner-height 0", "frames 2", "shot banner-gone.png"});
+                                   "ad banner-height 120", "frames 2", "shot banner-squeeze.png", "ad banner-height 0",
+                                   "frames 2", "shot banner-gone.png"});
     return {
         {"splash", {"wait 1", "shot splash.png"}},
         // The main screen: the more icon's sparkle trail (particles), its buttons' rocking (rotated sprites).
