@@ -1,10 +1,12 @@
 // Every frame of the whole play-through (tests/scripts/all_levels.script), stepped and drawn by the software
-// renderer as a window would draw it, at each window size (the script's points fit the 640 x 1136 layout, so the
-// game runs laid out for it and each frame is drawn at the width asked for, as tall as the size asked for): per scene
-// the median, 99th-percentile and worst frame, and per scene change (the request, the fade and the first frame of the
-// new scene) its longest frame. The anchor beside them is a memcpy of one frame at that size, measured in the same run.
+// renderer as a window would draw it, at each window size (the game laid out for that window, as a window of that
+// size runs it; the script's points follow the layout): per scene the median, 99th-percentile and worst frame, and per
+// scene change (the request, the fade and the first frame of the new scene) its longest frame. The anchor beside them
+// is a memcpy of one frame at that size, measured in the same run.
 //
-//     build/default/bench/bench_frames [WxH ...]      (default 640x1136 1080x2340)
+//     build/default/bench/bench_frames [--sampled] [WxH ...]      (default 640x1136 1080x2340)
+//
+// --sampled draws without the software backend's scaled copies (every scaled image resampled on every frame).
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/TransitionFade.h"
 #include "engine/core/View.h"
+#include "engine/render/PixmanBackend.h"
 #include "engine/render/Renderer.h"
 
 namespace {
@@ -62,7 +65,7 @@ struct Series {
 };
 
 // One play-through at one window size; false when the script failed.
-bool playAt(const std::string& script, int w, int h) {
+bool playAt(const std::string& script, int w, int h, bool copies) {
     std::string folder = (fs::temp_directory_path() / "ws-bench-frames-XXXXXX").string();
     if (::mkdtemp(folder.data()) == nullptr) return false;
     const fs::path start = fs::current_path();
@@ -79,10 +82,11 @@ bool playAt(const std::string& script, int w, int h) {
         o.headless = true;
         o.dataDir = folder + "/data";
         o.quietLog = true;
+        o.window = engine::Size(static_cast<float>(w), static_cast<float>(h));
         desktop::Session session(o);
-        engine::Renderer renderer;
-        engine::View view(engine::Size(static_cast<float>(w), static_cast<float>(h)), "bench");
-        view.setDesignResolutionSize(640.f, 1136.f, engine::ResolutionPolicy::FixedWidth);
+        auto backend = std::make_shared<engine::PixmanBackend>();
+        backend->setScaledCopies(copies);
+        engine::Renderer renderer(backend);
         Clock::time_point began;
         std::string settled;    // the last scene that ran on its own
         bool changing = false;  // a change is under way: a request pending, a fade, or the new scene's first frame
@@ -91,7 +95,7 @@ bool playAt(const std::string& script, int w, int h) {
         session.afterFrame = [&] {
             engine::Director* d = engine::Director::getInstance();
             const engine::Scene* running = d->getRunningScene();
-            renderer.drawFrame(running, view);
+            renderer.drawFrame(running, *d->getView());
             const double t = ms(Clock::now() - began);
             total += t;
             ++frames;
@@ -148,16 +152,21 @@ bool playAt(const std::string& script, int w, int h) {
 int main(int argc, char** argv) {
     const std::string script = std::string(WS_SOURCE_DIR) + "/tests/scripts/all_levels.script";
     std::vector<std::pair<int, int>> sizes;
+    bool copies = true;
     for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--sampled") {
+            copies = false;
+            continue;
+        }
         int w = 0, h = 0;
         if (std::sscanf(argv[i], "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) {
-            std::cerr << "usage: bench_frames [WxH ...]\n";
+            std::cerr << "usage: bench_frames [--sampled] [WxH ...]\n";
             return 2;
         }
         sizes.emplace_back(w, h);
     }
     if (sizes.empty()) sizes = {{640, 1136}, {1080, 2340}};
     for (const auto& [w, h] : sizes)
-        if (!playAt(script, w, h)) return 1;
+        if (!playAt(script, w, h, copies)) return 1;
     return 0;
 }

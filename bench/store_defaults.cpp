@@ -1,5 +1,5 @@
-// The game's first launch writes its defaults one committed write at a time; this measures that block on a
-// fresh data folder against a store that rewrites one whole XML file per commit.
+// The game's first launch writes its defaults in one batch; this measures that block on a fresh data folder,
+// batched and as one commit per write, against a store that rewrites one whole XML file per commit.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -146,7 +146,7 @@ void reportSqlite(benchmark::State& state, bool batched) {
         state.SetIterationTime(seconds);
     }
     state.counters["writes"] = writes;
-    // Closing checkpoints the WAL into the file (with a sync); not part of the launch, reported apart.
+    // Closing the store, reported apart (each commit is already checkpointed into the file).
     state.counters["close_ms"] = 1000.0 * closing / static_cast<double>(state.iterations());
     if (total > 0) state.counters["baseline_ratio"] = baseline / (total / static_cast<double>(state.iterations()));
 }

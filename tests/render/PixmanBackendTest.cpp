@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,180 @@ TEST(PixmanBackendOpaque, LoadedImagesKnowWhetherTheyAreOpaqueAndDrawTheSame) {
         EXPECT_GT(out.pixel(0, 4) >> 24, 200u);
     }
     TextureCache::getInstance()->removeAll();
+}
+
+// Upright quads drawn at a scale, through kept scaled copies and by sampling every frame: the frames are the same
+// pixels (the copies hold pixman's own samples), on the frames that make the copies and on those that reuse them,
+// after the image is written, and the copies go with their image.
+TEST(PixmanBackendScaledCopies, KeptCopiesGiveTheFramesSamplingGives) {
+    auto image = std::make_shared<Image>(fixture());
+    struct Case {
+        const char* name;
+        Affine transform;
+        Size size;
+        Color3B tint;
+        std::uint8_t opacity;
+        BlendFunc blend;
+        bool flipX;
+        std::optional<Rect> clip;
+    };
+    const Case cases[] = {
+        {"grown at a fraction",
+         {1.f, 0.f, 0.f, 1.f, 1.3f, 2.6f},
+         {16.1f, 11.7f},
+         Color3B::WHITE,
+         255,
+         BlendFunc::NORMAL,
+         false,
+         std::nullopt},
+        {"shrunk",
+         {1.f, 0.f, 0.f, 1.f, 20.25f, 3.f},
+         {4.2f, 3.1f},
+         Color3B::WHITE,
+         255,
+         BlendFunc::NORMAL,
+         false,
+         std::nullopt},
+        {"flipped, tinted, faded",
+         {1.f, 0.f, 0.f, 1.f, 4.5f, 12.f},
+         {13.f, 9.f},
+         Color3B{200, 90, 30},
+         140,
+         BlendFunc::NORMAL,
+         true,
+         std::nullopt},
+        {"added",
+         {1.f, 0.f, 0.f, 1.f, 9.f, 9.f},
+         {17.f, 12.f},
+         Color3B{90, 250, 120},
+         200,
+         BlendFunc::ADDITIVE,
+         false,
+         std::nullopt},
+        {"erasing",
+         {1.f, 0.f, 0.f, 1.f, 2.f, 1.f},
+         {21.f, 15.f},
+         Color3B::WHITE,
+         255,
+         BlendFunc::ERASER,
+         false,
+         std::nullopt},
+        {"off the target and clipped",
+         {1.f, 0.f, 0.f, 1.f, 22.7f, -4.4f},
+         {14.f, 14.f},
+         Color3B::WHITE,
+         255,
+         BlendFunc::NORMAL,
+         false,
+         Rect(24.f, 0.f, 5.f, 6.f)},
+    };
+    DrawList list;
+    for (const Case& c : cases) {
+        Quad q;
+        q.image = image;
+        q.source = wholeImage(*image);
+        q.size = c.size;
+        q.transform = c.transform;
+        q.tint = c.tint;
+        q.opacity = c.opacity;
+        q.blend = c.blend;
+        q.flipX = c.flipX;
+        q.clip = c.clip;
+        list.add(q);
+    }
+    const Affine toPixels{1.f, 0.f, 0.f, -1.f, 0.f, 24.f};
+    PixmanBackend kept;
+    PixmanBackend sampled;
+    sampled.setScaledCopies(false);
+    auto frame = [&](PixmanBackend& backend) {
+        Image target(32, 24);
+        target.fill(packArgb(230, 40, 120, 200));
+        backend.execute(list, toPixels, target);
+        return target;
+    };
+    auto same = [](const Image& a, const Image& b) {
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.pixel(x, y) != b.pixel(x, y))
+                    return ::testing::AssertionFailure() << "differs at " << x << "," << y;
+        return ::testing::AssertionSuccess();
+    };
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(same(frame(kept), frame(sampled))) << "frame " << i;
+    EXPECT_GT(kept.scaledCopyStats().made, 0u);
+    EXPECT_GT(kept.scaledCopyStats().hits, 0u);
+    EXPECT_EQ(sampled.scaledCopyStats().made, 0u);
+
+    // Written pixels are drawn, not the copy made from the old ones.
+    image->setPixel(4, 2, packArgb(255, 0, 255, 0));
+    image->setPixel(0, 0, packArgb(255, 255, 0, 0));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(same(frame(kept), frame(sampled))) << "after a write, frame " << i;
+
+    // Each case separately (one quad a list, one backend for all of them), against sampling.
+    for (const Quad& q : std::vector<Quad>(list.quads)) {
+        list.quads = {q};
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(same(frame(kept), frame(sampled))) << "alone, frame " << i;
+    }
+
+    // The copies go with their image.
+    EXPECT_GT(kept.scaledCopyStats().bytes, 0u);
+    list.quads.clear();
+    image.reset();
+    Quad fill;
+    fill.size = Size(1.f, 1.f);
+    list.add(fill);
+    frame(kept);
+    EXPECT_EQ(kept.scaledCopyStats().entries, 0u);
+    EXPECT_EQ(kept.scaledCopyStats().bytes, 0u);
+}
+
+// Erasing dabs applied directly give the pixels of one composite each: soft and opaque brush texels, opacity,
+// dabs reaching past the target's edges, over pixels already clear, partly clear and of every channel value.
+TEST(PixmanBackendDirectErase, DabsGiveThePixelsOfOneCompositeEach) {
+    auto brush = std::make_shared<Image>(13, 11);
+    for (int y = 0; y < brush->height(); ++y)
+        for (int x = 0; x < brush->width(); ++x) {
+            const double d = std::hypot(x - 6.0, y - 5.0) / 6.0;
+            const auto a = static_cast<std::uint8_t>(d >= 1.0 ? 0 : d < 0.5 ? 255 : (1.0 - d) * 510.0);
+            brush->setPixel(x, y, packArgb(a, a, a / 2, 0));
+        }
+    const Image canvas = [] {
+        Image img(40, 30);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const auto a = static_cast<std::uint8_t>((x * 37 + y * 11) % 256);
+                img.setPixel(x, y, x % 9 == 0 ? 0u : packArgb(a, a, static_cast<std::uint8_t>(a * (x % 3) / 2), a / 3));
+            }
+        return img;
+    }();
+    for (const std::uint8_t opacity : {255, 170, 1}) {
+        DrawList list;
+        for (int i = 0; i < 60; ++i) {
+            Quad q;
+            q.image = brush;
+            q.source = wholeImage(*brush);
+            q.size = Size(13.f, 11.f);
+            q.blend = BlendFunc::ERASER;
+            q.opacity = opacity;
+            q.tint = Color3B{10, 200, 30};  // erasing reads alpha only
+            q.transform = Affine::translation(-8.f + static_cast<float>(i) * 0.9f, -6.f + static_cast<float>(i % 37));
+            list.add(q);
+        }
+        const Affine toPixels{1.f, 0.f, 0.f, -1.f, 0.f, 30.f};
+        PixmanBackend direct;
+        PixmanBackend composited;
+        composited.setDirectErase(false);
+        Image a = canvas;
+        Image b = canvas;
+        direct.execute(list, toPixels, a);
+        composited.execute(list, toPixels, b);
+        int changed = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                ASSERT_EQ(a.pixel(x, y), b.pixel(x, y)) << "opacity " << int{opacity} << " at " << x << "," << y;
+                changed += a.pixel(x, y) != canvas.pixel(x, y) ? 1 : 0;
+            }
+        EXPECT_GT(changed, 100) << "opacity " << int{opacity};
+    }
 }
 
 }  // namespace

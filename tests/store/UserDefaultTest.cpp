@@ -437,13 +437,20 @@ TEST_F(StoreTest, StoreThatCannotBeWrittenIsReadIntoMemoryAndLeftUntouched) {
         store()->setBoolForKey("isMusicOn", false);
         store()->setIntegerForKey("Makeup_Ad_3_3", 1);
         if (c.crashImage) {
-            store()->setStringForKey("last", "only in the wal");
+            // The store checkpoints each commit; a run killed between a commit and its checkpoint (or of an
+            // earlier build) leaves the write in the -wal alone, as this connection does.
+            reopen();
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(dbPath().c_str(), &db), SQLITE_OK);
+            for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA wal_autocheckpoint=0",
+                                    "INSERT INTO kv(key, type, value) VALUES('last', 3, 'only in the wal')"})
+                ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
             for (const char* name : {"settings.db", "settings.db-wal"})
                 fs::copy_file(m_folder + "/" + name, m_folder + "/copy-" + name);
-            reopen();
+            sqlite3_close(db);
             for (const char* name : {"settings.db", "settings.db-wal"})
                 fs::rename(m_folder + "/copy-" + name, m_folder + "/" + name);
-            ASSERT_TRUE(fs::exists(dbPath() + "-wal"));
+            ASSERT_GT(fs::file_size(dbPath() + "-wal"), 0u);
         }
         reopen();
         for (const auto& entry : fs::directory_iterator(m_folder)) fs::permissions(entry.path(), c.file);
@@ -483,24 +490,30 @@ TEST_F(StoreTest, BatchWritesAreTracedOnceCommitted) {
     EXPECT_EQ(traces("store"), (std::vector<std::string>{"store int a 1", "store bool b true"}));
 }
 
-TEST_F(StoreTest, StoreHeldByAnotherProcessGivesAnInMemoryStore) {
-    UserDefault::destroyInstance();
+// A child process that opens the store of the current data folder, makes `writes` and holds the store open until
+// killed: the pid once the writes are reported done, or -1.
+pid_t startHolder(const std::function<void(UserDefault*)>& writes) {
     int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
+    if (::pipe(ready) != 0) return -1;
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
         engine::setTraceSink(nullptr);
-        UserDefault::getInstance()->setIntegerForKey("owner", 1);
+        writes(UserDefault::getInstance());
         const char byte = 1;
         if (::write(ready[1], &byte, 1) != 1) ::_exit(2);
-        ::pause();
-        ::_exit(0);
+        for (;;) ::pause();
     }
     ::close(ready[1]);
     char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    const bool started = child > 0 && ::read(ready[0], &byte, 1) == 1;
     ::close(ready[0]);
+    return started ? child : -1;
+}
+
+TEST_F(StoreTest, StoreHeldByAnotherProcessGivesAnInMemoryStore) {
+    UserDefault::destroyInstance();
+    const pid_t child = startHolder([](UserDefault* s) { s->setIntegerForKey("owner", 1); });
+    ASSERT_GT(child, 0);
 
     EXPECT_TRUE(store()->isInMemory());
     EXPECT_EQ(traces("store-memory").size(), 1u);
@@ -514,6 +527,86 @@ TEST_F(StoreTest, StoreHeldByAnotherProcessGivesAnInMemoryStore) {
     reopen();
     EXPECT_FALSE(store()->isInMemory());
     EXPECT_EQ(store()->getIntegerForKey("owner"), 1);
+}
+
+// A store file made elsewhere: the settings a parent restores or copies in.
+std::string makeReplacement(const std::string& folder) {
+    UserDefault::setDataFolder(folder);
+    UserDefault::getInstance()->setBoolForKey("isMusicOn", false);
+    UserDefault::getInstance()->setIntegerForKey("Level_Open_3", 1);
+    UserDefault::destroyInstance();
+    return folder + "/settings.db";
+}
+
+std::string describe(const std::vector<StoreEntry>& entries) {
+    std::string out;
+    for (const StoreEntry& e : entries) out += e.key + "=" + e.text + " ";
+    return out;
+}
+
+TEST_F(StoreTest, StoreFileReplacedUnderAKilledRunKeepsItsSettings) {
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "copied over the file in place" : "renamed over the file");
+        const std::string scratch = makeTempFolder();
+        const std::string replacement = makeReplacement(scratch);
+        UserDefault::setDataFolder(m_folder);
+        m_traces.clear();
+
+        // The running game: its writes reported, then it waits for the kill.
+        const pid_t child = startHolder([](UserDefault* s) {
+            s->setBoolForKey("isMusicOn", true);
+            for (int i = 1; i <= 40; ++i) s->setBoolForKey("Makeup_Ad_1_" + std::to_string(i), true);
+        });
+        ASSERT_GT(child, 0);
+        if (inPlace)
+            fs::copy_file(replacement, dbPath(), fs::copy_options::overwrite_existing);
+        else
+            fs::rename(replacement, dbPath());
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+
+        EXPECT_FALSE(store()->isInMemory());
+        EXPECT_EQ(describe(store()->entries()), "Level_Open_3=1 isMusicOn=false ")
+            << "the replaced file's settings, nothing of the killed run laid over them";
+        EXPECT_TRUE(traces("store-recovered").empty());
+        reopen();
+        fs::remove_all(scratch);
+        for (const auto& entry : fs::directory_iterator(m_folder)) fs::remove_all(entry.path());
+    }
+}
+
+TEST_F(StoreTest, CompanionFilesThatAreNotRegularFilesAreNotFollowed) {
+    struct Case {
+        const char* suffix;
+        bool targetExists;
+    };
+    for (const Case& c : {Case{"-wal", true}, Case{"-wal", false}, Case{"-journal", true}, Case{"-journal", false}}) {
+        SCOPED_TRACE(std::string(c.suffix) + (c.targetExists ? " linked to a file" : " linked to nothing"));
+        const std::string outside = makeTempFolder();
+        const std::string target = outside + "/target";
+        if (c.targetExists) writeFile(target, "not the store's");
+        UserDefault::setDataFolder(m_folder);
+        store()->setBoolForKey("isMusicOn", false);
+        store()->setIntegerForKey("Level_Open_3", 1);
+        reopen();
+        fs::create_symlink(target, dbPath() + c.suffix);
+        m_traces.clear();
+
+        EXPECT_EQ(describe(store()->entries()), "Level_Open_3=1 isMusicOn=false ");
+        EXPECT_FALSE(store()->isInMemory());
+        EXPECT_TRUE(traces("store-recovered").empty()) << "a valid store is not moved aside";
+        store()->setIntegerForKey("Level_Open_4", 1);
+        reopen();
+        EXPECT_EQ(store()->getIntegerForKey("Level_Open_4"), 1);
+        EXPECT_EQ(fs::exists(target), c.targetExists);
+        if (c.targetExists) {
+            EXPECT_EQ(readFile(target), "not the store's") << "nothing written through the link";
+        }
+        reopen();
+        fs::remove_all(outside);
+        for (const auto& entry : fs::directory_iterator(m_folder)) fs::remove_all(entry.path());
+    }
 }
 
 }  // namespace

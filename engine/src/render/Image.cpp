@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -123,8 +124,15 @@ Image::Image(int width, int height) {
     m_pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
 }
 
+std::uint64_t Image::version() const {
+    static std::atomic<std::uint64_t> next{1};
+    if (m_version == 0) m_version = next.fetch_add(1, std::memory_order_relaxed);
+    return m_version;
+}
+
 void Image::fill(std::uint32_t argb) {
     m_opaque = false;
+    m_version = 0;
     if (empty()) return;
     // pixman's fill is vectorised; a plain loop over a full frame costs several times more.
     if (!pixman_fill(m_pixels.data(), m_width, 32, 0, 0, m_width, m_height, argb))
@@ -189,6 +197,7 @@ bool Image::loadPng(const std::string& path, Trim trim) {
     const PixelBox box = trim == Trim::Visible ? visibleBox(rgba, width, height, 1) : PixelBox{0, 0, width, height};
     // Recorded once here so that drawing can copy opaque images instead of blending them.
     m_opaque = premultiplyBox(rgba, width, box, m_pixels);
+    m_version = 0;
     m_width = static_cast<int>(box.x1 - box.x0);
     m_height = static_cast<int>(box.y1 - box.y0);
     m_offsetX = static_cast<int>(box.x0);
@@ -207,6 +216,7 @@ bool Image::loadPngFromMemory(const unsigned char* data, std::size_t size) {
     png_uint_32 height = 0;
     if (!decodePng(readFromMemory, &reader, rgba, width, height)) return false;
     m_opaque = premultiplyBox(rgba, width, PixelBox{0, 0, width, height}, m_pixels);
+    m_version = 0;
     m_width = static_cast<int>(width);
     m_height = static_cast<int>(height);
     m_fullWidth = m_fullHeight = -1;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 // x86-64 always has SSE2; other CPUs take the scalar sampler.
 #if defined(__SSE2__)
@@ -393,40 +395,146 @@ void drawSolid(const Quad& q, pixman_op_t op, const Map& m, const Box& box, bool
     pixman_region32_fini(&region);
 }
 
-// Draws an upright (axis-aligned) textured quad: copied when it only moves, else sampled bilinearly by pixman
-// with its edge pixels repeated; tint and opacity through a mask, or through the scratch image.
-void drawUpright(std::vector<std::uint32_t>& scratch, const Quad& q, pixman_op_t op, const Map& s, const Box& box,
-                 pixman_image_t* dst) {
-    PixmanImage src(wrap(*q.image));
-    if (src.image == nullptr) return;
-    const bool translationOnly =
-        std::fabs(s.a - 1) < 1e-6 && std::fabs(s.d - 1) < 1e-6 && std::fabs(s.b) < 1e-6 && std::fabs(s.c) < 1e-6;
-    int srcX = box.x0;
-    int srcY = box.y0;
-    if (translationOnly) {
-        srcX += static_cast<int>(std::lround(s.tx));
-        srcY += static_cast<int>(std::lround(s.ty));
-    } else {
-        if (!fitsFixed(s)) return;
-        pixman_transform_t t;
-        pixman_transform_init_identity(&t);
-        t.matrix[0][0] = fixed(s.a);
-        t.matrix[0][1] = fixed(s.c);
-        t.matrix[0][2] = fixed(s.tx);
-        t.matrix[1][0] = fixed(s.b);
-        t.matrix[1][1] = fixed(s.d);
-        t.matrix[1][2] = fixed(s.ty);
-        pixman_image_set_transform(src.image, &t);
-        pixman_image_set_filter(src.image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-        pixman_image_set_repeat(src.image, PIXMAN_REPEAT_PAD);
-    }
+// The destination of a draw: pixman's view of the target and its pixels, for operations done directly.
+struct Target {
+    pixman_image_t* image = nullptr;
+    std::uint32_t* pixels = nullptr;
+    int width = 0;
+    bool directErase = true;
+};
 
+// x * a / 255 rounded as pixman rounds it, for 16-bit lanes holding x * a.
+#if ENGINE_SSE2_SAMPLER
+__m128i div255(__m128i products) {
+    return _mm_mulhi_epu16(_mm_adds_epu16(products, _mm_set1_epi16(0x80)), _mm_set1_epi16(0x101));
+}
+#endif
+
+std::uint32_t eraseOne(std::uint32_t d, unsigned a) {
+    std::uint64_t t = spread(d) * (255u - a) + 0x0080008000800080ull;
+    t = ((t + ((t >> 8) & kLanes)) >> 8) & kLanes;
+    return gather(t);
+}
+
+unsigned scaleAlpha(unsigned a, unsigned k) {
+    const unsigned t = a * k + 0x80u;
+    return (t + (t >> 8)) >> 8;
+}
+
+// The columns of each row of an image that hold any alpha ([first, last), empty when first >= last), for one
+// image at a time: a stroke draws one brush hundreds of times.
+struct AlphaSpans {
+    const Image* image = nullptr;
+    std::uint64_t version = 0;
+    std::vector<std::pair<int, int>> rows;
+
+    const std::vector<std::pair<int, int>>& of(const Image& brush) {
+        if (image == &brush && version == brush.version()) return rows;
+        image = &brush;
+        version = brush.version();
+        rows.assign(static_cast<std::size_t>(brush.height()), {0, 0});
+        for (int y = 0; y < brush.height(); ++y) {
+            const std::uint32_t* row = brush.data() + static_cast<std::size_t>(y) * brush.width();
+            int first = 0;
+            while (first < brush.width() && (row[first] >> 24) == 0) ++first;
+            int last = brush.width();
+            while (last > first && (row[last - 1] >> 24) == 0) --last;
+            rows[static_cast<std::size_t>(y)] = {first, last};
+        }
+        return rows;
+    }
+};
+
+// Erases an untransformed source from the box directly: every channel of the target times (255 - the source's
+// alpha times the opacity) / 255, rounded as pixman's "out reverse" rounds it, so the pixels are the composite's.
+// Only the columns of each brush row that hold alpha are visited, and pixels already clear are passed over eight
+// at a time, which is most of a stroke of overlapping dabs.
+void eraseDirect(const Image& brush, const std::vector<std::pair<int, int>>& spans, int srcX, int srcY,
+                 unsigned opacity, const Box& box, const Target& target) {
+    const int dx = srcX - box.x0;
+    const int dy = srcY - box.y0;
+    // Outside the brush its source is transparent: nothing to erase there.
+    const int y0 = std::max(box.y0, -dy);
+    const int y1 = std::min(box.y1, brush.height() - dy);
+    for (int y = y0; y < y1; ++y) {
+        const int row = y + dy;
+        const auto [first, last] = spans[static_cast<std::size_t>(row)];
+        int x0 = std::max(box.x0, first - dx);
+        int x1 = std::min(box.x1, last - dx);
+        if (x0 >= x1) continue;
+        // Texels of alpha 0 leave a pixel as it is: a span widened over them (within the box and the brush)
+        // to whole groups of four needs no pixel-by-pixel tail.
+        if (const int rest = (x1 - x0) % 4; rest != 0) {
+            if (x1 + 4 - rest <= std::min(box.x1, brush.width() - dx))
+                x1 += 4 - rest;
+            else if (x0 - (4 - rest) >= std::max(box.x0, -dx))
+                x0 -= 4 - rest;
+        }
+        const std::uint32_t* src = brush.data() + static_cast<std::size_t>(row) * brush.width() + dx;
+        std::uint32_t* dst = target.pixels + static_cast<std::size_t>(y) * target.width;
+        int x = x0;
+#if ENGINE_SSE2_SAMPLER
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i full = _mm_set1_epi32(255);
+        const __m128i k = _mm_set1_epi32(static_cast<int>(opacity));
+        auto four = [&](int at) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + at));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(d, zero)) == 0xffff) return;
+            __m128i a = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at)), 24);
+            if (opacity < 255) a = div255(_mm_mullo_epi16(a, k));
+            // 255 - alpha in every 16-bit lane of its pixel's four channels.
+            const __m128i inv = _mm_sub_epi32(full, a);
+            const __m128i pairs = _mm_unpacklo_epi16(_mm_packs_epi32(inv, inv), _mm_packs_epi32(inv, inv));
+            const __m128i lo = div255(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(pairs, pairs)));
+            const __m128i hi = div255(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(pairs, pairs)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at), _mm_packus_epi16(lo, hi));
+        };
+        auto load = [&](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + at)); };
+        for (; x + 16 <= x1; x += 16) {
+            const __m128i any =
+                _mm_or_si128(_mm_or_si128(load(x), load(x + 4)), _mm_or_si128(load(x + 8), load(x + 12)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xffff) continue;
+            for (int at = x; at < x + 16; at += 4) four(at);
+        }
+        for (; x + 8 <= x1; x += 8) {
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(load(x), load(x + 4)), zero)) == 0xffff) continue;
+            four(x);
+            four(x + 4);
+        }
+        if (x + 4 <= x1) {
+            four(x);
+            x += 4;
+        }
+#endif
+        for (; x < x1; ++x) {
+            if (dst[x] == 0) continue;
+            unsigned a = src[x] >> 24;
+            if (opacity < 255) a = scaleAlpha(a, opacity);
+            if (a != 0) dst[x] = eraseOne(dst[x], a);
+        }
+    }
+}
+
+// The source of an upright quad as pixman reads it: an image, copied from (srcX, srcY) when it only moves,
+// else sampled through its transform.
+struct UprightSource {
+    pixman_image_t* image = nullptr;
+    int srcX = 0;
+    int srcY = 0;
+    bool covers = true;  // the source holds every pixel of the box (no transparent reach past its edges)
+    bool opaque = false;
+    bool stageable = false;  // a scaled source that may be staged in the scratch image for other operators
+};
+
+// Blends an upright source over the box: tint and opacity through a mask, or through the scratch image.
+void blendUpright(std::vector<std::uint32_t>& scratch, const Quad& q, pixman_op_t op, const UprightSource& from,
+                  const Box& box, pixman_image_t* dst) {
+    pixman_image_t* const src = from.image;
+    const int srcX = from.srcX;
+    const int srcY = from.srcY;
     // An opaque source covering the whole box replaces what lies under it: copying gives the same pixels as
-    // blending, at a fraction of the cost. A pure translation may reach past the image (transparent there);
-    // an edge-padded scaled source never does.
-    const bool covers = !translationOnly || (srcX >= 0 && srcY >= 0 && srcX + box.width() <= q.image->width() &&
-                                             srcY + box.height() <= q.image->height());
-    if (op == PIXMAN_OP_OVER && q.opacity == 255 && q.image->isOpaque() && covers) op = PIXMAN_OP_SRC;
+    // blending, at a fraction of the cost.
+    if (op == PIXMAN_OP_OVER && q.opacity == 255 && from.opaque && from.covers) op = PIXMAN_OP_SRC;
 
     const bool isTinted = q.tint != Color3B::WHITE && op != PIXMAN_OP_OUT_REVERSE;
     if (!isTinted || op == PIXMAN_OP_ADD) {
@@ -441,20 +549,19 @@ void drawUpright(std::vector<std::uint32_t>& scratch, const Quad& q, pixman_op_t
         // pixman samples a scaled source quickly only when copying it or blending it "over"; for the other
         // operators (erasing with a scaled brush), scale into the scratch image first and blend that: the
         // blend reads the same samples either way.
-        if (!translationOnly && op != PIXMAN_OP_OVER && op != PIXMAN_OP_SRC && s.a > 0 && s.d > 0) {
+        if (from.stageable && op != PIXMAN_OP_OVER && op != PIXMAN_OP_SRC) {
             const std::size_t area = static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height());
             if (scratch.size() < area) scratch.resize(area);
             PixmanImage staged(
                 pixman_image_create_bits(PIXMAN_a8r8g8b8, box.width(), box.height(), scratch.data(), box.width() * 4));
             if (staged.image == nullptr) return;
-            pixman_image_composite32(PIXMAN_OP_SRC, src.image, nullptr, staged.image, srcX, srcY, 0, 0, 0, 0,
-                                     box.width(), box.height());
+            pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, staged.image, srcX, srcY, 0, 0, 0, 0, box.width(),
+                                     box.height());
             pixman_image_composite32(op, staged.image, mask.image, dst, 0, 0, 0, 0, box.x0, box.y0, box.width(),
                                      box.height());
             return;
         }
-        pixman_image_composite32(op, src.image, mask.image, dst, srcX, srcY, 0, 0, box.x0, box.y0, box.width(),
-                                 box.height());
+        pixman_image_composite32(op, src, mask.image, dst, srcX, srcY, 0, 0, box.x0, box.y0, box.width(), box.height());
         return;
     }
     // A tint scales colour but not alpha: multiply into a scratch image first, then blend that.
@@ -466,13 +573,199 @@ void drawUpright(std::vector<std::uint32_t>& scratch, const Quad& q, pixman_op_t
     PixmanImage opacityMask(q.opacity < 255 ? solid(wide(q.opacity), 0, 0, 0) : nullptr);
     if (tinted.image == nullptr || tint.image == nullptr) return;
     pixman_image_set_component_alpha(tint.image, 1);
-    pixman_image_composite32(PIXMAN_OP_SRC, src.image, tint.image, tinted.image, srcX, srcY, 0, 0, 0, 0, box.width(),
+    pixman_image_composite32(PIXMAN_OP_SRC, src, tint.image, tinted.image, srcX, srcY, 0, 0, 0, 0, box.width(),
                              box.height());
     pixman_image_composite32(op, tinted.image, opacityMask.image, dst, 0, 0, 0, 0, box.x0, box.y0, box.width(),
                              box.height());
 }
 
+// The pixman transform of an upright quad's pixel-to-source map; false when it does not fit 16.16.
+bool uprightTransform(const Map& s, pixman_transform_t& t) {
+    if (!fitsFixed(s)) return false;
+    pixman_transform_init_identity(&t);
+    t.matrix[0][0] = fixed(s.a);
+    t.matrix[0][1] = fixed(s.c);
+    t.matrix[0][2] = fixed(s.tx);
+    t.matrix[1][0] = fixed(s.b);
+    t.matrix[1][1] = fixed(s.d);
+    t.matrix[1][2] = fixed(s.ty);
+    return true;
+}
+
+// Makes `src` sample the quad's image through transform t, bilinearly with its edge pixels repeated.
+void sampleThrough(pixman_image_t* src, const pixman_transform_t& t) {
+    pixman_image_set_transform(src, &t);
+    pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
+}
+
 }  // namespace
+
+// Scaled copies: an upright quad drawn at a scale is resampled once into an image of its box's size, kept while the
+// same image is drawn through the same mapping, and then only copied or blended. pixman maps a destination pixel
+// (x, y) to the source point t * (x + 1/2, y + 1/2) in 16.16 fixed point, which is linear in whole pixels: the box's
+// first pixel moved into the transform's translation gives the copy the very samples the quad would have read, so a
+// copy's pixels are exact. The key is that mapping (scale and translation in fixed point), the box's size and the
+// image's identity and version; an entry is made on the second frame that asks for it (a moving quad asks for a new
+// mapping every frame and keeps being sampled directly), dropped once two frames pass without it or its image goes,
+// and copies stop being made past a budget.
+struct PixmanBackend::ScaledCopies {
+    struct Key {
+        const Image* image = nullptr;
+        std::uint64_t version = 0;
+        pixman_fixed_t a = 0, d = 0;
+        std::int64_t tx = 0, ty = 0;
+        int width = 0, height = 0;
+        bool operator==(const Key& o) const {
+            return image == o.image && version == o.version && a == o.a && d == o.d && tx == o.tx && ty == o.ty &&
+                   width == o.width && height == o.height;
+        }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            std::uint64_t h = reinterpret_cast<std::uintptr_t>(k.image);
+            for (const std::uint64_t v : {k.version, static_cast<std::uint64_t>(k.a), static_cast<std::uint64_t>(k.d),
+                                          static_cast<std::uint64_t>(k.tx), static_cast<std::uint64_t>(k.ty),
+                                          static_cast<std::uint64_t>(k.width), static_cast<std::uint64_t>(k.height)})
+                h = (h ^ v) * 0x100000001b3ull;
+            return static_cast<std::size_t>(h);
+        }
+    };
+    struct Entry {
+        std::weak_ptr<const Image> image;  // the entry goes with its image
+        std::unique_ptr<Image> copy;       // null until asked for twice
+        std::uint64_t lastUsed = 0;
+    };
+
+    static constexpr std::size_t kBudgetBytes = std::size_t{48} << 20;
+    std::unordered_map<Key, Entry, KeyHash> entries;
+    std::uint64_t generation = 0;
+    std::size_t bytes = 0;
+    bool enabled = true;
+    CopyStats stats;
+
+    // The copy for this quad's mapping, or null to sample directly (first sight, over budget, mapping out of range).
+    const Image* find(const Quad& q, const pixman_transform_t& t, const Box& box) {
+        if (!enabled || t.matrix[0][1] != 0 || t.matrix[1][0] != 0) return nullptr;
+        const std::int64_t tx = std::int64_t{t.matrix[0][2]} + std::int64_t{t.matrix[0][0]} * box.x0;
+        const std::int64_t ty = std::int64_t{t.matrix[1][2]} + std::int64_t{t.matrix[1][1]} * box.y0;
+        constexpr std::int64_t kFixedMax = std::int64_t{1} << 30;
+        if (tx <= -kFixedMax || tx >= kFixedMax || ty <= -kFixedMax || ty >= kFixedMax) return nullptr;
+        const Key key{q.image.get(), q.image->version(), t.matrix[0][0], t.matrix[1][1], tx, ty,
+                      box.width(),   box.height()};
+        Entry& e = entries[key];
+        const bool seenBefore = e.lastUsed != 0 && e.lastUsed < generation;
+        e.lastUsed = generation;
+        if (e.copy) {
+            ++stats.hits;
+            return e.copy.get();
+        }
+        e.image = q.image;
+        const std::size_t need = static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height()) * 4;
+        if (!seenBefore || bytes + need > kBudgetBytes) return nullptr;
+        auto copy = std::make_unique<Image>(box.width(), box.height());
+        PixmanImage src(wrap(*q.image));
+        PixmanImage out(
+            pixman_image_create_bits(PIXMAN_a8r8g8b8, copy->width(), copy->height(), copy->data(), copy->stride()));
+        if (copy->empty() || src.image == nullptr || out.image == nullptr) return nullptr;
+        pixman_transform_t shifted = t;
+        shifted.matrix[0][2] = static_cast<pixman_fixed_t>(tx);
+        shifted.matrix[1][2] = static_cast<pixman_fixed_t>(ty);
+        sampleThrough(src.image, shifted);
+        pixman_image_composite32(PIXMAN_OP_SRC, src.image, nullptr, out.image, 0, 0, 0, 0, 0, 0, box.width(),
+                                 box.height());
+        bytes += copy->bytes();
+        ++stats.made;
+        e.copy = std::move(copy);
+        return e.copy.get();
+    }
+
+    // Starts an execute: entries left unused by the last two, or whose image is gone, are dropped.
+    void sweep() {
+        ++generation;
+        for (auto it = entries.begin(); it != entries.end();) {
+            if (it->second.lastUsed + 2 < generation || it->second.image.expired()) {
+                if (it->second.copy) bytes -= it->second.copy->bytes();
+                it = entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        stats.entries = entries.size();
+        stats.bytes = bytes;
+    }
+};
+
+namespace {
+
+// Draws an upright (axis-aligned) textured quad: copied when it only moves, else sampled bilinearly by pixman
+// with its edge pixels repeated (through a kept scaled copy when there is one).
+void drawUpright(std::vector<std::uint32_t>& scratch, PixmanBackend::ScaledCopies& copies, AlphaSpans& spans,
+                 const Quad& q, pixman_op_t op, const Map& s, const Box& box, const Target& target) {
+    pixman_image_t* const dst = target.image;
+    const bool translationOnly =
+        std::fabs(s.a - 1) < 1e-6 && std::fabs(s.d - 1) < 1e-6 && std::fabs(s.b) < 1e-6 && std::fabs(s.c) < 1e-6;
+    UprightSource from;
+    from.srcX = box.x0;
+    from.srcY = box.y0;
+    from.opaque = q.image->isOpaque();
+    if (translationOnly) {
+        from.srcX += static_cast<int>(std::lround(s.tx));
+        from.srcY += static_cast<int>(std::lround(s.ty));
+        if (op == PIXMAN_OP_OUT_REVERSE && target.directErase) {
+            eraseDirect(*q.image, spans.of(*q.image), from.srcX, from.srcY, q.opacity, box, target);
+            return;
+        }
+        PixmanImage src(wrap(*q.image));
+        if (src.image == nullptr) return;
+        from.image = src.image;
+        // A pure translation may reach past the image (transparent there).
+        from.covers = from.srcX >= 0 && from.srcY >= 0 && from.srcX + box.width() <= q.image->width() &&
+                      from.srcY + box.height() <= q.image->height();
+        blendUpright(scratch, q, op, from, box, dst);
+        return;
+    }
+    pixman_transform_t t;
+    if (!uprightTransform(s, t)) return;
+    // An edge-padded scaled source never reaches past its image.
+    if (const Image* copy = copies.find(q, t, box)) {
+        PixmanImage src(wrap(*copy));
+        if (src.image == nullptr) return;
+        from.image = src.image;
+        from.srcX = 0;
+        from.srcY = 0;
+        blendUpright(scratch, q, op, from, box, dst);
+        return;
+    }
+    PixmanImage src(wrap(*q.image));
+    if (src.image == nullptr) return;
+    sampleThrough(src.image, t);
+    from.image = src.image;
+    from.stageable = s.a > 0 && s.d > 0;
+    blendUpright(scratch, q, op, from, box, dst);
+}
+
+}  // namespace
+
+PixmanBackend::PixmanBackend() : m_copies(std::make_unique<ScaledCopies>()) {}
+
+PixmanBackend::~PixmanBackend() = default;
+
+void PixmanBackend::setScaledCopies(bool on) {
+    m_copies->enabled = on;
+    if (!on) {
+        m_copies->entries.clear();
+        m_copies->bytes = 0;
+    }
+}
+
+void PixmanBackend::setDirectErase(bool on) {
+    m_directErase = on;
+}
+
+PixmanBackend::CopyStats PixmanBackend::scaledCopyStats() const {
+    return m_copies->stats;
+}
 
 bool PixmanBackend::hasVectorSampling() {
     return kVectorSampling;
@@ -510,9 +803,13 @@ int PixmanBackend::blendOperator(const BlendFunc& blend) {
 
 void PixmanBackend::execute(const DrawList& list, const Affine& worldToPixels, Image& target) {
     if (target.empty() || list.quads.empty()) return;
+    m_copies->sweep();
+    std::uint32_t* const pixels = target.data();
     PixmanImage dst(
-        pixman_image_create_bits(PIXMAN_a8r8g8b8, target.width(), target.height(), target.data(), target.stride()));
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, target.width(), target.height(), pixels, target.stride()));
     if (dst.image == nullptr) return;
+    const Target into{dst.image, pixels, target.width(), m_directErase};
+    AlphaSpans spans;
     const Map toPixels = toMap(worldToPixels);
     const Box frame{0, 0, target.width(), target.height()};
 
@@ -554,7 +851,7 @@ void PixmanBackend::execute(const DrawList& list, const Affine& worldToPixels, I
         const Map s = quadToSource * pixelsToQuad;
 
         if (axisAligned)
-            drawUpright(m_scratch, q, op, s, box, dst.image);
+            drawUpright(m_scratch, *m_copies, spans, q, op, s, box, into);
         else
             drawRotated(m_scratch, q, op, s, m, box, dst.image);
     }

@@ -37,6 +37,11 @@ bool exists(const std::string& path) {
     return fs::exists(fs::symlink_status(path, ec));
 }
 
+bool isRegularFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(path, ec));
+}
+
 // SQLite drops a -wal beside a file it cannot read, so such a file must not reach it.
 bool looksLikeDatabase(const std::string& path) {
     std::error_code ec;
@@ -106,7 +111,7 @@ std::string copyToScratch(const std::string& path) {
     const std::string copy = (fs::path(scratch) / kFileName).string();
     bool copied = fs::copy_file(path, copy, ec);
     for (const char* suffix : {"-wal", "-journal"})
-        if (copied && exists(path + suffix)) copied = fs::copy_file(path + suffix, copy + suffix, ec);
+        if (copied && isRegularFile(path + suffix)) copied = fs::copy_file(path + suffix, copy + suffix, ec);
     if (copied) return scratch;
     fs::remove_all(scratch, ec);
     return {};
@@ -218,6 +223,7 @@ void SqliteUserDefault::open() {
     OpenResult result = OpenResult::Failed;
     if (folderUsable) {
         m_path = (fs::path(m_folder) / kFileName).string();
+        if (folderWritable) moveAsideOddCompanions();
         if (folderWritable)
             result = openFile();
         else if (exists(m_path))
@@ -233,6 +239,35 @@ void SqliteUserDefault::open() {
         }
     }
     if (result != OpenResult::Ok) openMemory();
+}
+
+// SQLite refuses a -wal or -journal that is a link (and would read a FIFO as one), which would make a sound
+// store look unreadable: such a companion is renamed out of the way, never followed or deleted.
+void SqliteUserDefault::moveAsideOddCompanions() {
+    for (const char* suffix : kCompanions) {
+        const std::string companion = m_path + suffix;
+        if (!exists(companion) || isRegularFile(companion)) continue;
+        for (int n = 1; n < 10000; ++n) {
+            const std::string target = companion + ".moved-" + std::to_string(n);
+            if (exists(target)) continue;
+            std::error_code ec;
+            fs::rename(companion, target, ec);
+            note("store-error", fs::path(companion).filename().string() + " is not a regular file" +
+                                    (ec ? "; it could not be moved aside: " + ec.message()
+                                        : "; moved aside as " + fs::path(target).filename().string()));
+            break;
+        }
+    }
+}
+
+// Copies the log into the file and empties it after every commit, so that the file alone holds the store and a
+// killed run leaves nothing that the next launch would lay over a file replaced meanwhile. A failure loses
+// nothing: the commit stands in the log, which SQLite reads back.
+void SqliteUserDefault::checkpoint() {
+    if (m_inMemory || m_db == nullptr) return;
+    const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (rc != SQLITE_OK && !m_checkpointFailed) fail("checkpoint of the committed writes into " + m_path, rc);
+    m_checkpointFailed = rc != SQLITE_OK;
 }
 
 SqliteUserDefault::OpenResult SqliteUserDefault::openFile() {
@@ -259,8 +294,8 @@ SqliteUserDefault::OpenResult SqliteUserDefault::openFile() {
     if (rc == SQLITE_OK) rc = exec("PRAGMA page_size=1024");
     if (rc == SQLITE_OK) rc = exec("PRAGMA journal_mode=WAL");
     if (rc == SQLITE_OK) rc = exec("PRAGMA synchronous=NORMAL");
-    // A checkpoint syncs the file; the default (every 1000 pages) put two of them inside the first-launch
-    // defaults. This bounds the WAL to about 4 MB and leaves the rest to the checkpoint at close.
+    // Every commit is checkpointed (checkpoint()); a batch bigger than this many pages is also checkpointed
+    // inside it, which the default (every 1000 pages) did twice in the first-launch defaults.
     if (rc == SQLITE_OK) rc = exec("PRAGMA wal_autocheckpoint=4000");
     if (rc == SQLITE_OK) rc = integrityCheck(m_db, "main");
     // Taking the write lock now makes a store held by another process show at open, not at the first write.
@@ -276,6 +311,7 @@ SqliteUserDefault::OpenResult SqliteUserDefault::openFile() {
     if (rc == SQLITE_OK && prepareStatements() != SQLITE_OK) rc = SQLITE_NOTADB;
     if (rc == SQLITE_OK) {
         m_inMemory = false;
+        checkpoint();
         return OpenResult::Ok;
     }
     closeUntouched();
@@ -495,6 +531,7 @@ void SqliteUserDefault::put(const std::string& key, Value value) {
         keepUnsaved("write " + key, m_db != nullptr ? rc : SQLITE_OK);
         return;
     }
+    checkpoint();
     traceWrite(key, value);
 }
 
@@ -579,6 +616,7 @@ void SqliteUserDefault::commitBatch() {
         for (auto& [key, value] : m_batchWrites) m_unsaved.insert_or_assign(key, std::move(value));
         keepUnsaved("commit of a batch of " + std::to_string(writes) + " writes", m_db != nullptr ? rc : SQLITE_OK);
     } else {
+        checkpoint();
         for (const auto& [key, value] : m_unsaved) traceWrite(key, value);
         for (const auto& [key, value] : m_batchWrites) traceWrite(key, value);
         m_unsaved.clear();

@@ -56,6 +56,8 @@ private:
 
     void open();
     OpenResult openFile();
+    void moveAsideOddCompanions();
+    void checkpoint();
     OpenResult openReadOnly();
     int readCopy(const std::string& copy);
     void openMemory();
@@ -97,6 +99,7 @@ private:
     // Writes that could not be committed (full disk, I/O error), in the order first written: reads see them, and
     // every later commit carries them along until one succeeds.
     std::map<std::string, Value> m_unsaved;
+    bool m_checkpointFailed = false;
     bool m_opening = true;
     std::vector<std::pair<std::string, std::string>> m_openTraces;
 };

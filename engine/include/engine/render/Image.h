@@ -36,6 +36,7 @@ public:
     [[nodiscard]] bool empty() const { return m_width == 0 || m_height == 0; }
     [[nodiscard]] std::uint32_t* data() {
         m_opaque = false;
+        m_version = 0;
         return m_pixels.data();
     }
     [[nodiscard]] const std::uint32_t* data() const { return m_pixels.data(); }
@@ -49,12 +50,17 @@ public:
     }
     void setPixel(int x, int y, std::uint32_t argb) {
         m_opaque = false;
+        m_version = 0;
         m_pixels[static_cast<std::size_t>(y) * m_width + x] = argb;
     }
     void fill(std::uint32_t argb);
     /// Whether every pixel is known to have alpha 255: found when a PNG is decoded, forgotten on any write
     /// access (so a false answer only means "not known").
     [[nodiscard]] bool isOpaque() const { return m_opaque; }
+    /// A number for the pixels held now: any write access (data(), setPixel, fill, a load) gives the image a new
+    /// one, and no two contents share one (a copy keeps its original's), so that what was made from the pixels
+    /// (a backend's scaled copy) can tell whether it is still theirs. Not to be called from two threads at once.
+    [[nodiscard]] std::uint64_t version() const;
 
     /// Whether a loaded image keeps only the rectangle around its visible (not wholly transparent) pixels, with a
     /// transparent border of one pixel where the image has one, so that bilinear sampling at its edges reads the
@@ -77,6 +83,7 @@ private:
     int m_offsetY = 0;
     std::vector<std::uint32_t> m_pixels;
     bool m_opaque = false;
+    mutable std::uint64_t m_version = 0;  // 0: written since last asked; numbered on the next version()
 };
 
 /// Packs premultiplied channels into a pixel.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/render/Image.h"
@@ -28,10 +30,30 @@ namespace engine {
 ///   antialiased edges.
 /// - Shortcuts that give the same pixels: an opaque image (Image::isOpaque) drawn "over" at full opacity over
 ///   pixels it wholly covers is copied; a scaled source under an operator other than "over" or copying is
-///   scaled into a scratch image first, then blended untransformed.
+///   scaled into a scratch image first, then blended untransformed; an upright quad drawn at a scale the same
+///   way on two frames running is resampled once into a copy of its drawn size, which later frames only blend
+///   (the very samples pixman would read: the frames are exact), until two frames pass without it or its image
+///   changes or goes; an untransformed erasing quad is applied to the pixels directly (the composite's rounding).
 class PixmanBackend : public RenderBackend {
 public:
+    PixmanBackend();
+    ~PixmanBackend() override;
     [[nodiscard]] const char* name() const override { return "software"; }
+
+    /// Whether scaled copies are kept (on by default; off samples every scaled quad on every frame).
+    void setScaledCopies(bool on);
+    struct CopyStats {
+        std::size_t entries = 0;  ///< mappings tracked after the last sweep
+        std::size_t bytes = 0;    ///< pixels held by copies after the last sweep
+        std::size_t made = 0;     ///< copies made so far
+        std::size_t hits = 0;     ///< quads drawn from a kept copy so far
+    };
+    [[nodiscard]] CopyStats scaledCopyStats() const;
+    /// Whether an untransformed quad erasing (BlendFunc::ERASER) is applied to the target's pixels directly, with
+    /// pixman's rounding (on by default), rather than through a composite call of its own (a stroke of dabs is
+    /// hundreds of them).
+    void setDirectErase(bool on);
+    struct ScaledCopies;
     void execute(const DrawList& list, const Affine& worldToPixels, Image& target) override;
 
     /// The pixman operator (a pixman_op_t value) a blend function maps to.
@@ -50,6 +72,8 @@ public:
 
 private:
     std::vector<std::uint32_t> m_scratch;
+    std::unique_ptr<ScaledCopies> m_copies;
+    bool m_directErase = true;
 };
 
 }  // namespace engine
