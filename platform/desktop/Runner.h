@@ -17,5 +17,7 @@ int runGame(const Options& options);
 int runHeadless(const Options& options);
 /// The windowed run; falls back to headless where no window can be opened.
 int runWindowed(const Options& options);
+/// The window's title while the scene of this name runs.
+[[nodiscard]] std::string windowTitle(const std::string& sceneName);
 
 }  // namespace desktop

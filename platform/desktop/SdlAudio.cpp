@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,29 @@ namespace desktop {
 namespace {
 constexpr int kInitialChannels = 16;
 constexpr int kMaxChannels = 128;
+
+// The error handler of the Linux sound library that SDL loads. Its default prints a run of lines on stderr when
+// there is no sound device (before the game's log is open); SDL's own error, which the host prints in its one
+// line, already says what failed, so these are dropped.
+using SoundLibraryErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* format,
+                                          ...);
+
+void dropSoundLibraryError(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/,
+                           const char* /*format*/, ...) {}
+
+// Before SDL opens the device. The library stays loaded for the process, so the handler stays in place whenever
+// SDL loads and unloads it.
+void quietSoundLibrary() {
+    static const bool done = [] {
+        void* library = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return true;  // no such library: nothing prints
+        using SetHandler = int (*)(SoundLibraryErrorHandler);
+        if (auto* set = reinterpret_cast<SetHandler>(::dlsym(library, "snd_lib_error_set_handler")))
+            set(&dropSoundLibraryError);
+        return true;
+    }();
+    (void)done;
+}
 }  // namespace
 
 int SdlAudio::mixerVolume(float v) {
@@ -21,6 +45,7 @@ int SdlAudio::mixerVolume(float v) {
 }
 
 std::unique_ptr<SdlAudio> SdlAudio::open(std::string& error) {
+    quietSoundLibrary();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = std::string("no audio: ") + SDL_GetError();
         return nullptr;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -29,6 +30,44 @@ using engine::formatNumber;
 using engine::Vec2;
 
 namespace desktop {
+
+namespace {
+
+// The player's words for each scene of the game, by the name the scene runs under.
+struct SceneWords {
+    std::string_view scene;
+    std::string_view words;
+};
+
+constexpr SceneWords kSceneWords[] = {
+    {"SplashScreen", "Welcome"},
+    {"Main_Screen", "Main screen"},
+    {"Loading_Screen", "Loading"},
+    {"Level_Screen", "Levels"},
+    {"Spa_View", "Facial spa"},
+    {"Padicure", "Pedicure"},
+    {"Hair_Spa", "Hair spa"},
+    {"Manicure", "Manicure"},
+    {"Makup_up", "Make-up"},
+    {"Dressup_View", "Bride dress-up"},
+    {"Boy_Spa", "Groom spa"},
+    {"Boy_Dressup_View", "Groom dress-up"},
+    {"Stage_Decoration", "Stage decoration"},
+    {"Rizuv_Irezeva_One", "Story scene One"},
+    {"Rizuv_Irezeva_Two", "Story scene Two"},
+    {"Rizuv_Irezeva_Three", "Story scene Three"},
+    {"Rizuv_Irezeva_Four", "Story scene Four"},
+    {"Rizuv_Irezeva_Five", "Story scene Five"},
+};
+
+}  // namespace
+
+// A scene without words shows the game's name alone, never its code name.
+std::string windowTitle(const std::string& sceneName) {
+    for (const SceneWords& entry : kSceneWords)
+        if (entry.scene == sceneName) return "Wedding Salon - " + std::string(entry.words);
+    return "Wedding Salon";
+}
 
 namespace {
 
@@ -201,7 +240,7 @@ public:
     void showScene(const std::string& name) {
         if (name == m_title) return;
         m_title = name;
-        SDL_SetWindowTitle(m_window, name.empty() ? "Wedding Salon" : ("Wedding Salon - " + name).c_str());
+        SDL_SetWindowTitle(m_window, windowTitle(name).c_str());
     }
 
     [[nodiscard]] Presenter& presenter() { return *m_presenter; }

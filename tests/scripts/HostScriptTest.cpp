@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "Json.h"
+#include "Runner.h"
 #include "ScriptRunner.h"
 #include "engine/core/Director.h"
 #include "engine/input/EventDispatcher.h"
@@ -235,6 +238,43 @@ TEST(HostScriptTest, TexturesOfAGoneSceneAreLetGo) {
     EXPECT_FALSE(cache->contains("SP_New_O.png"));
     ASSERT_TRUE(runner.runLine("shot " + dir.path() + "/main.png", error)) << error;
     EXPECT_TRUE(cache->contains("MS_Bg.png"));
+}
+
+// The title bar names the running scene in the game's words: each scene a whole play-through reaches has its
+// own, and no code name shows, not even for a scene the host has no words for.
+TEST(HostScriptTest, TheWindowTitleNamesEveryScenePlayedInWords) {
+    TempDir dir;
+    desktop::Options options = headless(dir.path() + "/data");
+    options.traceFile = dir.path() + "/trace.txt";
+    const Result r = run(options, "include " WS_LEVEL_PIECES "/../all_levels.script\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::set<std::string> scenes;
+    std::istringstream trace(readFile(options.traceFile));
+    for (std::string line; std::getline(trace, line);) {
+        std::istringstream fields(line);
+        std::string time, kind, name;
+        if (fields >> time >> kind >> name && kind == "scene") scenes.insert(name);
+    }
+    EXPECT_EQ(scenes.size(), 18u) << "menus, nine activities and five story scenes";
+    const std::string prefix = "Wedding Salon - ";
+    std::set<std::string> titles;
+    for (const std::string& scene : scenes) {
+        SCOPED_TRACE(scene);
+        const std::string title = desktop::windowTitle(scene);
+        titles.insert(title);
+        ASSERT_EQ(title.rfind(prefix, 0), 0u) << title;
+        const std::string words = title.substr(prefix.size());
+        EXPECT_FALSE(words.empty());
+        EXPECT_EQ(words.find('_'), std::string::npos) << title;
+        // A code name joins its words ("SplashScreen"): a capital right after a small letter.
+        for (std::size_t i = 1; i < words.size(); ++i)
+            EXPECT_FALSE(std::islower(static_cast<unsigned char>(words[i - 1])) &&
+                         std::isupper(static_cast<unsigned char>(words[i])))
+                << title;
+    }
+    EXPECT_EQ(titles.size(), scenes.size()) << "each scene its own words";
+    EXPECT_EQ(desktop::windowTitle("Some_New_Scene"), "Wedding Salon");
+    EXPECT_EQ(desktop::windowTitle(""), "Wedding Salon");
 }
 
 // `points SPACE` makes one script play at every window size: a point given as the game places an item lands on

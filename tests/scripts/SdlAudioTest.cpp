@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -92,6 +94,38 @@ protected:
     std::vector<std::string> m_trace;
     std::unique_ptr<SdlAudio> m_audio;
 };
+
+// A machine without a sound device: opening fails with SDL's error for the host's one line, and the sound
+// library prints nothing of its own on stderr.
+TEST(SdlAudioNoDevice, OpeningFailsWithoutTheSoundLibrarysLinesOnStderr) {
+    int err[2];
+    ASSERT_EQ(::pipe(err), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(err[1], 2);
+        ::close(err[0]);
+        ::close(err[1]);
+        setenv("SDL_AUDIODRIVER", "alsa", 1);
+        setenv("AUDIODEV", "ws-no-such-device", 1);
+        std::string error;
+        const bool opened = SdlAudio::open(error) != nullptr;
+        ::_exit(opened ? 3 : error.rfind("no audio device: ", 0) == 0 ? 0 : 4);
+    }
+    ::close(err[1]);
+    std::string printed;
+    char buffer[4096];
+    for (ssize_t n = 0; (n = ::read(err[0], buffer, sizeof buffer)) > 0;)
+        printed.append(buffer, static_cast<std::size_t>(n));
+    ::close(err[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "a device by that name exists";
+    if (WEXITSTATUS(status) == 4) GTEST_SKIP() << "SDL has no ALSA driver here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(printed, "");
+}
 
 TEST(SdlAudioVolume, PlayerVolumeMapsOntoTheMixerRange) {
     const struct {
