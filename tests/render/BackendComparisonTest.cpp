@@ -62,6 +62,23 @@ void run(const std::string& folder, const std::string& renderer, const std::stri
                                 "/platform/desktop/wedding-salon' --headless --renderer " + renderer + " --window " +
                                 window + " --data data --log /dev/null --trace trace --script play.script > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    // A GPU run that fell back to software would compare software with itself.
+    std::ifstream trace(folder + "/trace");
+    const std::string all((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(all.find(" renderer "), std::string::npos) << renderer << " fell back to software";
+}
+
+// Compares the shot `name` of both runs; a failing pair is written out as PNGs named after `stem`.
+void compareShot(const std::string& softwareFolder, const std::string& gpuFolder, const std::string& name,
+                 const std::string& stem) {
+    engine::Image a;
+    engine::Image b;
+    ASSERT_TRUE(a.loadPng(softwareFolder + "/" + name)) << name;
+    ASSERT_TRUE(b.loadPng(gpuFolder + "/" + name)) << name;
+    const testing_support::ImageDifference d = testing_support::compareImages(a, b);
+    if (!d.within({}))
+        ADD_FAILURE() << name << ": " << d.describe() << " (pair in " << testing_support::writeFailingPair(stem, a, b)
+                      << ")";
 }
 
 struct Window {
@@ -78,26 +95,12 @@ TEST_P(BackendComparison, EveryShotOfThePlayThroughMatchesBetweenTheBackends) {
     writeShotScript(gpu.path() + "/play.script", GetParam().every);
     run(software.path(), "software", GetParam().size);
     run(gpu.path(), "gles2", GetParam().size);
-    {
-        std::ifstream trace(gpu.path() + "/trace");
-        std::string all((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());
-        ASSERT_EQ(all.find(" renderer "), std::string::npos) << "the GPU run fell back to software";
-    }
     // Every scene class of the game runs in the play-through (18 classes play its 22 scenes).
     EXPECT_GE(scenesIn(software.path() + "/trace").size(), 18u);
     int compared = 0;
     for (int i = 0; i < shots; ++i) {
-        const std::string name = "shot" + std::to_string(i) + ".png";
-        engine::Image a;
-        engine::Image b;
-        ASSERT_TRUE(a.loadPng(software.path() + "/" + name)) << name;
-        ASSERT_TRUE(b.loadPng(gpu.path() + "/" + name)) << name;
-        const testing_support::ImageDifference d = testing_support::compareImages(a, b);
-        if (!d.within({})) {
-            const std::string stem = std::string("play-") + GetParam().size + "-" + std::to_string(i);
-            ADD_FAILURE() << name << ": " << d.describe() << " (pair in "
-                          << testing_support::writeFailingPair(stem, a, b) << ")";
-        }
+        compareShot(software.path(), gpu.path(), "shot" + std::to_string(i) + ".png",
+                    std::string("play-") + GetParam().size + "-" + std::to_string(i));
         ++compared;
     }
     EXPECT_GT(compared, 10);
@@ -107,6 +110,91 @@ INSTANTIATE_TEST_SUITE_P(Windows, BackendComparison, ::testing::Values(Window{"6
                          [](const ::testing::TestParamInfo<Window>& p) {
                              std::string name = p.param.size;
                              return name.replace(name.find('x'), 1, "_");
+                         });
+
+// The lines of a piece of tests/scripts/levels up to its first shot (the moment that piece chose to show).
+std::vector<std::string> pieceUntilShot(const std::string& piece) {
+    std::ifstream in(std::string(WS_SOURCE_DIR) + "/tests/scripts/levels/" + piece);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line) && line.rfind("shot ", 0) != 0) lines.push_back(line);
+    return lines;
+}
+
+// Moments the play-through meets only by chance, each played from the launch; every `shot` line is compared.
+struct Moment {
+    const char* name;
+    std::vector<std::string> lines;
+};
+
+std::vector<Moment> moments() {
+    const std::string launch = "include " + std::string(WS_SOURCE_DIR) + "/tests/scripts/levels/launch.part";
+    std::vector<std::string> strokes = pieceUntilShot("level1.part");
+    strokes.insert(strokes.begin(), launch);
+    strokes.insert(strokes.end(), {"shot canvas-mid-stroke.png", "path 1 324 468 369 467 409 489", "up 409 489",
+                                   "frames 1", "shot canvas-after-strokes.png",
+                                   // The banner squeezes the care scene: its canvas is captured and redrawn.
+                                   "ad banner-height 120", "frames 2", "shot banner-squeeze.png", "ad banner-height 0",
+                                   "frames 2", "shot banner-gone.png"});
+    return {
+        {"splash", {"wait 1", "shot splash.png"}},
+        // The main screen: the more icon's sparkle trail (particles), its buttons' rocking (rotated sprites).
+        {"main_particles", {"wait 6.4", "shot main-a.png", "frames 7", "shot main-b.png"}},
+        // The loading screen's turning rays and half-full bar, then the 0.25 s fade to the level screen, shot
+        // every 3 frames so that some shots fall half-way.
+        {"loading_and_fade",
+         {"points game", "wait 7.5", "tap 317 354", "wait 2", "shot loading.png", "wait 2.05", "shot fade-0.png",
+          "frames 3", "shot fade-1.png", "frames 3", "shot fade-2.png", "frames 3", "shot fade-3.png", "frames 3",
+          "shot fade-4.png"}},
+        {"level_screen_banner",
+         {launch, "shot level-screen.png", "ad banner-height 100", "frames 2", "shot level-screen-banner.png"}},
+        // The dress-up's item strip held mid-drag: items cut by the scroll view's clip at both ends.
+        {"strip_mid_drag",
+         {launch, "down 320 900", "path 1.0 320 300", "wait 0.2", "up 320 300", "wait 1", "tap 506 650", "wait 2.5",
+          "points view 320 25", "down 520 75", "path 0.4 300 75", "shot strip-mid-drag.png", "up 300 75", "wait 0.1",
+          "shot strip-coasting.png"}},
+        {"canvas_strokes", strokes},
+    };
+}
+
+struct MomentCase {
+    std::size_t moment;
+    Window window;
+};
+
+class BackendMoments : public ::testing::TestWithParam<MomentCase> {};
+
+TEST_P(BackendMoments, MatchBetweenTheBackends) {
+    const Moment m = moments().at(GetParam().moment);
+    testing_support::TempDir software;
+    testing_support::TempDir gpu;
+    std::vector<std::string> shots;
+    for (const std::string& folder : {software.path(), gpu.path()}) {
+        std::ofstream out(folder + "/play.script");
+        for (const std::string& line : m.lines) out << line << "\n";
+    }
+    for (const std::string& line : m.lines)
+        if (line.rfind("shot ", 0) == 0) shots.push_back(line.substr(5));
+    ASSERT_FALSE(shots.empty());
+    run(software.path(), "software", GetParam().window.size);
+    run(gpu.path(), "gles2", GetParam().window.size);
+    for (const std::string& name : shots)
+        compareShot(software.path(), gpu.path(), name,
+                    std::string(m.name) + "-" + GetParam().window.size + "-" + name.substr(0, name.size() - 4));
+}
+
+std::vector<MomentCase> momentCases() {
+    std::vector<MomentCase> cases;
+    for (const Window& w : {Window{"640x1136", 0}, Window{"1080x2340", 0}})
+        for (std::size_t i = 0; i < moments().size(); ++i) cases.push_back({i, w});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, BackendMoments, ::testing::ValuesIn(momentCases()),
+                         [](const ::testing::TestParamInfo<MomentCase>& p) {
+                             std::string size = p.param.window.size;
+                             return std::string(moments().at(p.param.moment).name) + "_" +
+                                    size.replace(size.find('x'), 1, "_");
                          });
 
 }  // namespace
