@@ -19,7 +19,8 @@ constexpr long long kMaxWindowSide = 16384;
 std::string usage() {
     return "usage: wedding-salon [--headless] [--window WxH] [--data DIR] [--assets DIR] [--script FILE|-]\n"
            "                     [--seed N] [--log FILE] [--trace FILE] [--record FILE]\n"
-           "                     [--epoch SECONDS] [--present auto|surface|texture] [--parental-gate on|off]\n";
+           "                     [--epoch SECONDS] [--renderer software|gles2|auto]\n"
+           "                     [--present auto|surface|texture] [--parental-gate on|off]\n";
 }
 
 std::string help() {

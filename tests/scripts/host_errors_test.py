@@ -4,6 +4,7 @@ game's log goes, and that every dump is valid JSON whatever the store holds."""
 
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -61,6 +62,10 @@ def main():
                      "cancel X Y [N]", "--log FILE", "'-': standard error"):
             expect("--help lacks '%s'" % text, text in out)
         expect("--help status %d" % status, status == 0)
+        # The usage lines at the top name every option the list below them describes.
+        synopsis = out.split("\n\n", 1)[0]
+        for option in sorted(set(re.findall(r"^  (--[a-z-]+)", out, re.M)) - {"--help"}):
+            expect("usage lacks %s" % option, "[" + option in synopsis)
 
         # The game's log goes to a file in the data folder, said once; the terminal stays quiet.
         status, _, err = run(exe, ["--headless", "--data", data, "--script", "-"], b"wait 8\ntap 317 354\nwait 6\n")
