@@ -55,6 +55,11 @@ bool readImage(png_structp png, png_infop info, png_rw_ptr readFn, void* io, std
                std::vector<png_bytep>& rows, png_uint_32& width, png_uint_32& height) {
     if (setjmp(png_jmpbuf(png)) != 0) return false;
     png_set_read_fn(png, io, readFn);
+#ifdef PNG_IGNORE_ADLER32
+    // Every chunk's CRC is still checked; the zlib stream's own checksum over the same bytes only costs time
+    // (a fifth of decoding).
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     // Larger images are refused: a corrupt header must not make us allocate gigabytes.
     png_set_user_limits(png, Image::kMaxSide, Image::kMaxSide);
     png_read_info(png, info);
@@ -100,6 +105,9 @@ bool writeImage(png_structp png, png_infop info, FILE* file, int width, int heig
     png_set_write_fn(png, file, writeToFile, flushFile);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Shots are written often and read back by tools: one cheap filter and fast deflate, a little larger.
+    png_set_filter(png, 0, PNG_FILTER_SUB);
+    png_set_compression_level(png, 1);
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, nullptr);

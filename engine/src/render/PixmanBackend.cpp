@@ -259,6 +259,11 @@ struct Sampler {
                 lower = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(smp.texel(ix, iy + 1))),
                                            _mm_cvtsi32_si128(static_cast<int>(smp.texel(ix + 1, iy + 1))));
             }
+            // Four transparent texels (most of a mostly transparent image) give a transparent sample.
+            if (_mm_cvtsi128_si64(_mm_or_si128(upper, lower)) == 0) {
+                out[i] = 0;
+                continue;
+            }
             out[i] = blendSse2<kScaled>(upper, lower, fu, fv, factors);
         }
     }
