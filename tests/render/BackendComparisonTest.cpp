@@ -121,6 +121,24 @@ std::vector<std::string> pieceUntilShot(const std::string& piece) {
     return lines;
 }
 
+// The lines of a piece with a shot wherever it checks which scene runs (`# expect: scene == "Name"`): one shot of
+// each scene it passes through, named after the scene.
+std::vector<std::string> pieceWithSceneShots(const std::string& piece) {
+    std::ifstream in(std::string(WS_SOURCE_DIR) + "/tests/scripts/levels/" + piece);
+    std::vector<std::string> lines;
+    const std::string mark = "# expect: scene == \"";
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("shot ", 0) == 0) continue;
+        lines.push_back(line);
+        if (line.rfind(mark, 0) == 0)
+            lines.push_back("shot scene" + std::to_string(n++) + "-" +
+                            line.substr(mark.size(), line.find('"', mark.size()) - mark.size()) + ".png");
+    }
+    return lines;
+}
+
 // Moments the play-through meets only by chance, each played from the launch; every `shot` line is compared.
 struct Moment {
     const char* name;
@@ -136,8 +154,13 @@ std::vector<Moment> moments() {
                                    // The banner squeezes the care scene: its canvas is captured and redrawn.
                                    "ad banner-height 120", "frames 2", "shot banner-squeeze.png", "ad banner-height 0",
                                    "frames 2", "shot banner-gone.png"});
+    // The story's five scenes, each shot as the piece checks it runs (the play-through's sparse shots at the large
+    // size miss some of them).
+    std::vector<std::string> story = pieceWithSceneShots("level10.part");
+    story.insert(story.begin(), launch);
     return {
         {"splash", {"wait 1", "shot splash.png"}},
+        {"story_scenes", story},
         // The main screen: the more icon's sparkle trail (particles), its buttons' rocking (rotated sprites).
         {"main_particles", {"wait 6.4", "shot main-a.png", "frames 7", "shot main-b.png"}},
         // The loading screen's turning rays and half-full bar, then the 0.25 s fade to the level screen, shot

@@ -8,13 +8,39 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/host/Log.h"
 
 namespace engine {
 
 namespace {
+
+// Decoded rows are written whole by libpng: a buffer that leaves its bytes uninitialised on resize saves a pass
+// of zeroes over every image.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U>
+    explicit UninitialisedAllocator(const UninitialisedAllocator<U>& /*other*/) {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using Rgba = std::vector<unsigned char, UninitialisedAllocator<unsigned char>>;
 
 struct MemoryReader {
     const unsigned char* data;
@@ -51,8 +77,8 @@ void onPngWarning(png_structp, png_const_charp) {}
 
 // The libpng calls that may longjmp. No local lives across setjmp, so a longjmp out of libpng clobbers nothing
 // and skips no destructor (the buffers belong to the caller).
-bool readImage(png_structp png, png_infop info, png_rw_ptr readFn, void* io, std::vector<unsigned char>& rgba,
-               std::vector<png_bytep>& rows, png_uint_32& width, png_uint_32& height) {
+bool readImage(png_structp png, png_infop info, png_rw_ptr readFn, void* io, Rgba& rgba, std::vector<png_bytep>& rows,
+               png_uint_32& width, png_uint_32& height) {
     if (setjmp(png_jmpbuf(png)) != 0) return false;
     png_set_read_fn(png, io, readFn);
 #ifdef PNG_IGNORE_ADLER32
@@ -86,7 +112,7 @@ bool readImage(png_structp png, png_infop info, png_rw_ptr readFn, void* io, std
 }
 
 // Decodes to straight 8-bit RGBA rows.
-bool decodePng(png_rw_ptr readFn, void* io, std::vector<unsigned char>& rgba, png_uint_32& width, png_uint_32& height) {
+bool decodePng(png_rw_ptr readFn, void* io, Rgba& rgba, png_uint_32& width, png_uint_32& height) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
@@ -153,7 +179,7 @@ namespace {
 struct PixelBox {
     png_uint_32 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
-PixelBox visibleBox(const std::vector<unsigned char>& rgba, png_uint_32 width, png_uint_32 height, png_uint_32 margin) {
+PixelBox visibleBox(const Rgba& rgba, png_uint_32 width, png_uint_32 height, png_uint_32 margin) {
     png_uint_32 x0 = width, x1 = 0, y0 = height, y1 = 0;
     for (png_uint_32 y = 0; y < height; ++y) {
         const unsigned char* row = rgba.data() + static_cast<std::size_t>(y) * width * 4;
@@ -173,8 +199,7 @@ PixelBox visibleBox(const std::vector<unsigned char>& rgba, png_uint_32 width, p
 }
 
 // Premultiplies the box of straight RGBA rows into pixels; true when every one is opaque.
-bool premultiplyBox(const std::vector<unsigned char>& rgba, png_uint_32 width, const PixelBox& box,
-                    std::vector<std::uint32_t>& pixels) {
+bool premultiplyBox(const Rgba& rgba, png_uint_32 width, const PixelBox& box, std::vector<std::uint32_t>& pixels) {
     const png_uint_32 w = box.x1 - box.x0;
     pixels.resize(static_cast<std::size_t>(w) * (box.y1 - box.y0));
     unsigned alphas = 255;
@@ -196,7 +221,7 @@ bool premultiplyBox(const std::vector<unsigned char>& rgba, png_uint_32 width, c
 bool Image::loadPng(const std::string& path, Trim trim) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return false;
-    std::vector<unsigned char> rgba;
+    Rgba rgba;
     png_uint_32 width = 0;
     png_uint_32 height = 0;
     const bool ok = decodePng(readFromFile, file, rgba, width, height);
@@ -219,7 +244,7 @@ bool Image::loadPng(const std::string& path, Trim trim) {
 bool Image::loadPngFromMemory(const unsigned char* data, std::size_t size) {
     if (data == nullptr || size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
     MemoryReader reader{data, size, 0};
-    std::vector<unsigned char> rgba;
+    Rgba rgba;
     png_uint_32 width = 0;
     png_uint_32 height = 0;
     if (!decodePng(readFromMemory, &reader, rgba, width, height)) return false;
