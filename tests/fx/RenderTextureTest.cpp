@@ -287,3 +287,15 @@ TEST_F(RenderTextureTest, CanvasesDrawThroughTheCanvasBackendAndReadBackBeforePi
 }
 
 }  // namespace
+
+// Game code measures rubbed-away areas every move: reading the canvas must not count as writing it, or every
+// cached copy of it would be dropped and made again.
+TEST_F(RenderTextureTest, ReadingTheCanvasKeepsItsVersion) {
+    RenderTexture canvas(16, 16);
+    canvas.clear(1.f, 0.f, 0.f, 1.f);
+    const std::uint64_t version = canvas.getImage().version();
+    EXPECT_EQ(canvas.fractionBelowAlpha(128), 0.f);
+    EXPECT_EQ(canvas.fractionBelowAlpha(Rect(2.f, 2.f, 4.f, 4.f), 128), 0.f);
+    EXPECT_EQ(canvas.alphaAt(3, 3), 255);
+    EXPECT_EQ(canvas.getImage().version(), version);
+}

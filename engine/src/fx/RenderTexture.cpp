@@ -252,9 +252,10 @@ float RenderTexture::fractionBelowAlpha(const Rect& rect, std::uint8_t threshold
     const int y1 = std::min(m_image->height(), static_cast<int>(std::ceil(rect.getMaxY() - 0.5f)));
     if (x1 <= x0 || y1 <= y0) return 0.f;
     std::size_t below = 0;
+    // Read through a const image: a write access would renumber the canvas and drop its scaled copies.
+    const Image& image = *m_image;
     for (int y = y0; y < y1; ++y) {
-        const std::uint32_t* row =
-            m_image->data() + static_cast<std::size_t>(m_image->height() - 1 - y) * m_image->width();
+        const std::uint32_t* row = image.data() + static_cast<std::size_t>(image.height() - 1 - y) * image.width();
         for (int x = x0; x < x1; ++x) below += (row[x] >> 24) < threshold ? 1 : 0;
     }
     return static_cast<float>(static_cast<double>(below) / (static_cast<double>(x1 - x0) * (y1 - y0)));
