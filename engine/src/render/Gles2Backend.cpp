@@ -13,6 +13,7 @@
 #include "engine/host/Log.h"
 #include "engine/render/PixmanBackend.h"
 #include "engine/render/Renderer.h"
+#include "render/PixelMap.h"
 
 namespace engine {
 
@@ -115,39 +116,8 @@ bool keepsDestinationUnderClear(GLenum src, GLenum dst) {
            (src == GL_ZERO && dst == GL_ONE);
 }
 
-// Maps in double, as the software backend computes them.
-struct Map {
-    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-    static Map of(const Affine& t) { return {t.a, t.b, t.c, t.d, t.tx, t.ty}; }
-    Map operator*(const Map& o) const {
-        return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
-                b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
-    }
-    [[nodiscard]] bool finite() const {
-        return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) && std::isfinite(tx) &&
-               std::isfinite(ty);
-    }
-    [[nodiscard]] bool inverse(Map& out) const {
-        const double det = a * d - b * c;
-        if (std::fabs(det) < 1e-12) return false;
-        const double k = 1.0 / det;
-        out = {d * k, -b * k, -c * k, a * k, (c * ty - d * tx) * k, (b * tx - a * ty) * k};
-        return true;
-    }
-    [[nodiscard]] double x(double px, double py) const { return a * px + c * py + tx; }
-    [[nodiscard]] double y(double px, double py) const { return b * px + d * py + ty; }
-};
-
-struct Box {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    [[nodiscard]] bool empty() const { return x1 <= x0 || y1 <= y0; }
-    void intersect(const Box& o) {
-        x0 = std::max(x0, o.x0);
-        y0 = std::max(y0, o.y0);
-        x1 = std::min(x1, o.x1);
-        y1 = std::min(y1, o.y1);
-    }
-};
+using Map = PixelMap;
+using Box = PixelBox;
 
 int toInt(double v) {
     return static_cast<int>(std::clamp(v, -double{1 << 24}, double{1 << 24}));
@@ -628,7 +598,7 @@ void Gles2Backend::draw(const DrawList& list, const Affine& worldToPixels, Targe
             const double ih = q.image->height();
             if (upright) {
                 Map pixelsToQuad;
-                if (!m.inverse(pixelsToQuad)) continue;
+                if (!m.invert(pixelsToQuad)) continue;
                 const Map s = quadToSource * pixelsToQuad;
                 const bool moveOnly = std::fabs(s.a - 1) < 1e-6 && std::fabs(s.d - 1) < 1e-6;
                 const double xs[2] = {static_cast<double>(box.x0), static_cast<double>(box.x1)};

@@ -15,51 +15,14 @@
 #define ENGINE_SSE2_SAMPLER 0
 #endif
 
+#include "render/PixelMap.h"
+
 namespace engine {
 
 namespace {
 
-// Affine maps in double: pixel mappings of large frames lose too much in float once inverted.
-struct Map {
-    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-
-    Map operator*(const Map& o) const {
-        return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
-                b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
-    }
-    [[nodiscard]] bool finite() const {
-        return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) && std::isfinite(tx) &&
-               std::isfinite(ty);
-    }
-    [[nodiscard]] bool invert(Map& out) const {
-        const double det = a * d - b * c;
-        if (std::fabs(det) < 1e-12) return false;
-        const double inv = 1.0 / det;
-        out = {d * inv, -b * inv, -c * inv, a * inv, (c * ty - d * tx) * inv, (b * tx - a * ty) * inv};
-        return true;
-    }
-    void apply(double x, double y, double& ox, double& oy) const {
-        ox = a * x + c * y + tx;
-        oy = b * x + d * y + ty;
-    }
-};
-
-Map toMap(const Affine& t) {
-    return {t.a, t.b, t.c, t.d, t.tx, t.ty};
-}
-
-struct Box {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    [[nodiscard]] bool empty() const { return x1 <= x0 || y1 <= y0; }
-    [[nodiscard]] int width() const { return x1 - x0; }
-    [[nodiscard]] int height() const { return y1 - y0; }
-    void intersect(const Box& o) {
-        x0 = std::max(x0, o.x0);
-        y0 = std::max(y0, o.y0);
-        x1 = std::min(x1, o.x1);
-        y1 = std::min(y1, o.y1);
-    }
-};
+using Map = PixelMap;
+using Box = PixelBox;
 
 // Pixel bounds of the unit rectangle [0,w]x[0,h] under a map; `snap` rounds edges to the nearest pixel
 // boundary (axis-aligned quads), otherwise the bounds grow to whole pixels.
@@ -815,7 +778,7 @@ void PixmanBackend::execute(const DrawList& list, const Affine& worldToPixels, I
     if (dst.image == nullptr) return;
     const Target into{dst.image, pixels, target.width(), m_directErase};
     AlphaSpans spans;
-    const Map toPixels = toMap(worldToPixels);
+    const Map toPixels = Map::of(worldToPixels);
     const Box frame{0, 0, target.width(), target.height()};
 
     for (const Quad& q : list.quads) {
@@ -824,7 +787,7 @@ void PixmanBackend::execute(const DrawList& list, const Affine& worldToPixels, I
         if (!(q.size.width > 0.f) || !(q.size.height > 0.f)) continue;
         if (q.image && q.image->empty()) continue;
 
-        const Map m = toPixels * toMap(q.transform);
+        const Map m = toPixels * Map::of(q.transform);
         // A quad placed or sized by numbers that overflowed (NaN, infinity) has no pixels to draw.
         if (!m.finite() || !std::isfinite(q.size.width) || !std::isfinite(q.size.height)) continue;
         const bool axisAligned = std::fabs(m.b) < 1e-6 && std::fabs(m.c) < 1e-6;
