@@ -585,15 +585,8 @@ void Gles2Backend::draw(const DrawList& list, const Affine& worldToPixels, Targe
         float edgeH = 0.f;
         const bool scissored = !upright && q.clip.has_value();
         if (q.image) {
-            const double kx = q.source.size.width / q.size.width;
-            const double ky = q.source.size.height / q.size.height;
-            if (!(kx > 0) || !(ky > 0)) continue;
-            const Map quadToSource{q.flipX ? -kx : kx,
-                                   0,
-                                   0,
-                                   q.flipY ? ky : -ky,
-                                   q.flipX ? q.source.getMaxX() : q.source.getMinX(),
-                                   q.flipY ? q.source.getMinY() : q.source.getMaxY()};
+            Map quadToSource;
+            if (!PixelMap::quadToSource(q, quadToSource)) continue;
             const double iw = q.image->width();
             const double ih = q.image->height();
             if (upright) {
@@ -626,8 +619,8 @@ void Gles2Backend::draw(const DrawList& list, const Affine& worldToPixels, Targe
                 }
             } else {
                 // Half a texel of soft edge around the quad, where the software backend's samples fade out.
-                const double ex = 1.0 / kx;
-                const double ey = 1.0 / ky;
+                const double ex = 1.0 / std::fabs(quadToSource.a);
+                const double ey = 1.0 / std::fabs(quadToSource.d);
                 const double qx[2] = {-ex, q.size.width + ex};
                 const double qy[2] = {q.size.height + ey, -ey};
                 for (int i = 0; i < 4; ++i) {

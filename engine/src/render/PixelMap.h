@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Geometry.h"
+#include "engine/render/DrawList.h"
 
 namespace engine {
 
@@ -27,6 +28,20 @@ struct PixelMap {
         if (std::fabs(det) < 1e-12) return false;
         const double inv = 1.0 / det;
         out = {d * inv, -b * inv, -c * inv, a * inv, (c * ty - d * tx) * inv, (b * tx - a * ty) * inv};
+        return true;
+    }
+    /// A textured quad's own space (y up, 0 to its size) to its source pixels (y down, inside the source
+    /// rectangle, flips applied); false for a quad or source of no size.
+    static bool quadToSource(const Quad& q, PixelMap& out) {
+        const double kx = q.source.size.width / q.size.width;
+        const double ky = q.source.size.height / q.size.height;
+        if (!(kx > 0) || !(ky > 0)) return false;
+        out = {q.flipX ? -kx : kx,
+               0,
+               0,
+               q.flipY ? ky : -ky,
+               q.flipX ? q.source.getMaxX() : q.source.getMinX(),
+               q.flipY ? q.source.getMinY() : q.source.getMaxY()};
         return true;
     }
     void apply(double px, double py, double& ox, double& oy) const {

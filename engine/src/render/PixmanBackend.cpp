@@ -804,16 +804,8 @@ void PixmanBackend::execute(const DrawList& list, const Affine& worldToPixels, I
             continue;
         }
 
-        // Quad space (y up, 0..size) to source pixels (y down, inside the source rectangle).
-        const double kx = q.source.size.width / q.size.width;
-        const double ky = q.source.size.height / q.size.height;
-        if (!(kx > 0) || !(ky > 0)) continue;
-        const Map quadToSource{q.flipX ? -kx : kx,
-                               0,
-                               0,
-                               q.flipY ? ky : -ky,
-                               q.flipX ? q.source.getMaxX() : q.source.getMinX(),
-                               q.flipY ? q.source.getMinY() : q.source.getMaxY()};
+        Map quadToSource;
+        if (!PixelMap::quadToSource(q, quadToSource)) continue;
         Map pixelsToQuad;
         if (!m.invert(pixelsToQuad)) continue;
         const Map s = quadToSource * pixelsToQuad;
