@@ -931,8 +931,13 @@ void DeviceRenderer::drawRunningScene() {
     Director* director = Director::getInstance();
     const View* view = director->getView();
     if (view == nullptr) return;
+    drawScene(director->getRunningScene(), *view, static_cast<int>(std::lround(view->getFrameSize().width)),
+              static_cast<int>(std::lround(view->getFrameSize().height)));
+}
+
+void DeviceRenderer::drawScene(const Scene* scene, const View& view, int width, int height) {
     Renderer& renderer = *m_state->renderer;
-    renderer.drawScene(director->getRunningScene(), *view);
+    renderer.drawScene(scene, view, width, height);
     if (&renderer.backend() == m_state->gpu.get()) return;
     // The GPU gave up: the frame was drawn in software; show it through GL as one quad.
     const Image& frame = renderer.backend().readFrame();

@@ -170,6 +170,9 @@ public:
     /// If the GPU backend fails, this frame and the next ones are drawn in software and, where a frame
     /// has to reach the framebuffer, uploaded into it.
     void drawRunningScene();
+    /// Like drawRunningScene for any scene and view, with the view's window scaled to width x height pixels
+    /// (a desktop window shrunk to fit its display; a shot at the view's own size).
+    void drawScene(const Scene* scene, const View& view, int width, int height);
     /// The context is gone (the app paused, the surface was destroyed): forget every GL object without GL
     /// calls. The next drawRunningScene, with a new context current, makes them again (canvases included).
     void contextLost();
