@@ -1,5 +1,6 @@
 #include "Runner.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 
 #include "Presenter.h"
 #include "ScriptRunner.h"
+#include "engine/render/Gles2Backend.h"
 
 namespace desktop {
 
@@ -47,14 +49,18 @@ std::string help() {
            "                    its first line gives the options to replay it with\n"
            "  --epoch SECONDS   the game's wall clock at launch, in seconds since 1970 (default 2026-01-01\n"
            "                    headless, now in a window); it then runs with the game's time\n"
-           "  --present KIND    how frames reach the window: surface (copied into the window), texture (a GL\n"
-           "                    texture) or auto (default: the texture only where GL runs on a GPU)\n"
+           "  --present KIND    how the software renderer's frames reach the window: surface (copied into the\n"
+           "                    window), texture (a GL texture) or auto (default: the texture only where GL runs\n"
+           "                    on a GPU); gles2 draws into the window itself\n"
            "  --parental-gate on|off  a grown-up's check before links out of the game and before a rewarded ad\n"
            "                    (default: the build's WS_PARENTAL_GATE setting, on in the kids preset)\n"
-           "  --renderer KIND   which backend draws: software, gles2 (OpenGL ES 2; headless through EGL without\n"
-           "                    a display), auto (default: software headless, so shots and dumps are exact; in a\n"
-           "                    window software too for now). A GLES2 context that cannot be made, or a GPU that\n"
-           "                    gives up, leaves a 'renderer' trace line and the software backend draws\n"
+           "  --renderer KIND   which backend draws: software (pixman, on the CPU), gles2 (OpenGL ES 2: in a\n"
+           "                    window through an ES 2.0 context SDL makes for it, straight into its framebuffer;\n"
+           "                    headless through EGL without a display) or auto (default: in a window gles2\n"
+           "                    where a GPU serves GL, software where the CPU draws GL or there is none;\n"
+           "                    headless software, so shots and dumps are exact). Shots are drawn by the backend\n"
+           "                    that draws. A GLES2 context or shader that cannot be made, or a GPU that gives\n"
+           "                    up, leaves a 'renderer' trace line and the software backend draws\n"
            "  --help            this text\n"
            "\n"
            "Controls in the window: the mouse is the finger (press, drag, release); Esc or Backspace is the\n"
@@ -212,7 +218,20 @@ int runHeadless(const Options& options) {
     return status;
 }
 
+namespace {
+// Test hooks standing in for a weaker GPU: shaders that do not build, a smaller texture size limit.
+void takeGpuFaultHooks() {
+    const char* broken = std::getenv("WS_GLES2_BROKEN_SHADERS");
+    if (broken != nullptr && std::string(broken) == "1") engine::Gles2Backend::breakShadersForTest(true);
+    long long limit = 0;
+    const char* side = std::getenv("WS_GLES2_TEXTURE_LIMIT");
+    if (side != nullptr && parseInt(side, limit) && limit > 0 && limit <= kMaxWindowSide)
+        engine::Gles2Backend::limitTextureSizeForTest(static_cast<int>(limit));
+}
+}  // namespace
+
 int runGame(const Options& given) {
+    takeGpuFaultHooks();
     Options options = given;
     if (!options.seedGiven && !options.headless) options.seed = static_cast<std::uint32_t>(std::time(nullptr));
     return options.headless ? runHeadless(options) : runWindowed(options);
