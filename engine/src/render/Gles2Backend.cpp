@@ -80,6 +80,8 @@ GLuint compile(GLenum type, const char* source, const char* order, bool softEdge
     glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
     error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader does not compile: " + log;
     while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) error.pop_back();
+    // The reason ends up in one trace line.
+    std::replace(error.begin(), error.end(), '\n', ' ');
     glDeleteShader(shader);
     return 0;
 }
