@@ -271,7 +271,7 @@ public:
     [[nodiscard]] const char* presentName() const { return m_gl ? "gles2" : m_presenter->name(); }
 
 private:
-    // The window at the device's aspect, fitted to the display (hidden until show()).
+    // The window at the device's aspect, fitted to the display (hidden: open() shows it).
     bool create(Uint32 flags, std::string& error) {
         SDL_Rect usable{0, 0, 0, 0};
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
