@@ -92,7 +92,7 @@ private:
     int m_h = 0;
 };
 
-// A GL renderer whose GL is drawn by the CPU (llvmpipe and its kin) costs more than it saves.
+// A GL renderer whose GL is drawn by the CPU costs more than it saves.
 bool softwareGl(SDL_Renderer* renderer) {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE)) return true;
@@ -102,14 +102,16 @@ bool softwareGl(SDL_Renderer* renderer) {
     auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     const unsigned kGlRenderer = 0x1F01;
     const unsigned char* text = getString ? getString(kGlRenderer) : nullptr;
-    if (!text) return true;
-    const std::string gl = reinterpret_cast<const char*>(text);
-    for (const char* soft : {"llvmpipe", "softpipe", "Software", "SWR", "lavapipe"})
-        if (gl.find(soft) != std::string::npos) return true;
-    return false;
+    return !text || drawnByCpu(reinterpret_cast<const char*>(text));
 }
 
 }  // namespace
+
+bool drawnByCpu(const std::string& glRenderer) {
+    for (const char* soft : {"llvmpipe", "softpipe", "Software", "SWR", "lavapipe"})
+        if (glRenderer.find(soft) != std::string::npos) return true;
+    return false;
+}
 
 SDL_Point fitToDisplay(const engine::Size& device, const SDL_Rect& usable) {
     double scale = 1.0;

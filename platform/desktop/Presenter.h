@@ -16,9 +16,10 @@ class View;
 
 namespace desktop {
 
-/// Hands finished frames to a window. The frames are drawn by the software renderer at the window's own
-/// pixels, so the display only copies them: straight into the window's surface where no GPU would help (a
-/// software GL stands in on a virtual display), through a streaming texture where a real GPU serves GL.
+/// Hands the software renderer's finished frames to a window (GLES2 draws into the window itself: see
+/// Gles2Window). The frames are drawn at the window's own pixels, so the display only copies them: straight into
+/// the window's surface where no GPU would help (a software GL stands in on a virtual display), through a
+/// streaming texture where a real GPU serves GL.
 class Presenter {
 public:
     using Kind = PresentKind;
@@ -32,6 +33,9 @@ public:
     virtual void present(const engine::Image& frame) = 0;
     [[nodiscard]] virtual const char* name() const = 0;
 };
+
+/// Whether a GL_RENDERER string names a GL that the CPU draws (llvmpipe and its kin): no GPU behind it.
+bool drawnByCpu(const std::string& glRenderer);
 
 /// The device window shrunk to fit a display's usable area, keeping its aspect.
 SDL_Point fitToDisplay(const engine::Size& device, const SDL_Rect& usable);

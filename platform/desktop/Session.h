@@ -14,8 +14,14 @@
 #include "SimulatedHost.h"
 #include "engine/core/Geometry.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/render/Image.h"
 
 class AppDelegate;
+
+namespace engine {
+class Scene;
+class View;
+}  // namespace engine
 
 namespace desktop {
 
@@ -104,6 +110,9 @@ public:
     [[nodiscard]] const std::string& logPath() const { return m_logPath; }
 
     bool quitRequested = false;
+    /// Draws the frame a `shot` writes where the host's own backend must draw it (the window's, whose
+    /// canvases live in its GL context); empty: the shot commands draw it themselves.
+    std::function<engine::Image(const engine::Scene*, const engine::View&)> drawShot;
     /// Called around every frame step (benchmarks draw and time each frame there); empty by default.
     std::function<void()> beforeFrame;
     std::function<void()> afterFrame;

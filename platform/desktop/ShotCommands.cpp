@@ -14,8 +14,9 @@
 namespace desktop {
 
 namespace {
-// The renderer of shots: the software one, or GLES2 on a headless EGL context when the session asks for it
-// (and one can be made; otherwise a trace line says why and software draws).
+// The renderer of headless shots (a window draws its own: Session::drawShot): the software one, or GLES2 on a
+// headless EGL context when the session asks for it (and one can be made; otherwise a trace line says why and
+// software draws).
 struct ShotFrames {
     RendererKind kind = RendererKind::Auto;
     std::unique_ptr<engine::HeadlessGl> gl;
@@ -68,7 +69,8 @@ void registerShotCommands(ScriptRunner& runner, Session& session) {
         engine::Director* director = engine::Director::getInstance();
         const engine::View fallback(engine::View::hostFrameSize(), "shot");
         const engine::View& view = director->getView() != nullptr ? *director->getView() : fallback;
-        const engine::Image& frame = shotFrames(s).draw(director->getRunningScene(), view);
+        const engine::Image frame = s.drawShot ? s.drawShot(director->getRunningScene(), view)
+                                               : shotFrames(s).draw(director->getRunningScene(), view);
         if (frame.empty()) {
             error = "shot: the window has no pixels";
             return false;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "FrameLoop.h"
+#include "GlWindow.h"
 #include "Presenter.h"
 #include "Runner.h"
 #include "ScriptRunner.h"
@@ -200,34 +201,32 @@ struct WindowMapping {
     }
 };
 
+// The window and what draws into it: the GLES2 backend straight into its framebuffer, or the software
+// renderer's frames handed over by a presenter.
 class Window {
 public:
     ~Window() {
+        m_gl.reset();
         m_presenter.reset();
         if (m_window) SDL_DestroyWindow(m_window);
     }
 
-    bool open(const engine::Size& device, Presenter::Kind kind, std::string& error) {
-        SDL_Rect usable{0, 0, 0, 0};
-        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
-        SDL_Point size = fitToDisplay(device, usable);
-        m_window = SDL_CreateWindow("Wedding Salon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
-                                    SDL_WINDOW_HIDDEN);
-        if (!m_window) return error = SDL_GetError(), false;
-        // The title bar and frame also need room on the display.
-        int top = 0, left = 0, bottom = 0, right = 0;
-        if (SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) == 0 && usable.w > 0) {
-            const SDL_Rect inner{usable.x, usable.y, usable.w - left - right, usable.h - top - bottom};
-            size = fitToDisplay(device, inner);
-            SDL_SetWindowSize(m_window, size.x, size.y);
-            SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    /// Opens the window for the options' renderer. GLES2 (asked for, or auto where a GPU serves GL) is
+    /// tried first; where it cannot be had the software renderer draws, and gles2Refusal() says why.
+    bool open(const Options& options, std::string& error) {
+        m_device = options.window;
+        if (options.renderer == RendererKind::Software || !openGles2(options.renderer == RendererKind::Auto)) {
+            if (!create(0, error)) return false;
+            m_presenter = Presenter::open(m_window, options.present, error);
+            if (!m_presenter) return false;
         }
-        m_presenter = Presenter::open(m_window, kind, error);
-        if (!m_presenter) return false;
         SDL_ShowWindow(m_window);
-        m_device = device;
         return true;
     }
+
+    /// Why GLES2 was tried and cannot draw (not said when auto finds only a GL drawn by the CPU); empty when
+    /// it draws or was not tried.
+    [[nodiscard]] const std::string& gles2Refusal() const { return m_refusal; }
 
     [[nodiscard]] WindowMapping mapping() const {
         int w = 1, h = 1;
@@ -243,13 +242,87 @@ public:
         SDL_SetWindowTitle(m_window, windowTitle(name).c_str());
     }
 
-    [[nodiscard]] Presenter& presenter() { return *m_presenter; }
+    /// Draws the scene at the window's pixels; present() then shows it.
+    void draw(const engine::Scene* scene, const engine::View* view) {
+        if (m_gl) {
+            if (view) m_gl->draw(scene, *view);
+            return;
+        }
+        const SDL_Point size = m_presenter->size();
+        m_frame = view ? &m_frames.draw(scene, *view, size.x, size.y) : nullptr;
+    }
+
+    void present() {
+        if (m_gl) {
+            m_gl->present();
+            return;
+        }
+        const engine::Image empty;
+        m_presenter->present(m_frame ? *m_frame : empty);
+    }
+
+    /// The frame a shot writes, at the view's own pixels, drawn by the window's backend.
+    [[nodiscard]] engine::Image shot(const engine::Scene* scene, const engine::View& view) {
+        if (m_gl) return m_gl->shot(scene, view);
+        return m_shots.renderFrame(scene, view);
+    }
+
+    /// How frames reach the screen: "gles2", "surface" or "texture".
+    [[nodiscard]] const char* presentName() const { return m_gl ? "gles2" : m_presenter->name(); }
 
 private:
+    // The window at the device's aspect, fitted to the display (hidden until show()).
+    bool create(Uint32 flags, std::string& error) {
+        SDL_Rect usable{0, 0, 0, 0};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
+        SDL_Point size = fitToDisplay(m_device, usable);
+        m_window = SDL_CreateWindow("Wedding Salon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
+                                    SDL_WINDOW_HIDDEN | flags);
+        if (!m_window) return error = SDL_GetError(), false;
+        // The title bar and frame also need room on the display.
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) == 0 && usable.w > 0) {
+            const SDL_Rect inner{usable.x, usable.y, usable.w - left - right, usable.h - top - bottom};
+            size = fitToDisplay(m_device, inner);
+            SDL_SetWindowSize(m_window, size.x, size.y);
+            SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
+        return true;
+    }
+
+    // A GL window with a GLES2 context: through GLX's ES profile, else through EGL. Whatever fails takes the
+    // window down again, so that the software path starts from a plain one.
+    bool openGles2(bool gpuOnly) {
+        std::string reasons;
+        for (const bool egl : {false, true}) {
+            Gles2Window::requestContext(egl);
+            std::string error;
+            if (create(SDL_WINDOW_OPENGL, error)) m_gl = Gles2Window::open(m_window, gpuOnly, error);
+            if (m_gl) return true;
+            if (m_window) SDL_DestroyWindow(m_window);
+            m_window = nullptr;
+            if (reasons.find(error) == std::string::npos) reasons += (reasons.empty() ? "" : "; through EGL: ") + error;
+            // A GL drawn by the CPU is what auto refuses, by either way in.
+            if (gpuOnly && error.rfind(Gles2Window::kDrawnByCpu, 0) == 0) {
+                reasons.clear();
+                break;
+            }
+        }
+        SDL_GL_ResetAttributes();
+        SDL_ResetHint(SDL_HINT_VIDEO_X11_FORCE_EGL);
+        m_refusal = reasons;
+        return false;
+    }
+
     SDL_Window* m_window = nullptr;
+    std::unique_ptr<Gles2Window> m_gl;
     std::unique_ptr<Presenter> m_presenter;
+    ScaledFrames m_frames;
+    const engine::Image* m_frame = nullptr;
+    engine::Renderer m_shots;
     engine::Size m_device;
     std::string m_title;
+    std::string m_refusal;
 };
 
 // Mouse, keys and window events become the session's touches, back key and lifecycle.
@@ -391,7 +464,7 @@ int runWindowed(const Options& options) {
     {
         auto window = std::make_unique<Window>();
         std::string error;
-        if (!window->open(options.window, options.present, error)) {
+        if (!window->open(options, error)) {
             window.reset();
             SDL_Quit();
             return runHeadlessInstead(options, error);
@@ -410,9 +483,18 @@ int runWindowed(const Options& options) {
             std::cerr << "wedding-salon: " << session.startError() << "\n";
             status = 2;
         } else {
+            // The trace opens with the session: why GLES2 does not draw is said once it can be written.
+            if (const std::string& why = window->gles2Refusal(); !why.empty()) {
+                engine::trace("renderer", "software (gles2: " + why + ")");
+                if (options.renderer == RendererKind::Gles2)
+                    std::cerr << "wedding-salon: no GLES2 in the window (" << why << "); the software renderer draws\n";
+            }
+            // Shots show what the window shows, drawn by its backend at the device's pixels.
+            session.drawShot = [&window](const engine::Scene* scene, const engine::View& view) {
+                return window->shot(scene, view);
+            };
             WindowScript script(session, std::move(source));
             InputPump input(session);
-            ScaledFrames frames;
             // A deliberately slow display, for checking that the game keeps the wall clock's pace.
             const double presentDelay = envNumber("WS_PRESENT_DELAY_MS");
             const bool stats = SDL_getenv("WS_FRAME_STATS") != nullptr;
@@ -437,13 +519,10 @@ int runWindowed(const Options& options) {
                 if (session.inBackground()) return;
                 engine::Director* director = engine::Director::getInstance();
                 const engine::View* view = director->getView();
-                const SDL_Point size = window->presenter().size();
                 const double t0 = wallSeconds();
-                const engine::Image empty;
-                const engine::Image& frame =
-                    view ? frames.draw(director->getRunningScene(), *view, size.x, size.y) : empty;
+                window->draw(director->getRunningScene(), view);
                 const double t1 = wallSeconds();
-                window->presenter().present(frame);
+                window->present();
                 if (presentDelay > 0) SDL_Delay(static_cast<Uint32>(presentDelay));
                 renderSeconds += t1 - t0;
                 presentSeconds += wallSeconds() - t1;
@@ -452,7 +531,7 @@ int runWindowed(const Options& options) {
             loop.run(hooks);
             if (stats) {
                 const double draws = static_cast<double>(std::max(1LL, loop.draws()));
-                std::cerr << "wedding-salon: " << window->presenter().name() << " present, wall "
+                std::cerr << "wedding-salon: " << window->presentName() << " present, wall "
                           << formatNumber(wallSeconds() - started) << " s, game "
                           << formatNumber(engine::Director::getInstance()->getTime()) << " s, " << loop.draws()
                           << " draws, render " << formatNumber(renderSeconds * 1000.0 / draws) << " ms, present "

@@ -71,14 +71,7 @@ void run(const std::string& folder, const std::string& renderer, const std::stri
 // Compares the shot `name` of both runs; a failing pair is written out as PNGs named after `stem`.
 void compareShot(const std::string& softwareFolder, const std::string& gpuFolder, const std::string& name,
                  const std::string& stem) {
-    engine::Image a;
-    engine::Image b;
-    ASSERT_TRUE(a.loadPng(softwareFolder + "/" + name)) << name;
-    ASSERT_TRUE(b.loadPng(gpuFolder + "/" + name)) << name;
-    const testing_support::ImageDifference d = testing_support::compareImages(a, b);
-    if (!d.within({}))
-        ADD_FAILURE() << name << ": " << d.describe() << " (pair in " << testing_support::writeFailingPair(stem, a, b)
-                      << ")";
+    testing_support::compareShotFiles(softwareFolder + "/" + name, gpuFolder + "/" + name, name, stem);
 }
 
 struct Window {

@@ -16,6 +16,7 @@
 #include "engine/host/Log.h"
 #include "engine/render/Gles2Backend.h"
 #include "engine/render/HeadlessGl.h"
+#include "engine/render/PixmanBackend.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextureCache.h"
 #include "support/ImageCompare.h"
@@ -43,6 +44,7 @@ protected:
         ASSERT_TRUE(gpu) << error;
     }
     void TearDown() override {
+        Gles2Backend::limitTextureSizeForTest(0);
         Renderer::setCanvasBackend(nullptr);
         setTraceSink(nullptr);
         TextureCache::getInstance()->removeAll();
@@ -219,6 +221,134 @@ TEST_F(Gles2Test, ALostContextIsSurvivedWithTheSameFrameAndTheCanvasDrawing) {
     const Image after = device.drawFrame(scene.get(), *Director::getInstance()->getView());
     EXPECT_TRUE(alike(before, after, "context-loss", ImageTolerance{0, 0.0}));
     EXPECT_EQ(std::string(device.backend().name()), "gles2");
+}
+
+// A w x h image of one colour with a lighter half-transparent edge, so that sampling across its edges shows.
+std::shared_ptr<Image> tile(int w, int h, std::uint8_t red, std::uint8_t green) {
+    auto img = std::make_shared<Image>(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            img->setPixel(
+                x, y,
+                edge ? packArgb(128, 120, 120, 120) : packArgb(255, red, green, static_cast<std::uint8_t>(x * 4)));
+        }
+    return img;
+}
+
+// A quad of the whole image at (x, y) pixels of a frame of height `frameH`, scaled by k.
+Quad tileQuad(const std::shared_ptr<Image>& img, float x, float y, float k, float frameH) {
+    Quad q;
+    q.image = img;
+    q.source = Rect(0.f, 0.f, static_cast<float>(img->width()), static_cast<float>(img->height()));
+    q.size = Size(static_cast<float>(img->width()) * k, static_cast<float>(img->height()) * k);
+    q.transform = Affine{1.f, 0.f, 0.f, 1.f, x, frameH - y - q.size.height};
+    return q;
+}
+
+// The top-left corner of cell i of a grid six cells wide.
+std::pair<float, float> cell(std::size_t i, int pitchX, int pitchY) {
+    const auto column = static_cast<int>(i % 6);
+    const auto row = static_cast<int>(i / 6);
+    return {static_cast<float>(column * pitchX), static_cast<float>(row * pitchY)};
+}
+
+class Gles2AtlasTest : public Gles2Test {
+protected:
+    static constexpr int kW = 160;
+    static constexpr int kH = 120;
+    // The list through the software backend and through the GPU one.
+    std::pair<Image, Image> frames(const DrawList& list) {
+        const Affine toPixels{1.f, 0.f, 0.f, -1.f, 0.f, static_cast<float>(kH)};
+        PixmanBackend software;
+        software.beginFrame(kW, kH, Renderer::kClearColor);
+        software.drawFrame(list, toPixels);
+        gl->bindFramebuffer(kW, kH);
+        gpu->beginFrame(kW, kH, Renderer::kClearColor);
+        gpu->drawFrame(list, toPixels);
+        EXPECT_EQ(gpu->failure(), "");
+        return {software.readFrame(), gpu->readFrame()};
+    }
+};
+
+TEST_F(Gles2AtlasTest, SmallImagesAndSolidsShareOneBatch) {
+    std::vector<std::shared_ptr<Image>> images;
+    DrawList list;
+    for (int i = 0; i < 24; ++i) {
+        images.push_back(tile(10 + i % 5, 8 + i % 3, static_cast<std::uint8_t>(40 + i * 8), 200));
+        // Moved, scaled and shrunk copies, each followed by a solid over it.
+        const auto [x, y] = cell(static_cast<std::size_t>(i), 25, 28);
+        list.add(tileQuad(images.back(), 6.f + x, 6.f + y, i % 3 == 0 ? 1.f : (i % 3 == 1 ? 1.7f : 0.6f), kH));
+        Quad solid;
+        solid.size = Size(4.f, 3.f);
+        solid.fill = Color4B{0, 0, 255, 160};
+        solid.transform = Affine{1.f, 0.f, 0.f, 1.f, 8.f + x, static_cast<float>(kH) - 12.f - y};
+        list.add(solid);
+    }
+    const auto [a, b] = frames(list);
+    EXPECT_TRUE(alike(a, b, "atlas-one-batch"));
+    EXPECT_EQ(gpu->stats().batches, 1u);
+}
+
+TEST_F(Gles2AtlasTest, PagesSurviveEvictionAndContextLossAndLargeImagesGetTheirOwn) {
+    // Small pages (for this backend and the one the new context gets): a few images each, so that the frame
+    // spans several.
+    Gles2Backend::limitTextureSizeForTest(64);
+    std::string error;
+    gpu = Gles2Backend::create(error);
+    ASSERT_TRUE(gpu) << error;
+    std::vector<std::shared_ptr<Image>> images;
+    const auto listOf = [&] {
+        DrawList list;
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            const auto [x, y] = cell(i, 26, 24);
+            list.add(tileQuad(images[i], 4.f + x, 4.f + y, i % 2 == 0 ? 1.f : 1.3f, kH));
+        }
+        return list;
+    };
+    for (int i = 0; i < 18; ++i) images.push_back(tile(20, 16, static_cast<std::uint8_t>(i * 12), 90));
+    images.push_back(tile(60, 20, 250, 250));  // past half a page: a texture of its own
+    {
+        const auto [a, b] = frames(listOf());
+        EXPECT_TRUE(alike(a, b, "atlas-pages"));
+    }
+    const std::size_t full = gpu->stats().textureBytes;
+
+    // Most images go (as the cache evicts them): pages whose images are all gone are deleted, and new
+    // images take the room given back.
+    images.erase(images.begin() + 2, images.begin() + 16);
+    for (int i = 0; i < 6; ++i) images.push_back(tile(18, 18, 30, static_cast<std::uint8_t>(i * 40)));
+    Image beforeLoss;
+    {
+        const auto [a, b] = frames(listOf());
+        EXPECT_TRUE(alike(a, b, "atlas-after-eviction"));
+        beforeLoss = b;
+    }
+    EXPECT_LT(gpu->stats().textureBytes, full);
+
+    gpu->contextLost();
+    gl.reset();
+    gl = HeadlessGl::create(error);
+    ASSERT_TRUE(gl) << error;
+    const auto [a, b] = frames(listOf());
+    EXPECT_TRUE(alike(beforeLoss, b, "atlas-context-loss", ImageTolerance{0, 0.0}));
+    EXPECT_GE(gpu->stats().batches, 3u);  // still several pages
+}
+
+TEST_F(Gles2AtlasTest, AnImageDrawnFromPastItsEdgesClampsAsItsOwnTexture) {
+    // A source rectangle larger than the image, scaled: samples past the edges repeat the edge texels, never
+    // an atlas neighbour's.
+    auto neighbour = tile(12, 12, 0, 255);
+    auto img = tile(12, 12, 255, 0);
+    DrawList list;
+    list.add(tileQuad(neighbour, 10.f, 10.f, 1.f, kH));
+    Quad q = tileQuad(img, 40.f, 20.f, 3.f, kH);
+    q.source = Rect(-4.f, -4.f, 20.f, 20.f);
+    q.size = Size(60.f, 60.f);
+    list.add(q);
+    list.add(tileQuad(img, 110.f, 10.f, 2.f, kH));  // the same image, drawn inside its edges
+    const auto [a, b] = frames(list);
+    EXPECT_TRUE(alike(a, b, "atlas-past-edges"));
 }
 
 TEST_F(Gles2Test, BadInputFallsBackToSoftwareWithATraceLine) {

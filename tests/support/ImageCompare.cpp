@@ -1,5 +1,7 @@
 #include "support/ImageCompare.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>

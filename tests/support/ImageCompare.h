@@ -32,4 +32,10 @@ ImageDifference compareImages(const engine::Image& a, const engine::Image& b, co
 std::string writeFailingPair(const std::string& stem, const engine::Image& a, const engine::Image& b,
                              const ImageTolerance& t = {});
 
+/// Compares two PNG files of the same moment drawn by two renderers (tests/support/ShotCompare.cpp, for GoogleTest): a
+/// file that cannot be read, or a pair past the tolerance, is a test failure that names `name` and the folder where the
+/// pair (`stem`) was written.
+ImageDifference compareShotFiles(const std::string& fileA, const std::string& fileB, const std::string& name,
+                                 const std::string& stem, const ImageTolerance& t = {});
+
 }  // namespace testing_support

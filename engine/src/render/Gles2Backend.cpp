@@ -14,6 +14,7 @@
 #include "engine/render/PixmanBackend.h"
 #include "engine/render/Renderer.h"
 #include "render/PixelMap.h"
+#include "render/ShelfPacker.h"
 
 namespace engine {
 
@@ -23,49 +24,52 @@ bool s_brokenShaders = false;
 int s_textureLimit = 0;
 
 // Positions arrive in target pixels (y down); u_ndc turns them into clip space. Colour factors multiply the
-// premultiplied sample; a non-zero image size gives the soft edges of a bilinear sampler whose texels outside
-// the image are transparent. u_swap turns the images' byte order (b, g, r, a) into the framebuffer's.
+// premultiplied sample; a non-zero image size (a_edge.zw) gives the soft edges of a bilinear sampler whose texels
+// outside the image are transparent, measured at the fragment's place in the image's texels (a_edge.xy). The
+// frame's program turns the images' byte order (b, g, r, a) into the framebuffer's; a canvas keeps it.
 const char* const kVertexShader = R"(
 attribute vec2 a_pos;
 attribute vec2 a_uv;
 attribute vec4 a_mul;
-attribute vec2 a_size;
+attribute vec4 a_edge;
 uniform vec4 u_ndc;
 varying vec2 v_uv;
 varying vec4 v_mul;
-varying vec2 v_size;
+varying vec4 v_edge;
 void main() {
     gl_Position = vec4(a_pos * u_ndc.xy + u_ndc.zw, 0.0, 1.0);
     v_uv = a_uv;
     v_mul = a_mul;
-    v_size = a_size;
+    v_edge = a_edge;
 }
 )";
 
 const char* const kFragmentShader = R"(
 precision highp float;
 uniform sampler2D u_texture;
-uniform float u_swap;
 varying vec2 v_uv;
 varying vec4 v_mul;
-varying vec2 v_size;
+varying vec4 v_edge;
 void main() {
     vec4 c = texture2D(u_texture, v_uv) * v_mul;
-    if (v_size.x > 0.0) {
-        vec2 t = v_uv * v_size;
-        vec2 k = clamp(t + 0.5, 0.0, 1.0) * clamp(v_size - t + 0.5, 0.0, 1.0);
+    if (v_edge.z > 0.0) {
+        vec2 t = v_edge.xy;
+        vec2 k = clamp(t + 0.5, 0.0, 1.0) * clamp(v_edge.zw - t + 0.5, 0.0, 1.0);
         c *= k.x * k.y;
     }
-    gl_FragColor = u_swap > 0.5 ? c.bgra : c;
+    gl_FragColor = c.ORDER;
 }
 )";
 
-constexpr std::size_t kQuadsPerDraw = 16384;  // 4 vertices each, indexed by 16-bit numbers
+constexpr std::size_t kQuadsPerDraw = 16384;
+constexpr int kWhiteSpot = 4;  // a square of white texels in every atlas page, whose middle reads white  // 4 vertices
+                               // each, indexed by 16-bit numbers
 
-GLuint compile(GLenum type, const char* source, std::string& error) {
+GLuint compile(GLenum type, const char* source, const char* order, std::string& error) {
     const GLuint shader = glCreateShader(type);
-    const char* text = s_brokenShaders ? "this is not GLSL" : source;
-    glShaderSource(shader, 1, &text, nullptr);
+    const std::string define = std::string("#define ORDER ") + order + "\n";
+    const char* text[2] = {define.c_str(), s_brokenShaders ? "this is not GLSL" : source};
+    glShaderSource(shader, 2, text, nullptr);
     glCompileShader(shader);
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -76,6 +80,51 @@ GLuint compile(GLenum type, const char* source, std::string& error) {
     while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) error.pop_back();
     glDeleteShader(shader);
     return 0;
+}
+
+// The drawing program with the fragment's channels in `order` (rgba or bgra); 0, with the reason, on failure.
+GLuint buildProgram(const char* order, std::string& error) {
+    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, order, error);
+    if (vs == 0) return 0;
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader, order, error);
+    if (fs == 0) {
+        glDeleteShader(vs);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glBindAttribLocation(program, 0, "a_pos");
+    glBindAttribLocation(program, 1, "a_uv");
+    glBindAttribLocation(program, 2, "a_mul");
+    glBindAttribLocation(program, 3, "a_edge");
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+        error = "shader program does not link";
+        glDeleteProgram(program);
+        return 0;
+    }
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "u_texture"), 0);
+    return program;
+}
+
+// A texture for images, sampled bilinearly and clamped at its edges, with room for w x h texels (`pixels`, in
+// the images' byte order, or nothing yet).
+GLuint makeTexture(int w, int h, const void* pixels) {
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    return id;
 }
 
 // The GL factors of the software backend's operator for a blend function, on premultiplied colour.
@@ -153,6 +202,14 @@ void readFramebufferInto(Image& out) {
 
 }  // namespace
 
+struct Gles2Backend::AtlasPage {
+    unsigned id = 0;
+    ShelfPacker packer;
+    int images = 0;
+    int whiteX = 0;  // the white spot's top-left texel
+    int whiteY = 0;
+};
+
 void Gles2Backend::breakShadersForTest(bool broken) {
     s_brokenShaders = broken;
 }
@@ -176,35 +233,15 @@ bool Gles2Backend::setUp(std::string& error) {
         error = "no GL context is current";
         return false;
     }
-    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, error);
-    if (vs == 0) return false;
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader, error);
-    if (fs == 0) {
-        glDeleteShader(vs);
+    m_programs[0] = buildProgram("bgra", error);
+    if (m_programs[0] == 0) return false;
+    m_programs[1] = buildProgram("rgba", error);
+    if (m_programs[1] == 0) {
+        glDeleteProgram(m_programs[0]);
+        m_programs[0] = 0;
         return false;
     }
-    m_program = glCreateProgram();
-    glAttachShader(m_program, vs);
-    glAttachShader(m_program, fs);
-    glBindAttribLocation(m_program, 0, "a_pos");
-    glBindAttribLocation(m_program, 1, "a_uv");
-    glBindAttribLocation(m_program, 2, "a_mul");
-    glBindAttribLocation(m_program, 3, "a_size");
-    glLinkProgram(m_program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(m_program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-        error = "shader program does not link";
-        glDeleteProgram(m_program);
-        m_program = 0;
-        return false;
-    }
-    m_ndc = glGetUniformLocation(m_program, "u_ndc");
-    m_swap = glGetUniformLocation(m_program, "u_swap");
-    glUseProgram(m_program);
-    glUniform1i(glGetUniformLocation(m_program, "u_texture"), 0);
+    for (int i = 0; i < 2; ++i) m_ndc[i] = glGetUniformLocation(m_programs[i], "u_ndc");
 
     std::vector<GLushort> indices(kQuadsPerDraw * 6);
     for (std::size_t q = 0; q < kQuadsPerDraw; ++q) {
@@ -224,11 +261,7 @@ bool Gles2Backend::setUp(std::string& error) {
     for (GLuint i = 0; i < 4; ++i) glEnableVertexAttribArray(i);
 
     const std::uint32_t white = 0xffffffffu;
-    glGenTextures(1, &m_white);
-    glBindTexture(GL_TEXTURE_2D, m_white);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
+    m_white = makeTexture(1, 1, &white);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &m_maxTexture);
     if (s_textureLimit > 0) m_maxTexture = std::min(m_maxTexture, s_textureLimit);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -257,18 +290,46 @@ void Gles2Backend::contextLost() {
         canvas.texture = 0;
         canvas.framebuffer = 0;
     }
-    m_program = 0;
+    m_pages.clear();
+    m_batchPage = nullptr;
+    m_nearest.clear();
+    m_programs[0] = m_programs[1] = 0;
     m_indexBuffer = 0;
     m_white = 0;
     m_vertices.clear();
     m_ready = false;
 }
 
+void Gles2Backend::deleteTexture(unsigned id) {
+    if (m_ready && id != 0) glDeleteTextures(1, &id);
+    m_nearest.erase(id);
+}
+
+void Gles2Backend::release(Texture& t) {
+    if (t.page != nullptr) {
+        --t.page->images;
+        t.page->packer.release(t.w, t.h);
+        t.page = nullptr;
+    } else {
+        deleteTexture(t.id);
+    }
+    t.id = 0;
+}
+
 void Gles2Backend::sweep() {
     for (auto it = m_textures.begin(); it != m_textures.end();) {
         if (it->second.image.expired()) {
-            if (m_ready) glDeleteTextures(1, &it->second.id);
+            release(it->second);
             it = m_textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m_pages.begin(); it != m_pages.end();) {
+        if ((*it)->images == 0) {
+            if (m_batchPage == it->get()) m_batchPage = nullptr;
+            deleteTexture((*it)->id);
+            it = m_pages.erase(it);
         } else {
             ++it;
         }
@@ -276,7 +337,7 @@ void Gles2Backend::sweep() {
     for (auto it = m_canvases.begin(); it != m_canvases.end();) {
         if (it->second.image.expired()) {
             if (m_ready && it->second.framebuffer != 0) glDeleteFramebuffers(1, &it->second.framebuffer);
-            if (m_ready && it->second.texture != 0) glDeleteTextures(1, &it->second.texture);
+            deleteTexture(it->second.texture);
             it = m_canvases.erase(it);
         } else {
             ++it;
@@ -288,45 +349,149 @@ RenderBackend::Stats Gles2Backend::stats() const {
     Stats s = m_stats;
     s.textureBytes = 0;
     for (const auto& [image, t] : m_textures) s.textureBytes += t.bytes;
+    for (const auto& page : m_pages)
+        s.textureBytes += static_cast<std::size_t>(page->packer.width()) * page->packer.height() * 4;
     for (const auto& [image, c] : m_canvases)
         if (c.texture != 0) s.textureBytes += static_cast<std::size_t>(c.width) * c.height * 4;
     return s;
 }
 
-unsigned Gles2Backend::textureFor(const std::shared_ptr<const Image>& image) {
+// Forgets every image of the page (they upload again when next drawn) and keeps only its white spot.
+void Gles2Backend::emptyPage(AtlasPage& page) {
+    for (auto it = m_textures.begin(); it != m_textures.end();)
+        it = it->second.page == &page ? m_textures.erase(it) : std::next(it);
+    page.images = 0;
+    page.packer.reset();
+    page.packer.place(kWhiteSpot, kWhiteSpot, page.whiteX, page.whiteY);
+}
+
+bool Gles2Backend::placeInAtlas(const Image& image, Texture& t) {
+    const int side = std::min(kAtlasPage, m_maxTexture);
+    const int w = image.width() + 2;
+    const int h = image.height() + 2;
+    if (w * 2 > side || h * 2 > side) return false;
+    AtlasPage* page = nullptr;
+    const auto findSpot = [&] {
+        for (const auto& p : m_pages)
+            if (p->packer.place(w, h, t.x, t.y)) return p.get();
+        return static_cast<AtlasPage*>(nullptr);
+    };
+    page = findSpot();
+    if (page == nullptr) {
+        // Pages mostly given back are emptied before a new one is made; what the batch holds is drawn first,
+        // as it may read them.
+        bool emptied = false;
+        for (const auto& p : m_pages)
+            if (p->packer.freed() * 2 > p->packer.placed()) {
+                if (!emptied) flush();
+                emptyPage(*p);
+                emptied = true;
+            }
+        if (emptied) page = findSpot();
+    }
+    if (page == nullptr) {
+        auto fresh = std::make_unique<AtlasPage>(AtlasPage{0, ShelfPacker(side, side), 0, 0, 0});
+        fresh->id = makeTexture(side, side, nullptr);
+        if (glGetError() == GL_OUT_OF_MEMORY) {
+            deleteTexture(fresh->id);
+            fail("out of texture memory");
+            return false;
+        }
+        fresh->packer.place(kWhiteSpot, kWhiteSpot, fresh->whiteX, fresh->whiteY);
+        const std::vector<std::uint32_t> white(std::size_t{kWhiteSpot} * kWhiteSpot, 0xffffffffu);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, fresh->whiteX, fresh->whiteY, kWhiteSpot, kWhiteSpot, GL_RGBA,
+                        GL_UNSIGNED_BYTE, white.data());
+        m_pages.push_back(std::move(fresh));
+        page = m_pages.back().get();
+        if (!page->packer.place(w, h, t.x, t.y)) return false;
+    }
+    // The image with a border of its own edge texels: bilinear reads at its edges see what clamping to the
+    // edge of a texture of its own would give.
+    std::vector<std::uint32_t> padded(static_cast<std::size_t>(w) * h);
+    const std::uint32_t* pixels = image.data();
+    for (int y = 0; y < h; ++y) {
+        const int sy = std::clamp(y - 1, 0, image.height() - 1);
+        const std::uint32_t* row = pixels + static_cast<std::size_t>(sy) * image.width();
+        std::uint32_t* out = padded.data() + static_cast<std::size_t>(y) * w;
+        out[0] = row[0];
+        std::copy(row, row + image.width(), out + 1);
+        out[w - 1] = row[image.width() - 1];
+    }
+    glBindTexture(GL_TEXTURE_2D, page->id);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, t.x, t.y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, padded.data());
+    t.page = page;
+    t.id = page->id;
+    t.x += 1;
+    t.y += 1;
+    t.w = w;
+    t.h = h;
+    ++page->images;
+    return true;
+}
+
+void Gles2Backend::whiteSpot(Texels& out) {
+    AtlasPage* page = m_batchPage != nullptr && !m_vertices.empty() ? m_batchPage
+                      : m_pages.empty()                             ? nullptr
+                                                                    : m_pages.back().get();
+    if (page == nullptr) {
+        out = Texels{m_white, 0, 0, 1, 1, true, nullptr};
+        return;
+    }
+    out = Texels{page->id,
+                 static_cast<double>(page->whiteX) + kWhiteSpot / 2.0 - 0.5,
+                 static_cast<double>(page->whiteY) + kWhiteSpot / 2.0 - 0.5,
+                 static_cast<double>(page->packer.width()),
+                 static_cast<double>(page->packer.height()),
+                 true,
+                 const_cast<AtlasPage*>(page)};
+}
+
+Gles2Backend::Texels Gles2Backend::texelsFor(const std::shared_ptr<const Image>& image, bool ownTexture) {
     if (Canvas* canvas = canvasFor(image.get())) {
         restoreCanvas(*canvas);
-        return canvas->texture;
+        return Texels{
+            canvas->texture, 0,      0, static_cast<double>(canvas->width), static_cast<double>(canvas->height),
+            false,           nullptr};
     }
+    const auto found = [](const Texture& t, const Image& i) {
+        if (t.page == nullptr)
+            return Texels{t.id,     0,      0, static_cast<double>(i.width()), static_cast<double>(i.height()),
+                          t.opaque, nullptr};
+        return Texels{t.id,
+                      static_cast<double>(t.x),
+                      static_cast<double>(t.y),
+                      static_cast<double>(t.page->packer.width()),
+                      static_cast<double>(t.page->packer.height()),
+                      t.opaque,
+                      t.page};
+    };
     auto it = m_textures.find(image.get());
     if (it != m_textures.end()) {
-        if (!it->second.image.expired()) return it->second.id;
-        glDeleteTextures(1, &it->second.id);
+        // An image drawn from past its edges leaves its page for a texture of its own (that clamps there).
+        if (!it->second.image.expired() && (!ownTexture || it->second.page == nullptr))
+            return found(it->second, *image);
+        release(it->second);
         m_textures.erase(it);
     }
     if (image->width() > m_maxTexture || image->height() > m_maxTexture) {
         fail("an image of " + std::to_string(image->width()) + "x" + std::to_string(image->height()) +
              " is past GL_MAX_TEXTURE_SIZE " + std::to_string(m_maxTexture));
-        return 0;
+        return Texels{};
     }
     Texture t;
     t.image = image;
-    t.bytes = image->bytes();
-    glGenTextures(1, &t.id);
-    glBindTexture(GL_TEXTURE_2D, t.id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image->width(), image->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 image->data());
-    if (glGetError() == GL_OUT_OF_MEMORY) {
-        glDeleteTextures(1, &t.id);
-        fail("out of texture memory");
-        return 0;
+    t.opaque = image->isOpaque();
+    if (ownTexture || !placeInAtlas(*image, t)) {
+        if (!m_failure.empty()) return Texels{};
+        t.bytes = image->bytes();
+        t.id = makeTexture(image->width(), image->height(), image->data());
+        if (glGetError() == GL_OUT_OF_MEMORY) {
+            deleteTexture(t.id);
+            fail("out of texture memory");
+            return Texels{};
+        }
     }
-    m_textures.emplace(image.get(), t);
-    return t.id;
+    return found(m_textures.emplace(image.get(), t).first->second, *image);
 }
 
 Gles2Backend::Canvas* Gles2Backend::canvasFor(const Image* image) {
@@ -336,7 +501,7 @@ Gles2Backend::Canvas* Gles2Backend::canvasFor(const Image* image) {
     if (live.get() == image) return &it->second;
     // An old canvas whose address a new image now has.
     if (m_ready && it->second.framebuffer != 0) glDeleteFramebuffers(1, &it->second.framebuffer);
-    if (m_ready && it->second.texture != 0) glDeleteTextures(1, &it->second.texture);
+    deleteTexture(it->second.texture);
     m_canvases.erase(it);
     return nullptr;
 }
@@ -346,7 +511,7 @@ Gles2Backend::Canvas& Gles2Backend::makeCanvas(const std::shared_ptr<Image>& ima
     // A texture of this image uploaded before it became a canvas is replaced by the canvas.
     auto t = m_textures.find(image.get());
     if (t != m_textures.end()) {
-        glDeleteTextures(1, &t->second.id);
+        release(t->second);
         m_textures.erase(t);
     }
     Canvas& c = m_canvases[image.get()];
@@ -369,13 +534,7 @@ void Gles2Backend::restoreCanvas(Canvas& c) {
                  " is past GL_MAX_TEXTURE_SIZE " + std::to_string(m_maxTexture));
             return;
         }
-        glGenTextures(1, &c.texture);
-        glBindTexture(GL_TEXTURE_2D, c.texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, c.width, c.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, image->data());
+        c.texture = makeTexture(c.width, c.height, image->data());
         glGenFramebuffers(1, &c.framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, c.framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, c.texture, 0);
@@ -428,15 +587,15 @@ void Gles2Backend::releaseCanvases() {
 void Gles2Backend::bindTarget(Target target, unsigned framebuffer, int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, width, height);
-    glUseProgram(m_program);
+    const int p = target == Target::Frame ? 0 : 1;
+    glUseProgram(m_programs[p]);
     // Pixels (y down) to clip space; the frame's top row is the framebuffer's last, a canvas's its first.
     const float sx = 2.f / static_cast<float>(width);
     const float sy = 2.f / static_cast<float>(height);
     if (target == Target::Frame)
-        glUniform4f(m_ndc, sx, -sy, -1.f, 1.f);
+        glUniform4f(m_ndc[p], sx, -sy, -1.f, 1.f);
     else
-        glUniform4f(m_ndc, sx, sy, -1.f, -1.f);
-    glUniform1f(m_swap, target == Target::Frame ? 1.f : 0.f);
+        glUniform4f(m_ndc[p], sx, sy, -1.f, -1.f);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
     glActiveTexture(GL_TEXTURE0);
     glDisable(GL_SCISSOR_TEST);
@@ -512,7 +671,20 @@ void Gles2Backend::execute(const DrawList& list, const Affine& worldToPixels, Im
 void Gles2Backend::flush() {
     if (m_vertices.empty()) return;
     glBindTexture(GL_TEXTURE_2D, m_batchTexture);
-    glBlendFunc(m_batchSrc, m_batchDst);
+    // Whole-pixel copies read texel centres, where nearest and bilinear sampling agree.
+    bool& nearest = m_nearest[m_batchTexture];
+    if (nearest != m_batchExact) {
+        const GLint filter = m_batchExact ? GL_NEAREST : GL_LINEAR;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        nearest = m_batchExact;
+    }
+    if (m_batchSrc == GL_ONE && m_batchDst == GL_ZERO) {
+        glDisable(GL_BLEND);
+    } else {
+        glEnable(GL_BLEND);
+        glBlendFunc(m_batchSrc, m_batchDst);
+    }
     if (m_batchScissor) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(m_scissor[0], m_scissor[1], m_scissor[2], m_scissor[3]);
@@ -526,11 +698,12 @@ void Gles2Backend::flush() {
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, &first->x);
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, &first->u);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, &first->r);
-    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, &first->w);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, &first->tx);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_vertices.size() / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
     ++m_stats.drawCalls;
     ++m_stats.batches;
     m_vertices.clear();
+    m_batchPage = nullptr;
 }
 
 void Gles2Backend::draw(const DrawList& list, const Affine& worldToPixels, Target target, int width, int height) {
@@ -556,10 +729,6 @@ void Gles2Backend::draw(const DrawList& list, const Affine& worldToPixels, Targe
         }
         if (box.empty()) continue;
 
-        const unsigned texture = q.image ? textureFor(q.image) : m_white;
-        if (!m_failure.empty()) return;
-        if (texture == 0) continue;
-
         // Colour factors in the images' byte order (b, g, r, a).
         float mul[4];
         if (q.image) {
@@ -578,11 +747,13 @@ void Gles2Backend::draw(const DrawList& list, const Affine& worldToPixels, Targe
             mul[3] = alpha;
         }
 
-        // Four corners (pixel position and texture coordinate), in the order the index buffer expects:
+        // Four corners (pixel position and place in the image's texels), in the order the index buffer expects:
         // (x0, y0), (x1, y0), (x0, y1), (x1, y1).
         Vertex v[4] = {};
         float edgeW = 0.f;
         float edgeH = 0.f;
+        bool exact = true;       // samples fall on texel centres
+        bool pastEdges = false;  // samples clamp at the image's edges
         const bool scissored = !upright && q.clip.has_value();
         if (q.image) {
             Map quadToSource;
@@ -608,8 +779,17 @@ void Gles2Backend::draw(const DrawList& list, const Affine& worldToPixels, Targe
                     }
                     v[i].x = static_cast<float>(px);
                     v[i].y = static_cast<float>(py);
-                    v[i].u = static_cast<float>(u / iw);
-                    v[i].v = static_cast<float>(w / ih);
+                    v[i].tx = static_cast<float>(u);
+                    v[i].ty = static_cast<float>(w);
+                }
+                exact = moveOnly;
+                if (!moveOnly) {
+                    // Where the outermost pixels sample: up to half a texel past the image, the border of
+                    // edge texels of an atlas page reads as clamping does.
+                    const double us[2] = {s.x(xs[0] + 0.5, ys[0] + 0.5), s.x(xs[1] - 0.5, ys[1] - 0.5)};
+                    const double ws[2] = {s.y(xs[0] + 0.5, ys[0] + 0.5), s.y(xs[1] - 0.5, ys[1] - 0.5)};
+                    for (int i = 0; i < 2; ++i)
+                        pastEdges = pastEdges || us[i] < -0.5 || ws[i] < -0.5 || us[i] > iw + 0.5 || ws[i] > ih + 0.5;
                 }
                 if (moveOnly && (xs[0] + std::round(s.tx) < 0 || ys[0] + std::round(s.ty) < 0 ||
                                  xs[1] + std::round(s.tx) > iw || ys[1] + std::round(s.ty) > ih)) {
@@ -628,16 +808,20 @@ void Gles2Backend::draw(const DrawList& list, const Affine& worldToPixels, Targe
                     const double y = qy[i >> 1];
                     v[i].x = static_cast<float>(m.x(x, y));
                     v[i].y = static_cast<float>(m.y(x, y));
-                    v[i].u = static_cast<float>(quadToSource.x(x, y) / iw);
-                    v[i].v = static_cast<float>(quadToSource.y(x, y) / ih);
+                    v[i].tx = static_cast<float>(quadToSource.x(x, y));
+                    v[i].ty = static_cast<float>(quadToSource.y(x, y));
                 }
                 edgeW = static_cast<float>(iw);
                 edgeH = static_cast<float>(ih);
+                exact = false;
             }
         } else if (upright) {
             const float xs[2] = {static_cast<float>(box.x0), static_cast<float>(box.x1)};
             const float ys[2] = {static_cast<float>(box.y0), static_cast<float>(box.y1)};
-            for (int i = 0; i < 4; ++i) v[i] = {xs[i & 1], ys[i >> 1], 0.5f, 0.5f, 0, 0, 0, 0, 0, 0};
+            for (int i = 0; i < 4; ++i) {
+                v[i].x = xs[i & 1];
+                v[i].y = ys[i >> 1];
+            }
         } else {
             // One pixel of soft edge around the quad: the coverage the software backend's rasteriser gives.
             const double sx = std::hypot(m.a, m.b);
@@ -650,13 +834,30 @@ void Gles2Backend::draw(const DrawList& list, const Affine& worldToPixels, Targe
             for (int i = 0; i < 4; ++i) {
                 v[i].x = static_cast<float>(m.x(qx[i & 1], qy[i >> 1]));
                 v[i].y = static_cast<float>(m.y(qx[i & 1], qy[i >> 1]));
-                v[i].u = static_cast<float>(qx[i & 1] / q.size.width);
-                v[i].v = static_cast<float>(qy[i >> 1] / q.size.height);
+                v[i].tx = static_cast<float>(qx[i & 1] * sx);
+                v[i].ty = static_cast<float>(qy[i >> 1] * sy);
             }
             edgeW = static_cast<float>(q.size.width * sx);
             edgeH = static_cast<float>(q.size.height * sy);
         }
+
+        Texels texels;
+        if (q.image) {
+            texels = texelsFor(q.image, pastEdges);
+            if (!m_failure.empty()) return;
+            if (texels.id == 0) continue;
+        } else {
+            whiteSpot(texels);
+        }
         for (Vertex& vertex : v) {
+            if (q.image) {
+                vertex.u = static_cast<float>((texels.x + vertex.tx) / texels.width);
+                vertex.v = static_cast<float>((texels.y + vertex.ty) / texels.height);
+            } else {
+                // A solid reads the middle of a white spot.
+                vertex.u = static_cast<float>((texels.x + 0.5) / texels.width);
+                vertex.v = static_cast<float>((texels.y + 0.5) / texels.height);
+            }
             vertex.r = mul[0];
             vertex.g = mul[1];
             vertex.b = mul[2];
@@ -664,6 +865,11 @@ void Gles2Backend::draw(const DrawList& list, const Affine& worldToPixels, Targe
             vertex.w = edgeW;
             vertex.h = edgeH;
         }
+        // An opaque image with its own texture, drawn over at full opacity and without soft edges, replaces
+        // what lies below: the same pixels without reading them.
+        if (texels.opaque && q.image && texels.page == nullptr && src == GL_ONE && dst == GL_ONE_MINUS_SRC_ALPHA &&
+            q.opacity == 255 && edgeW == 0.f)
+            dst = GL_ZERO;
 
         int scissor[4] = {0, 0, 0, 0};
         if (scissored) {
@@ -672,18 +878,21 @@ void Gles2Backend::draw(const DrawList& list, const Affine& worldToPixels, Targe
             scissor[2] = std::max(0, clip.x1 - clip.x0);
             scissor[3] = std::max(0, clip.y1 - clip.y0);
         }
-        const bool sameBatch = !m_vertices.empty() && texture == m_batchTexture && src == m_batchSrc &&
+        const bool sameBatch = !m_vertices.empty() && texels.id == m_batchTexture && src == m_batchSrc &&
                                dst == m_batchDst && scissored == m_batchScissor &&
                                (!scissored || std::equal(scissor, scissor + 4, m_scissor)) &&
                                m_vertices.size() / 4 < kQuadsPerDraw;
         if (!sameBatch) {
             flush();
-            m_batchTexture = texture;
+            m_batchTexture = texels.id;
+            m_batchPage = texels.page;
             m_batchSrc = src;
             m_batchDst = dst;
             m_batchScissor = scissored;
+            m_batchExact = true;
             std::copy(scissor, scissor + 4, m_scissor);
         }
+        m_batchExact = m_batchExact && exact;
         m_vertices.insert(m_vertices.end(), v, v + 4);
     }
     flush();
@@ -722,8 +931,13 @@ void DeviceRenderer::drawRunningScene() {
     Director* director = Director::getInstance();
     const View* view = director->getView();
     if (view == nullptr) return;
+    drawScene(director->getRunningScene(), *view, static_cast<int>(std::lround(view->getFrameSize().width)),
+              static_cast<int>(std::lround(view->getFrameSize().height)));
+}
+
+void DeviceRenderer::drawScene(const Scene* scene, const View& view, int width, int height) {
     Renderer& renderer = *m_state->renderer;
-    renderer.drawScene(director->getRunningScene(), *view);
+    renderer.drawScene(scene, view, width, height);
     if (&renderer.backend() == m_state->gpu.get()) return;
     // The GPU gave up: the frame was drawn in software; show it through GL as one quad.
     const Image& frame = renderer.backend().readFrame();

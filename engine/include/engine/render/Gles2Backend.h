@@ -16,14 +16,20 @@ class View;
 /// The OpenGL ES 2 backend: draws the draw list with the GL context current on the calling thread, with the
 /// same results as the software backend (within edge rasterisation).
 ///
-/// - Images upload once into a texture each (in their own byte order: the frame's shader swaps red and blue)
-///   and their texture goes when the image does. An image past GL_MAX_TEXTURE_SIZE makes the backend fail
-///   (failure()), and the renderer carries on in software.
+/// - Images upload once (in their own byte order: the frame's program swaps red and blue) and their texels go
+///   when the image does. Small images share atlas pages (kAtlasPage square, each image with a border of its
+///   own edge texels, so that sampling reads what a texture of its own would clamp to; every page also holds a
+///   white spot for solid quads); larger ones, and any drawn from past its own edges, get a texture each. A
+///   page whose images are gone is deleted; one mostly given back is emptied when space runs out, and its
+///   live images upload again where they are next drawn. An image past GL_MAX_TEXTURE_SIZE makes the backend
+///   fail (failure()), and the renderer carries on in software.
 /// - Quads are batched: consecutive quads with the same texture, blend and scissor go in one draw call. The
 ///   geometry of upright quads is snapped and clipped on the CPU exactly as the software backend does, so
 ///   clips only cost a scissor for rotated quads; rotated quads get the software backend's soft edges from
 ///   the shader (texels outside the image count as transparent).
-/// - Blend functions map to the GL factors of the software backend's operators on premultiplied colour.
+/// - Blend functions map to the GL factors of the software backend's operators on premultiplied colour; an
+///   opaque image drawn over at full opacity is copied with blending off. A batch of whole-pixel copies and
+///   solids samples its texture nearest (the same texels, fewer reads).
 /// - Canvases are framebuffer textures drawn into on the GPU; their CPU image is brought up to date only by
 ///   readCanvas. The lists drawn into a canvas since it was last read are kept, so a lost context rebuilds
 ///   the canvas (its CPU image, then the lists again); after kMaxJournal lists it is read back to bound them.
@@ -53,9 +59,13 @@ public:
 
     /// Lists kept per canvas before it is read back.
     static constexpr std::size_t kMaxJournal = 64;
-    /// A vertex: pixel position, texture coordinate, colour factors, image size for soft edges (0: none).
+    /// Side of an atlas page (or the texture size limit, if smaller); images up to half of it on each side
+    /// (border included) go in pages.
+    static constexpr int kAtlasPage = 1024;
+    /// A vertex: pixel position, texture coordinate, colour factors, position in the image's texels and the
+    /// image's size for soft edges (size 0: none).
     struct Vertex {
-        float x, y, u, v, r, g, b, a, w, h;
+        float x, y, u, v, r, g, b, a, tx, ty, w, h;
     };
 
     /// For tests: a shader source that does not compile makes create() fail.
@@ -65,10 +75,22 @@ public:
 
 private:
     Gles2Backend() = default;
+    struct AtlasPage;
     struct Texture {
         std::weak_ptr<const Image> image;
         unsigned id = 0;
-        std::size_t bytes = 0;
+        std::size_t bytes = 0;      // of a texture of its own (0 in a page)
+        AtlasPage* page = nullptr;  // the page holding it, or null
+        int x = 0, y = 0;           // its first texel in the page (inside the border)
+        int w = 0, h = 0;           // the area it takes in the page, border included
+        bool opaque = false;
+    };
+    /// Where a quad's texels are: a texture, the image's first texel in it and the texture's size.
+    struct Texels {
+        unsigned id = 0;
+        double x = 0, y = 0, width = 1, height = 1;
+        bool opaque = false;
+        AtlasPage* page = nullptr;
     };
     struct Canvas {
         std::weak_ptr<Image> image;
@@ -89,7 +111,12 @@ private:
     void fail(const std::string& reason);
     void draw(const DrawList& list, const Affine& worldToPixels, Target target, int width, int height);
     void flush();
-    unsigned textureFor(const std::shared_ptr<const Image>& image);
+    Texels texelsFor(const std::shared_ptr<const Image>& image, bool ownTexture);
+    bool placeInAtlas(const Image& image, Texture& t);
+    void release(Texture& t);
+    void whiteSpot(Texels& out);
+    void emptyPage(AtlasPage& page);
+    void deleteTexture(unsigned id);
     Canvas* canvasFor(const Image* image);
     Canvas& makeCanvas(const std::shared_ptr<Image>& image);
     void restoreCanvas(Canvas& canvas);
@@ -97,9 +124,9 @@ private:
     void bindTarget(Target target, unsigned framebuffer, int width, int height);
     void sweep();
 
-    unsigned m_program = 0;
-    int m_ndc = -1;
-    int m_swap = -1;
+    // One program per target: the frame swaps red and blue, a canvas keeps the images' byte order.
+    unsigned m_programs[2] = {0, 0};
+    int m_ndc[2] = {-1, -1};
     unsigned m_indexBuffer = 0;
     unsigned m_white = 0;
     int m_maxTexture = 0;
@@ -108,10 +135,14 @@ private:
 
     std::unordered_map<const Image*, Texture> m_textures;
     std::unordered_map<const Image*, Canvas> m_canvases;
+    std::vector<std::unique_ptr<AtlasPage>> m_pages;
+    std::unordered_map<unsigned, bool> m_nearest;  // textures whose filter is nearest now
 
     // The batch being gathered.
     std::vector<Vertex> m_vertices;
     unsigned m_batchTexture = 0;
+    AtlasPage* m_batchPage = nullptr;
+    bool m_batchExact = true;  // every quad samples texel centres (or a single colour)
     unsigned m_batchSrc = 0;
     unsigned m_batchDst = 0;
     bool m_batchScissor = false;
@@ -139,6 +170,9 @@ public:
     /// If the GPU backend fails, this frame and the next ones are drawn in software and, where a frame
     /// has to reach the framebuffer, uploaded into it.
     void drawRunningScene();
+    /// Like drawRunningScene for any scene and view, with the view's window scaled to width x height pixels
+    /// (a desktop window shrunk to fit its display; a shot at the view's own size).
+    void drawScene(const Scene* scene, const View& view, int width, int height);
     /// The context is gone (the app paused, the surface was destroyed): forget every GL object without GL
     /// calls. The next drawRunningScene, with a new context current, makes them again (canvases included).
     void contextLost();

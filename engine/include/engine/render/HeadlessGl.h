@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/render/OffscreenFramebuffer.h"
+
 namespace engine {
 
 /// A GLES2 context without a display: EGL on Mesa's surfaceless platform (no X, no window), made current on
@@ -29,10 +31,7 @@ private:
     HeadlessGl() = default;
     void* m_display = nullptr;  // EGLDisplay
     void* m_context = nullptr;  // EGLContext
-    unsigned m_framebuffer = 0;
-    unsigned m_texture = 0;
-    int m_width = 0;
-    int m_height = 0;
+    OffscreenFramebuffer m_framebuffer;
 };
 
 }  // namespace engine

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/render/Image.h"
+#include "support/ImageCompare.h"
+#include "support/TempDir.h"
+
+// The window's renderers played for real, under a virtual display where there is none: GLES2 draws the
+// window (shots, canvases and all) as the software renderer draws the same moments headless, and a window whose
+// GLES2 context cannot be made is drawn in software, with a trace line saying why.
+
+namespace {
+
+const std::string kExe = std::string(WS_BINARY_DIR) + "/platform/desktop/wedding-salon";
+
+// What runs the window: nothing where a display exists, xvfb-run where it does not; none without either.
+std::optional<std::string> displayPrefix() {
+    const char* display = std::getenv("DISPLAY");
+    if (display != nullptr && *display != '\0') return std::string();
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) return std::nullopt;
+    return std::string("xvfb-run -a -s '-screen 0 1280x1024x24' ");
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Played {
+    std::string output;  // stdout and stderr
+    std::string trace;
+};
+
+// Plays `lines` in `folder`: headless with the software renderer when `window` is empty, else in a window run
+// by `window` (environment and display prefix) with the options `args`.
+Played play(const std::string& folder, const std::vector<std::string>& lines, const std::string& window = "",
+            const std::string& args = "") {
+    {
+        std::ofstream script(folder + "/play.script");
+        for (const std::string& line : lines) script << line << "\n";
+    }
+    // The window's seed and clock are those of a headless run, so that both reach the same state.
+    const std::string command = "cd '" + folder + "' && " + (window.empty() ? "" : window + " ") + "'" + kExe + "' " +
+                                (window.empty() ? "--headless" : "--seed 1 --epoch 1767225600") +
+                                " --data data --log /dev/null --trace trace --script play.script " + args +
+                                " > output 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(status, 0) << command << "\n" << readAll(folder + "/output");
+    return {readAll(folder + "/output"), readAll(folder + "/trace")};
+}
+
+// The environment of a window run, then what gives it a display.
+std::string windowRun(const std::string& prefix, const std::string& env = "") {
+    // The drivers of X11 and GL keep allocations for the life of the process: only leaks of ours count.
+    return "SDL_AUDIODRIVER=dummy WS_FRAME_STATS=1 ASAN_OPTIONS=detect_leaks=0 " + env + " " + prefix;
+}
+
+std::vector<std::string> shotsIn(const std::vector<std::string>& lines) {
+    std::vector<std::string> shots;
+    for (const std::string& line : lines)
+        if (line.rfind("shot ", 0) == 0) shots.push_back(line.substr(5));
+    return shots;
+}
+
+testing_support::ImageDifference compareShot(const std::string& softwareFolder, const std::string& windowFolder,
+                                             const std::string& name) {
+    return testing_support::compareShotFiles(softwareFolder + "/" + name, windowFolder + "/" + name, name,
+                                             "window-" + name.substr(0, name.size() - 4));
+}
+
+class WindowRenderer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::optional<std::string> found = displayPrefix();
+        if (!found) GTEST_SKIP() << "no display and no xvfb-run";
+        prefix = *found;
+    }
+    std::string prefix;
+};
+
+TEST_F(WindowRenderer, Gles2DrawsTheWindowAsTheSoftwareRendererDraws) {
+    // The level screen, the facial spa with its reveal canvas (drawn on the GPU in the window's context), the
+    // app sent away and back, and the banner squeezing the spa (its canvas captured again).
+    const std::vector<std::string> lines = {"points game",  "wait 7.5",
+                                            "tap 317 354",  "wait 7",
+                                            "points world", "shot levels.png",
+                                            "tap 189 369",  "wait 1.8",
+                                            "shot spa.png", "background",
+                                            "frames 10",    "foreground",
+                                            "frames 2",     "ad banner-height 120",
+                                            "frames 2",     "shot spa-banner.png",
+                                            "quit"};
+    testing_support::TempDir software;
+    testing_support::TempDir window;
+    play(software.path(), lines);
+    const Played run = play(window.path(), lines, windowRun(prefix), "--renderer gles2");
+    // The window drew with GLES2 from start to end: no context refused, no GPU given up.
+    EXPECT_NE(run.output.find("gles2 present"), std::string::npos) << run.output;
+    EXPECT_EQ(run.trace.find(" renderer "), std::string::npos) << run.trace;
+    for (const std::string& name : shotsIn(lines)) compareShot(software.path(), window.path(), name);
+}
+
+TEST_F(WindowRenderer, AWindowThatShowsTheDevicesPixelsIsShotFromItsOwnFramebuffer) {
+    // 320x568 fits the virtual display unshrunk: the shot reads what the window's framebuffer holds.
+    const std::vector<std::string> lines = {"wait 1", "shot splash.png", "quit"};
+    testing_support::TempDir software;
+    testing_support::TempDir window;
+    play(software.path(), lines, "", "--window 320x568");
+    const Played run = play(window.path(), lines, windowRun(prefix), "--renderer gles2 --window 320x568");
+    EXPECT_NE(run.output.find("gles2 present"), std::string::npos) << run.output;
+    compareShot(software.path(), window.path(), "splash.png");
+}
+
+TEST_F(WindowRenderer, AContextThatCannotBeMadeLeavesATraceLineAndTheSoftwareRendererDraws) {
+    const std::vector<std::string> lines = {"wait 1", "shot splash.png", "quit"};
+    testing_support::TempDir software;
+    testing_support::TempDir window;
+    play(software.path(), lines);
+    // SDL cannot load a GL library from a path that holds none: no GL window, no context, by either way in.
+    const Played run =
+        play(window.path(), lines, windowRun(prefix, "SDL_OPENGL_LIBRARY=/nonexistent/libGL.so.1"), "--renderer gles2");
+    EXPECT_NE(run.trace.find(" renderer software (gles2: "), std::string::npos) << run.trace;
+    EXPECT_NE(run.output.find("no GLES2 in the window"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("gles2 present"), std::string::npos) << run.output;
+    // The software renderer's frame, to the pixel.
+    const testing_support::ImageDifference d = compareShot(software.path(), window.path(), "splash.png");
+    EXPECT_TRUE(d.sameSize);
+    EXPECT_EQ(d.differing, 0) << d.describe();
+    EXPECT_EQ(d.worst, 0) << d.describe();
+}
+
+}  // namespace
