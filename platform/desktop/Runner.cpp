@@ -1,5 +1,6 @@
 #include "Runner.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 
 #include "Presenter.h"
 #include "ScriptRunner.h"
+#include "engine/render/Gles2Backend.h"
 
 namespace desktop {
 
@@ -216,7 +218,20 @@ int runHeadless(const Options& options) {
     return status;
 }
 
+namespace {
+// Test hooks standing in for a weaker GPU: shaders that do not build, a smaller texture size limit.
+void takeGpuFaultHooks() {
+    const char* broken = std::getenv("WS_GLES2_BROKEN_SHADERS");
+    if (broken != nullptr && std::string(broken) == "1") engine::Gles2Backend::breakShadersForTest(true);
+    long long limit = 0;
+    const char* side = std::getenv("WS_GLES2_TEXTURE_LIMIT");
+    if (side != nullptr && parseInt(side, limit) && limit > 0 && limit <= kMaxWindowSide)
+        engine::Gles2Backend::limitTextureSizeForTest(static_cast<int>(limit));
+}
+}  // namespace
+
 int runGame(const Options& given) {
+    takeGpuFaultHooks();
     Options options = given;
     if (!options.seedGiven && !options.headless) options.seed = static_cast<std::uint32_t>(std::time(nullptr));
     return options.headless ? runHeadless(options) : runWindowed(options);

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -117,22 +119,49 @@ TEST_F(WindowRenderer, AWindowThatShowsTheDevicesPixelsIsShotFromItsOwnFramebuff
     compareShot(software.path(), window.path(), "splash.png");
 }
 
-TEST_F(WindowRenderer, AContextThatCannotBeMadeLeavesATraceLineAndTheSoftwareRendererDraws) {
+// A GLES2 window that cannot be had or cannot go on, and how the window then shows the software frames.
+struct Fault {
+    const char* name;
+    const char* env;
+    bool keepsContext;  // the window's GL context shows the software frames (else a plain window does)
+};
+
+void PrintTo(const Fault& f, std::ostream* os) {
+    *os << f.name;
+}
+
+class WindowFallback : public WindowRenderer, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(WindowFallback, LeavesOneTraceLineAndTheSoftwareRendererDraws) {
     const std::vector<std::string> lines = {"wait 1", "shot splash.png", "quit"};
     testing_support::TempDir software;
     testing_support::TempDir window;
     play(software.path(), lines);
-    // SDL cannot load a GL library from a path that holds none: no GL window, no context, by either way in.
-    const Played run =
-        play(window.path(), lines, windowRun(prefix, "SDL_OPENGL_LIBRARY=/nonexistent/libGL.so.1"), "--renderer gles2");
+    const Played run = play(window.path(), lines, windowRun(prefix, GetParam().env), "--renderer gles2");
     EXPECT_NE(run.trace.find(" renderer software (gles2: "), std::string::npos) << run.trace;
-    EXPECT_NE(run.output.find("no GLES2 in the window"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("gles2 present"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("gles2 present") != std::string::npos, GetParam().keepsContext) << run.output;
+    // Whatever the driver says, the reason stays on its trace line.
+    const std::regex traceLine("[0-9]+\\.[0-9]{3} [a-z-]+( .*)?");
+    std::istringstream trace(run.trace);
+    for (std::string line; std::getline(trace, line);)
+        EXPECT_TRUE(std::regex_match(line, traceLine)) << "not a trace line: " << line;
     // The software renderer's frame, to the pixel.
     const testing_support::ImageDifference d = compareShot(software.path(), window.path(), "splash.png");
     EXPECT_TRUE(d.sameSize);
     EXPECT_EQ(d.differing, 0) << d.describe();
     EXPECT_EQ(d.worst, 0) << d.describe();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WindowFallback,
+    ::testing::Values(
+        // SDL cannot load a GL library from a path that holds none: no GL window, by either way in.
+        Fault{"NoGlLibrary", "SDL_OPENGL_LIBRARY=/nonexistent/libGL.so.1", false},
+        // The context is made but the backend's shaders do not build: the window is made again without GL.
+        Fault{"BrokenShaders", "WS_GLES2_BROKEN_SHADERS=1", false},
+        // The splash's background is past the limit: the GPU gives up at the first frame, and the software
+        // frames are shown through the window's context.
+        Fault{"ImagePastTheTextureLimit", "WS_GLES2_TEXTURE_LIMIT=1200", true}),
+    [](const ::testing::TestParamInfo<Fault>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -24,9 +24,10 @@ bool s_brokenShaders = false;
 int s_textureLimit = 0;
 
 // Positions arrive in target pixels (y down); u_ndc turns them into clip space. Colour factors multiply the
-// premultiplied sample; a non-zero image size (a_edge.zw) gives the soft edges of a bilinear sampler whose texels
-// outside the image are transparent, measured at the fragment's place in the image's texels (a_edge.xy). The
-// frame's program turns the images' byte order (b, g, r, a) into the framebuffer's; a canvas keeps it.
+// premultiplied sample; the programs with soft edges give those of a bilinear sampler whose texels outside the
+// image (a_edge.zw texels) are transparent, measured at the fragment's place in the image's texels (a_edge.xy);
+// the others skip that work. The frame's programs turn the images' byte order (b, g, r, a) into the
+// framebuffer's; a canvas's keep it.
 const char* const kVertexShader = R"(
 attribute vec2 a_pos;
 attribute vec2 a_uv;
@@ -52,11 +53,11 @@ varying vec4 v_mul;
 varying vec4 v_edge;
 void main() {
     vec4 c = texture2D(u_texture, v_uv) * v_mul;
-    if (v_edge.z > 0.0) {
-        vec2 t = v_edge.xy;
-        vec2 k = clamp(t + 0.5, 0.0, 1.0) * clamp(v_edge.zw - t + 0.5, 0.0, 1.0);
-        c *= k.x * k.y;
-    }
+#if SOFT_EDGES
+    vec2 t = v_edge.xy;
+    vec2 k = clamp(t + 0.5, 0.0, 1.0) * clamp(v_edge.zw - t + 0.5, 0.0, 1.0);
+    c *= k.x * k.y;
+#endif
     gl_FragColor = c.ORDER;
 }
 )";
@@ -65,9 +66,10 @@ constexpr std::size_t kQuadsPerDraw = 16384;
 constexpr int kWhiteSpot = 4;  // a square of white texels in every atlas page, whose middle reads white  // 4 vertices
                                // each, indexed by 16-bit numbers
 
-GLuint compile(GLenum type, const char* source, const char* order, std::string& error) {
+GLuint compile(GLenum type, const char* source, const char* order, bool softEdges, std::string& error) {
     const GLuint shader = glCreateShader(type);
-    const std::string define = std::string("#define ORDER ") + order + "\n";
+    const std::string define =
+        std::string("#define ORDER ") + order + "\n#define SOFT_EDGES " + (softEdges ? "1" : "0") + "\n";
     const char* text[2] = {define.c_str(), s_brokenShaders ? "this is not GLSL" : source};
     glShaderSource(shader, 2, text, nullptr);
     glCompileShader(shader);
@@ -78,15 +80,18 @@ GLuint compile(GLenum type, const char* source, const char* order, std::string& 
     glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
     error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader does not compile: " + log;
     while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) error.pop_back();
+    // The reason ends up in one trace line.
+    std::replace(error.begin(), error.end(), '\n', ' ');
     glDeleteShader(shader);
     return 0;
 }
 
-// The drawing program with the fragment's channels in `order` (rgba or bgra); 0, with the reason, on failure.
-GLuint buildProgram(const char* order, std::string& error) {
-    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, order, error);
+// The drawing program with the fragment's channels in `order` (rgba or bgra), with soft edges or not; 0, with
+// the reason, on failure.
+GLuint buildProgram(const char* order, bool softEdges, std::string& error) {
+    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, order, softEdges, error);
     if (vs == 0) return 0;
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader, order, error);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader, order, softEdges, error);
     if (fs == 0) {
         glDeleteShader(vs);
         return 0;
@@ -233,15 +238,15 @@ bool Gles2Backend::setUp(std::string& error) {
         error = "no GL context is current";
         return false;
     }
-    m_programs[0] = buildProgram("bgra", error);
-    if (m_programs[0] == 0) return false;
-    m_programs[1] = buildProgram("rgba", error);
-    if (m_programs[1] == 0) {
-        glDeleteProgram(m_programs[0]);
-        m_programs[0] = 0;
-        return false;
+    for (int i = 0; i < kPrograms; ++i) {
+        m_programs[i] = buildProgram(i / 2 == 0 ? "bgra" : "rgba", i % 2 == 1, error);
+        if (m_programs[i] == 0) {
+            for (int j = 0; j < i; ++j) glDeleteProgram(m_programs[j]);
+            std::fill(m_programs, m_programs + kPrograms, 0u);
+            return false;
+        }
+        m_ndc[i] = glGetUniformLocation(m_programs[i], "u_ndc");
     }
-    for (int i = 0; i < 2; ++i) m_ndc[i] = glGetUniformLocation(m_programs[i], "u_ndc");
 
     std::vector<GLushort> indices(kQuadsPerDraw * 6);
     for (std::size_t q = 0; q < kQuadsPerDraw; ++q) {
@@ -293,7 +298,7 @@ void Gles2Backend::contextLost() {
     m_pages.clear();
     m_batchPage = nullptr;
     m_nearest.clear();
-    m_programs[0] = m_programs[1] = 0;
+    std::fill(m_programs, m_programs + kPrograms, 0u);
     m_indexBuffer = 0;
     m_white = 0;
     m_vertices.clear();
@@ -587,15 +592,18 @@ void Gles2Backend::releaseCanvases() {
 void Gles2Backend::bindTarget(Target target, unsigned framebuffer, int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, width, height);
-    const int p = target == Target::Frame ? 0 : 1;
-    glUseProgram(m_programs[p]);
     // Pixels (y down) to clip space; the frame's top row is the framebuffer's last, a canvas's its first.
     const float sx = 2.f / static_cast<float>(width);
     const float sy = 2.f / static_cast<float>(height);
-    if (target == Target::Frame)
-        glUniform4f(m_ndc[p], sx, -sy, -1.f, 1.f);
-    else
-        glUniform4f(m_ndc[p], sx, sy, -1.f, -1.f);
+    m_targetPrograms = target == Target::Frame ? 0 : 2;
+    for (int i = m_targetPrograms; i < m_targetPrograms + 2; ++i) {
+        glUseProgram(m_programs[i]);
+        if (target == Target::Frame)
+            glUniform4f(m_ndc[i], sx, -sy, -1.f, 1.f);
+        else
+            glUniform4f(m_ndc[i], sx, sy, -1.f, -1.f);
+    }
+    m_usedProgram = m_programs[m_targetPrograms + 1];
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
     glActiveTexture(GL_TEXTURE0);
     glDisable(GL_SCISSOR_TEST);
@@ -670,6 +678,11 @@ void Gles2Backend::execute(const DrawList& list, const Affine& worldToPixels, Im
 
 void Gles2Backend::flush() {
     if (m_vertices.empty()) return;
+    const unsigned program = m_programs[m_targetPrograms + (m_batchSoftEdges ? 1 : 0)];
+    if (program != m_usedProgram) {
+        glUseProgram(program);
+        m_usedProgram = program;
+    }
     glBindTexture(GL_TEXTURE_2D, m_batchTexture);
     // Whole-pixel copies read texel centres, where nearest and bilinear sampling agree.
     bool& nearest = m_nearest[m_batchTexture];
@@ -878,8 +891,9 @@ void Gles2Backend::draw(const DrawList& list, const Affine& worldToPixels, Targe
             scissor[2] = std::max(0, clip.x1 - clip.x0);
             scissor[3] = std::max(0, clip.y1 - clip.y0);
         }
+        const bool softEdges = edgeW != 0.f;
         const bool sameBatch = !m_vertices.empty() && texels.id == m_batchTexture && src == m_batchSrc &&
-                               dst == m_batchDst && scissored == m_batchScissor &&
+                               dst == m_batchDst && softEdges == m_batchSoftEdges && scissored == m_batchScissor &&
                                (!scissored || std::equal(scissor, scissor + 4, m_scissor)) &&
                                m_vertices.size() / 4 < kQuadsPerDraw;
         if (!sameBatch) {
@@ -889,6 +903,7 @@ void Gles2Backend::draw(const DrawList& list, const Affine& worldToPixels, Targe
             m_batchSrc = src;
             m_batchDst = dst;
             m_batchScissor = scissored;
+            m_batchSoftEdges = softEdges;
             m_batchExact = true;
             std::copy(scissor, scissor + 4, m_scissor);
         }

@@ -124,9 +124,13 @@ private:
     void bindTarget(Target target, unsigned framebuffer, int width, int height);
     void sweep();
 
-    // One program per target: the frame swaps red and blue, a canvas keeps the images' byte order.
-    unsigned m_programs[2] = {0, 0};
-    int m_ndc[2] = {-1, -1};
+    // Programs per target (the frame swaps red and blue, a canvas keeps the images' byte order), each without
+    // and with soft edges: frame, frame with edges, canvas, canvas with edges.
+    static constexpr int kPrograms = 4;
+    unsigned m_programs[kPrograms] = {0, 0, 0, 0};
+    int m_ndc[kPrograms] = {-1, -1, -1, -1};
+    int m_targetPrograms = 0;  // the first of the bound target's two
+    unsigned m_usedProgram = 0;
     unsigned m_indexBuffer = 0;
     unsigned m_white = 0;
     int m_maxTexture = 0;
@@ -146,6 +150,7 @@ private:
     unsigned m_batchSrc = 0;
     unsigned m_batchDst = 0;
     bool m_batchScissor = false;
+    bool m_batchSoftEdges = false;
     int m_scissor[4] = {0, 0, 0, 0};
 
     int m_frameFramebuffer = 0;
