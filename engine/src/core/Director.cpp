@@ -19,6 +19,12 @@ namespace {
 Director* g_director = nullptr;
 
 // Whether `node` still hangs under `root` (a call-back earlier in the frame may have removed it or an ancestor).
+// Whether `scene` is a fade whose incoming scene does not show yet.
+bool hidesIncoming(const Scene* scene) {
+    const auto* fade = dynamic_cast<const TransitionFade*>(scene);
+    return fade != nullptr && fade->getIncoming() != nullptr && !fade->getIncoming()->isVisible();
+}
+
 bool attachedTo(const Node* node, const Node* root) {
     for (const Node* n = node; n; n = n->getParent()) {
         if (n == root) return true;
@@ -173,10 +179,9 @@ void Director::step(double dt) {
             }
         }
     }
-    // Images started during a fade's first half decode on while the scene it leaves still shows.
-    const auto* fading = dynamic_cast<const TransitionFade*>(m_running.get());
-    if (fading == nullptr || fading->getIncoming() == nullptr || fading->getIncoming()->isVisible())
-        Sprite::finishLoads();
+    // Images of a scene that a fade still hides (a fade requested this frame, or in its first half) decode on
+    // while the scene it leaves shows; they are handed over when the fade first shows the incoming scene.
+    if (!hidesIncoming(m_pending.get()) && !hidesIncoming(m_running.get())) Sprite::finishLoads();
     m_stepping = false;
     m_retiredListeners.clear();
     // Destroying a node may retire more nodes (its destructor code); loop until nothing is left.
