@@ -106,7 +106,9 @@ TEST_F(SceneLoadTest, ThePreloadedImagesAreTheOnesTheNextSceneDraws) {
     const std::uint64_t here = cache->decodedHere();
     const std::uint64_t ahead = cache->decodedAhead();
     const std::uint64_t dropped = cache->droppedAhead();
+    const std::uint64_t started = cache->decodesStarted();
     PictureScene* next = fadeTo("Next", files);
+    EXPECT_EQ(cache->decodesStarted(), started) << "nothing started for the scene once it is made";
     EXPECT_EQ(cache->decodedHere(), here) << "nothing decoded when the scene first shows";
     EXPECT_EQ(cache->decodedAhead(), ahead + files.size());
     EXPECT_EQ(cache->droppedAhead(), dropped);

@@ -26,7 +26,9 @@ public:
     std::shared_ptr<const Image> finish(const std::string& file) override {
         return TextureCache::getInstance()->image(file);
     }
-    void startAhead(const std::vector<std::string>& files) override { TextureCache::getInstance()->preload(files); }
+    void startAhead(const std::vector<std::string>& files) override {
+        TextureCache::getInstance()->preload(files, TextureCache::Ahead::ForLaterScene);
+    }
     void sceneShown() override { TextureCache::getInstance()->sceneShown(); }
 };
 
@@ -63,6 +65,7 @@ std::shared_ptr<const Image> TextureCache::image(const std::string& file) {
     if (auto it = m_entries.find(key); it != m_entries.end()) {
         if (it->second.version == version) {
             it->second.lastUse = ++m_clock;
+            m_held.erase(key);
             return it->second.image;
         }
         // Replaced on disk: the nodes showing the old image keep it; the cache reads the file again.
@@ -94,13 +97,17 @@ std::shared_ptr<const Image> TextureCache::taken(const std::string& file, const 
     return loaded;
 }
 
-void TextureCache::preload(const std::vector<std::string>& files) {
+void TextureCache::preload(const std::vector<std::string>& files, Ahead ahead) {
     for (const std::string& file : files) {
         if (file.empty() || m_entries.count(generatedKey(file)) != 0) continue;
         const std::string path = FileUtils::getInstance()->fullPathForFilename(file);
         if (path.empty()) continue;
         const std::string key = fileKey(path);
-        if (auto it = m_entries.find(key); it != m_entries.end() && it->second.version == fileVersion(path)) continue;
+        if (auto it = m_entries.find(key); it != m_entries.end() && it->second.version == fileVersion(path)) {
+            // Cached already: held, so that leaving the scene that shows it now does not let it go.
+            if (ahead == Ahead::ForLaterScene) m_held[key] = Held{it->second.image, m_scenesShown};
+            continue;
+        }
         if (auto it = m_failed.find(key); it != m_failed.end() && it->second == fileVersion(path)) continue;
         startJob(key, path);
     }
@@ -120,6 +127,7 @@ void TextureCache::startJob(const std::string& key, const std::string& path) {
         ++m_droppedAhead;
     }
     auto job = std::make_shared<Job>();
+    ++m_decodesStarted;
     job->path = path;
     job->version = version;
     job->shown = m_scenesShown;
@@ -184,6 +192,14 @@ void TextureCache::sceneShown() {
         if (it->second->shown < m_scenesShown) {
             it->second->started = true;  // skipped when still queued
             it = m_jobs.erase(it);
+            ++m_droppedAhead;
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m_held.begin(); it != m_held.end();) {
+        if (it->second.shown < m_scenesShown) {
+            it = m_held.erase(it);
             ++m_droppedAhead;
         } else {
             ++it;
@@ -264,6 +280,7 @@ void TextureCache::purgeUnused() {
 
 void TextureCache::removeAll() {
     stopWorkers();
+    m_held.clear();
     m_entries.clear();
     m_failed.clear();
     m_bytes = 0;

@@ -44,8 +44,12 @@ public:
     void addImage(const std::string& name, std::shared_ptr<Image> image);
     /// Whether an image is registered or loaded under this name (no loading).
     [[nodiscard]] bool contains(const std::string& name) const;
-    /// Starts decoding asset files on the worker threads; image() takes each in, waiting if need be.
-    void preload(const std::vector<std::string>& files);
+    /// Whom a decoding ahead is for: the sprites being made now, or a scene made later.
+    enum class Ahead { ForSpritesMade, ForLaterScene };
+    /// Starts decoding asset files on the worker threads; image() takes each in, waiting if need be. For a later
+    /// scene, files cached already are held until it has shown (or the scene after it), so that leaving the scene
+    /// that shows them now does not drop them.
+    void preload(const std::vector<std::string>& files, Ahead ahead = Ahead::ForSpritesMade);
     /// A scene began to show: decodings ahead started before the scene before it showed, and not taken in since,
     /// are dropped (a scene they were meant for did not come, or did not show them).
     void sceneShown();
@@ -54,6 +58,8 @@ public:
     /// Images decoded on the main thread, and taken in from the workers, since the start (tests read it).
     [[nodiscard]] std::uint64_t decodedHere() const { return m_decodedHere; }
     [[nodiscard]] std::uint64_t decodedAhead() const { return m_decodedAhead; }
+    /// Decodings started (each file once until it is taken in or dropped).
+    [[nodiscard]] std::uint64_t decodesStarted() const { return m_decodesStarted; }
     /// Decodings ahead dropped by sceneShown, or because their file changed on disk before they were taken in.
     [[nodiscard]] std::uint64_t droppedAhead() const { return m_droppedAhead; }
 
@@ -109,7 +115,14 @@ private:
     std::uint64_t m_decodedHere = 0;
     std::uint64_t m_decodedAhead = 0;
     std::uint64_t m_droppedAhead = 0;
+    std::uint64_t m_decodesStarted = 0;
     std::uint64_t m_scenesShown = 0;
+    // Cached images held for a later scene, with the scenes shown before they were asked for.
+    struct Held {
+        std::shared_ptr<Image> image;
+        std::uint64_t shown = 0;
+    };
+    std::unordered_map<std::string, Held> m_held;
 
     // Decoding ahead: jobs by key, the queue of keys not yet started, the workers.
     std::mutex m_jobLock;
