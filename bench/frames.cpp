@@ -1,8 +1,9 @@
 // Every frame of the whole play-through (tests/scripts/all_levels.script), stepped and drawn by the software
 // renderer as a window would draw it, at each window size (the game laid out for that window, as a window of that
 // size runs it; the script's points follow the layout): per scene the median, 99th-percentile and worst frame, and per
-// scene change (the request, the fade and the first frame of the new scene) its longest frame. The anchor beside them
-// is a memcpy of one frame at that size, measured in the same run.
+// scene change (the request, the fade and the first frame of the new scene) its longest frame, split into the frame
+// step (scene creation, images handed over) and the drawing. The anchor beside them is a memcpy of one frame at that
+// size, measured in the same run.
 //
 //     build/default/bench/bench_frames [--sampled] [WxH ...]      (default 640x1136 1080x2340)
 //
@@ -73,7 +74,11 @@ bool playAt(const std::string& script, int w, int h, bool copies) {
     // Scenes in the order they first ran, and the changes in the order they happened.
     std::vector<std::string> sceneOrder;
     std::map<std::string, Series> scenes;
-    std::vector<std::pair<std::string, double>> changes;
+    struct Change {
+        std::string name;
+        double longest = 0, step = 0, draw = 0;  // the longest frame and its two parts
+    };
+    std::vector<Change> changes;
     int status = 0;
     double total = 0;
     std::size_t frames = 0;
@@ -88,15 +93,17 @@ bool playAt(const std::string& script, int w, int h, bool copies) {
         backend->setScaledCopies(copies);
         engine::Renderer renderer(backend);
         Clock::time_point began;
+        Change change;
         std::string settled;    // the last scene that ran on its own
         bool changing = false;  // a change is under way: a request pending, a fade, or the new scene's first frame
-        double longest = 0;
         session.beforeFrame = [&began] { began = Clock::now(); };
         session.afterFrame = [&] {
             engine::Director* d = engine::Director::getInstance();
             const engine::Scene* running = d->getRunningScene();
+            const Clock::time_point stepped = Clock::now();
             renderer.drawFrame(running, *d->getView());
-            const double t = ms(Clock::now() - began);
+            const Clock::time_point drawn = Clock::now();
+            const double t = ms(drawn - began);
             total += t;
             ++frames;
             const bool fading = dynamic_cast<const engine::TransitionFade*>(running) != nullptr;
@@ -104,12 +111,13 @@ bool playAt(const std::string& script, int w, int h, bool copies) {
             const bool arrived = !fading && name != settled;
             const bool pending = d->getPendingScene() != nullptr;
             if (changing || fading || pending || arrived) {
-                longest = std::max(longest, t);
+                if (t > change.longest) change = Change{"", t, ms(stepped - began), ms(drawn - stepped)};
                 changing = fading || pending;
                 // The change ends with the first frame of the scene it led to (which may be the one it left).
                 if (!changing) {
-                    changes.emplace_back(settled + " -> " + name, longest);
-                    longest = 0;
+                    change.name = settled + " -> " + name;
+                    changes.push_back(change);
+                    change = Change{};
                     if (scenes.count(name) == 0) sceneOrder.push_back(name);
                     scenes[name];
                     settled = name;
@@ -142,8 +150,8 @@ bool playAt(const std::string& script, int w, int h, bool copies) {
         std::printf("%-26s %7zu %8.2f %8.2f %8.2f %8.1fx\n", name.c_str(), s.frames.size(), s.at(0.5), s.at(0.99),
                     s.at(1.0), s.at(0.99) / anchor);
     }
-    std::printf("%-52s %9s\n", "scene change", "longest");
-    for (const auto& [change, longest] : changes) std::printf("%-52s %9.2f\n", change.c_str(), longest);
+    std::printf("%-52s %9s %7s %7s\n", "scene change", "longest", "step", "draw");
+    for (const Change& c : changes) std::printf("%-52s %9.2f %7.2f %7.2f\n", c.name.c_str(), c.longest, c.step, c.draw);
     return status == 0;
 }
 

@@ -11,6 +11,7 @@
 #include "care/Spa_View.h"
 #include "engine/actions/Actions.h"
 #include "engine/core/Director.h"
+#include "engine/core/ImageLoader.h"
 #include "engine/core/Sprite.h"
 #include "engine/core/TransitionFade.h"
 #include "engine/fx/ParticleSystem.h"
@@ -263,6 +264,8 @@ void Level_Screen::pick(int level) {
     GameHelper::Scale_in_out_once(m_levelButtons[level - 1]);
     Which_Level = level;
     m_bursts[level - 1]->resetSystem();
+    // The level's images decode while the button pulses (when it has shown before in this run).
+    if (const LevelScene* entry = sceneOfLevel(level)) preloadSceneImages(entry->sceneName);
     scheduleOnce(&Level_Screen::Navigate, kPickDelay);
 }
 

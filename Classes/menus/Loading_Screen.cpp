@@ -3,6 +3,7 @@
 #include "bridge/NativeAdNetwork.h"
 #include "engine/actions/Actions.h"
 #include "engine/core/Director.h"
+#include "engine/core/ImageLoader.h"
 #include "engine/core/Sprite.h"
 #include "engine/core/TransitionFade.h"
 #include "engine/host/Log.h"
@@ -40,6 +41,8 @@ bool Loading_Screen::init() {
     addNotice();
 
     addBottomStrip(this, 8.f);
+    // The level screen always follows: its images decode during the countdown.
+    preloadSceneImages("Level_Screen");
     return true;
 }
 

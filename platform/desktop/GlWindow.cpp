@@ -1,5 +1,6 @@
 #include "GlWindow.h"
 
+#include <EGL/egl.h>
 #include <GLES2/gl2.h>
 
 #include <algorithm>
@@ -33,6 +34,7 @@ std::unique_ptr<Gles2Window> Gles2Window::open(SDL_Window* window, bool gpuOnly,
     std::unique_ptr<Gles2Window> gl(new Gles2Window());
     gl->m_window = window;
     gl->m_context = context;
+    gl->m_egl = eglGetCurrentContext() != EGL_NO_CONTEXT;
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     if (gpuOnly && (name == nullptr || drawnByCpu(name))) {
         error = std::string(kDrawnByCpu) + " (" + (name != nullptr ? name : "unknown") + ")";

@@ -45,11 +45,14 @@ public:
     [[nodiscard]] engine::Image shot(const engine::Scene* scene, const engine::View& view);
     /// The backend drawing now: "gles2", or "software" after the GPU gave up.
     [[nodiscard]] const char* backendName() const;
+    /// How SDL made the context: "EGL" or "GLX".
+    [[nodiscard]] const char* contextApi() const { return m_egl ? "EGL" : "GLX"; }
 
 private:
     Gles2Window() = default;
     SDL_Window* m_window = nullptr;
     SDL_GLContext m_context = nullptr;
+    bool m_egl = false;
     std::unique_ptr<engine::DeviceRenderer> m_device;
     engine::OffscreenFramebuffer m_shotFramebuffer;
 };

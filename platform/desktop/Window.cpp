@@ -215,7 +215,9 @@ public:
     /// tried first; where it cannot be had the software renderer draws, and gles2Refusal() says why.
     bool open(const Options& options, std::string& error) {
         m_device = options.window;
-        if (options.renderer == RendererKind::Software || !openGles2(options.renderer == RendererKind::Auto)) {
+        const bool tryGles2 =
+            options.renderer == RendererKind::Gles2 || (options.renderer == RendererKind::Auto && gpuDevicePresent());
+        if (!tryGles2 || !openGles2(options.renderer == RendererKind::Auto)) {
             if (!create(0, error)) return false;
             m_presenter = Presenter::open(m_window, options.present, error);
             if (!m_presenter) return false;
@@ -267,11 +269,14 @@ public:
         return m_shots.renderFrame(scene, view);
     }
 
-    /// How frames reach the screen: "gles2", "surface" or "texture".
-    [[nodiscard]] const char* presentName() const { return m_gl ? "gles2" : m_presenter->name(); }
+    /// How frames reach the screen: "gles2 present through EGL" (or GLX), "surface present", "texture present".
+    [[nodiscard]] std::string presentName() const {
+        return m_gl ? std::string("gles2 present through ") + m_gl->contextApi()
+                    : std::string(m_presenter->name()) + " present";
+    }
 
 private:
-    // The window at the device's aspect, fitted to the display (hidden until show()).
+    // The window at the device's aspect, fitted to the display (hidden: open() shows it).
     bool create(Uint32 flags, std::string& error) {
         SDL_Rect usable{0, 0, 0, 0};
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
@@ -531,7 +536,7 @@ int runWindowed(const Options& options) {
             loop.run(hooks);
             if (stats) {
                 const double draws = static_cast<double>(std::max(1LL, loop.draws()));
-                std::cerr << "wedding-salon: " << window->presentName() << " present, wall "
+                std::cerr << "wedding-salon: " << window->presentName() << ", wall "
                           << formatNumber(wallSeconds() - started) << " s, game "
                           << formatNumber(engine::Director::getInstance()->getTime()) << " s, " << loop.draws()
                           << " draws, render " << formatNumber(renderSeconds * 1000.0 / draws) << " ms, present "

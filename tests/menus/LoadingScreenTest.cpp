@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "MenusFixture.h"
 #include "bridge/HostCallbacks.h"
+#include "engine/core/ImageLoader.h"
+#include "engine/core/Sprite.h"
+#include "engine/core/TransitionFade.h"
+#include "engine/render/TextureCache.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/ProgressTimer.h"
 #include "menus/Loading_Screen.h"
@@ -24,6 +29,12 @@ protected:
         Director::getInstance()->replaceScene(std::move(scene));
         session->frame();
         return layer;
+    }
+    /// Whether the level screen shows (behind its fade or on its own).
+    static bool levelScreenShows() {
+        const Scene* running = Director::getInstance()->getRunningScene();
+        if (const auto* fade = dynamic_cast<const TransitionFade*>(running)) running = fade->getIncoming();
+        return running != nullptr && running->isVisible() && running->sceneName() == "Level_Screen";
     }
     /// Advances to `seconds` after the loading screen was created.
     void waitUntil(double seconds) { session->wait(created + seconds - now()); }
@@ -151,6 +162,48 @@ TEST_F(LoadingScreenTest, BackKeyDoesNothing) {
     EXPECT_TRUE(logged("(POSX*320,POSY*300)"));
     waitUntil(4.1);
     EXPECT_NEAR(traceTime("transition fade 0.25 Level_Screen") - created, 4.0, kSlack);
+}
+
+// The level screen's images decode during the countdown (once it has shown in the run), whatever the back key does
+// meanwhile: the level screen that follows starts no decoding of its own and every sprite of it shows its image.
+TEST_F(LoadingScreenTest, TheLevelScreenAfterItShowsImagesDecodedDuringTheCountdown) {
+    boot();
+    openLoading();
+    waitUntil(4.4);
+    ASSERT_EQ(runningSceneName(), "Level_Screen");
+    const std::vector<std::string> levelImages = sceneImages("Level_Screen");
+    ASSERT_FALSE(levelImages.empty());
+
+    openLoading();
+    TextureCache* cache = TextureCache::getInstance();
+    waitUntil(0.5);
+    session->keyBack();
+    cache->waitForDecodesAhead();
+    const std::uint64_t started = cache->decodesStarted();
+    const std::uint64_t dropped = cache->droppedAhead();
+    // Up to the level screen's first frame: the fade's middle.
+    waitUntil(4.0);
+    for (int frame = 0; frame < 30 && !levelScreenShows(); ++frame) session->frame();
+    ASSERT_TRUE(levelScreenShows());
+    EXPECT_EQ(cache->decodesStarted(), started);
+    EXPECT_EQ(cache->droppedAhead(), dropped);
+    waitUntil(4.4);
+    ASSERT_EQ(runningSceneName(), "Level_Screen");
+    EXPECT_EQ(sceneImages("Level_Screen"), levelImages);
+    std::vector<const Sprite*> sprites;
+    std::vector<const Node*> nodes{Director::getInstance()->getRunningScene()};
+    while (!nodes.empty()) {
+        const Node* node = nodes.back();
+        nodes.pop_back();
+        if (const auto* sprite = dynamic_cast<const Sprite*>(node); sprite != nullptr && sprite->hasTexture())
+            sprites.push_back(sprite);
+        nodes.insert(nodes.end(), node->getChildren().begin(), node->getChildren().end());
+    }
+    ASSERT_FALSE(sprites.empty());
+    for (const Sprite* sprite : sprites) {
+        ASSERT_NE(sprite->drawnTexture().image, nullptr) << sprite->getTextureFile();
+        EXPECT_EQ(sprite->drawnTexture().file, sprite->getTextureFile());
+    }
 }
 
 TEST_F(LoadingScreenTest, AlwaysCountsDownButHoldsTheAdBackWithinTheIntervalAfterAClose) {

@@ -95,6 +95,42 @@ TEST_F(ImageTest, SaveAndLoadKeepPremultipliedPixels) {
         }
 }
 
+// Every channel value at every alpha premultiplies to (c * a + 127) / 255, the three channels apart, whole and
+// trimmed (the rows of a trimmed load move up within the image); a row length that leaves odd pixels over.
+TEST_F(ImageTest, LoadingPremultipliesEveryChannelAtEveryAlpha) {
+    const int w = 259;  // 256 channel values, then three pixels more
+    const int h = 258;  // a transparent row above and below the 256 alphas
+    std::vector<unsigned char> rows(static_cast<std::size_t>(w) * h * 4, 0);
+    for (int y = 1; y <= 256; ++y)
+        for (int x = 0; x < w; ++x) {
+            unsigned char* p = rows.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+            const int c = x % 256;
+            p[0] = static_cast<unsigned char>(c);
+            p[1] = static_cast<unsigned char>(255 - c);
+            p[2] = static_cast<unsigned char>((c * 7) % 256);
+            p[3] = static_cast<unsigned char>(y - 1);
+        }
+    writeRawPng(file("alphas.png"), w, h, PNG_COLOR_TYPE_RGB_ALPHA, 8, rows);
+    for (const Image::Trim trim : {Image::Trim::Whole, Image::Trim::Visible}) {
+        Image img;
+        ASSERT_TRUE(img.loadPng(file("alphas.png"), trim));
+        EXPECT_FALSE(img.isOpaque());
+        ASSERT_EQ(img.width(), w);
+        for (int y = 0; y < h; ++y) {
+            const int row = y - img.offsetY();
+            if (row < 0 || row >= img.height()) continue;
+            for (int x = 0; x < w; ++x) {
+                const unsigned char* p = rows.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+                const auto pre = [a = unsigned{p[3]}](unsigned c) {
+                    return static_cast<std::uint8_t>((c * a + 127) / 255);
+                };
+                ASSERT_EQ(img.pixel(x, row), packArgb(p[3], pre(p[0]), pre(p[1]), pre(p[2])))
+                    << "at " << x << "," << y << (trim == Image::Trim::Visible ? " trimmed" : "");
+            }
+        }
+    }
+}
+
 TEST_F(ImageTest, LoadsPaletteGrayAndSixteenBitImages) {
     // Palette with a transparent entry: straight (200, 100, 0) at alpha 102 premultiplies to (80, 40, 0).
     writeRawPng(file("pal.png"), 2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1}, {{255, 0, 0}, {200, 100, 0}}, {255, 102});

@@ -349,4 +349,49 @@ TEST(PixmanBackendDirectErase, DabsGiveThePixelsOfOneCompositeEach) {
     }
 }
 
+// A large rotated quad drawn with its bands shared out among threads gives the pixels of one thread drawing them
+// all: over and adding, tinted and faded, reaching past the target's edges, over a target of varied pixels.
+TEST(PixmanBackendSharedBands, LargeRotatedQuadsGiveTheOneThreadPixels) {
+    auto art = std::make_shared<Image>(300, 260);
+    for (int y = 0; y < art->height(); ++y)
+        for (int x = 0; x < art->width(); ++x) {
+            const auto a = static_cast<std::uint8_t>((x * 7 + y * 3) % 256);
+            art->setPixel(x, y,
+                          (x / 20 + y / 20) % 3 == 0 ? 0u : packArgb(a, a, static_cast<std::uint8_t>(a / 2), a / 3));
+        }
+    Image canvas(640, 700);
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            canvas.setPixel(x, y, packArgb(255, static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 90));
+    DrawList list;
+    for (int i = 0; i < 3; ++i) {
+        Quad q;
+        q.image = art;
+        q.source = wholeImage(*art);
+        q.size = Size(300.f, 260.f);
+        q.blend = i == 1 ? BlendFunc::ADDITIVE : BlendFunc::NORMAL;
+        q.opacity = i == 2 ? 180 : 255;
+        q.tint = i == 2 ? Color3B{250, 120, 40} : Color3B::WHITE;
+        q.transform = Affine::translation(320.f + static_cast<float>(i) * 90.f, 350.f) *
+                      Affine::rotationClockwise(17.f + 31.f * static_cast<float>(i)) *
+                      Affine::scaling(2.1f - 0.3f * static_cast<float>(i), 1.9f) * Affine::translation(-150.f, -130.f);
+        list.add(q);
+    }
+    const Affine toPixels{1.f, 0.f, 0.f, -1.f, 0.f, 700.f};
+    PixmanBackend shared;
+    PixmanBackend alone;
+    alone.setSharedBands(false);
+    Image a = canvas;
+    Image b = canvas;
+    shared.execute(list, toPixels, a);
+    alone.execute(list, toPixels, b);
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            ASSERT_EQ(a.pixel(x, y), b.pixel(x, y)) << "at " << x << "," << y;
+            changed += a.pixel(x, y) != canvas.pixel(x, y) ? 1 : 0;
+        }
+    EXPECT_GT(changed, 200000);
+}
+
 }  // namespace

@@ -17,7 +17,7 @@
 #include "engine/render/PixmanBackend.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextureCache.h"
-#include "support/TempDir.h"
+#include "support/EngineFixture.h"
 
 using namespace engine;
 
@@ -52,20 +52,8 @@ constexpr std::uint32_t kGreen = packArgb(255, 0, 255, 0);
 constexpr std::uint32_t kBlue = packArgb(255, 0, 0, 255);
 constexpr std::uint32_t kBlack = packArgb(255, 0, 0, 0);
 
-class RendererTest : public ::testing::Test {
+class RendererTest : public testing_support::ImageFolderTest {
 protected:
-    void SetUp() override {
-        Director::reset();
-        FileUtils::getInstance()->setSearchPaths({dir.path()});
-        TextureCache::getInstance()->removeAll();
-        setTraceSink([this](const std::string& line) { traces.push_back(line); });
-    }
-    void TearDown() override {
-        setTraceSink(nullptr);
-        TextureCache::getInstance()->removeAll();
-        Director::reset();
-    }
-
     // Writes a fixture PNG; `pixel(x, y)` gives premultiplied pixels, y from the top row.
     std::string png(const std::string& name, int w, int h, const std::function<std::uint32_t(int, int)>& pixel) {
         Image img(w, h);
@@ -73,9 +61,6 @@ protected:
             for (int x = 0; x < w; ++x) img.setPixel(x, y, pixel(x, y));
         EXPECT_TRUE(img.savePng(dir.path() + "/" + name));
         return name;
-    }
-    std::string solidPng(const std::string& name, int w, int h, std::uint32_t p) {
-        return png(name, w, h, [p](int, int) { return p; });
     }
 
     // Draws a tree into a w x h target at one pixel per unit.
@@ -95,14 +80,6 @@ protected:
         s->setPosition(x, y);
         return s;
     }
-
-    [[nodiscard]] std::size_t traceCount(const std::string& text) const {
-        return static_cast<std::size_t>(std::count_if(
-            traces.begin(), traces.end(), [&text](const std::string& l) { return l.find(text) != std::string::npos; }));
-    }
-
-    testing_support::TempDir dir;
-    std::vector<std::string> traces;
 };
 
 TEST_F(RendererTest, BlendFunctionsAndOpacityFollowTheirEquations) {

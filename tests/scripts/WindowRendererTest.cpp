@@ -108,16 +108,39 @@ TEST_F(WindowRenderer, Gles2DrawsTheWindowAsTheSoftwareRendererDraws) {
     for (const std::string& name : shotsIn(lines)) compareShot(software.path(), window.path(), name);
 }
 
-TEST_F(WindowRenderer, AWindowThatShowsTheDevicesPixelsIsShotFromItsOwnFramebuffer) {
+// The ways SDL makes the window's context on X11: GLX's ES profile where it has one, else EGL.
+struct WayIn {
+    const char* name;
+    const char* env;
+    const char* said;  // what the frame statistics say of it, or null where the machine decides
+};
+
+void PrintTo(const WayIn& w, std::ostream* os) {
+    *os << w.name;
+}
+
+class WindowContext : public WindowRenderer, public ::testing::WithParamInterface<WayIn> {};
+
+TEST_P(WindowContext, AWindowThatShowsTheDevicesPixelsIsShotFromItsOwnFramebuffer) {
     // 320x568 fits the virtual display unshrunk: the shot reads what the window's framebuffer holds.
     const std::vector<std::string> lines = {"wait 1", "shot splash.png", "quit"};
     testing_support::TempDir software;
     testing_support::TempDir window;
     play(software.path(), lines, "", "--window 320x568");
-    const Played run = play(window.path(), lines, windowRun(prefix), "--renderer gles2 --window 320x568");
+    const Played run =
+        play(window.path(), lines, windowRun(prefix, GetParam().env), "--renderer gles2 --window 320x568");
     EXPECT_NE(run.output.find("gles2 present"), std::string::npos) << run.output;
+    if (GetParam().said != nullptr) {
+        EXPECT_NE(run.output.find(std::string("gles2 present through ") + GetParam().said), std::string::npos)
+            << run.output;
+    }
     compareShot(software.path(), window.path(), "splash.png");
 }
+
+INSTANTIATE_TEST_SUITE_P(WaysIn, WindowContext,
+                         ::testing::Values(WayIn{"AsSdlChooses", "", nullptr},
+                                           WayIn{"ThroughEgl", "SDL_VIDEO_X11_FORCE_EGL=1", "EGL"}),
+                         [](const ::testing::TestParamInfo<WayIn>& p) { return std::string(p.param.name); });
 
 // A GLES2 window that cannot be had or cannot go on, and how the window then shows the software frames.
 struct Fault {

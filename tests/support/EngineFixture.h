@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/core/View.h"
+#include "engine/host/FileUtils.h"
+#include "engine/host/Log.h"
+#include "engine/render/Image.h"
+#include "engine/render/TextureCache.h"
+#include "support/TempDir.h"
 
 namespace testing_support {
 
@@ -42,6 +50,37 @@ protected:
         engine::Director::getInstance()->runWithScene(std::move(s));
     }
     engine::Scene* scene = nullptr;
+};
+
+/// A fresh director and texture cache whose only asset folder is a temporary one; trace lines are kept.
+class ImageFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Director::reset();
+        engine::FileUtils::getInstance()->setSearchPaths({dir.path()});
+        engine::TextureCache::getInstance()->removeAll();
+        engine::setTraceSink([this](const std::string& line) { traces.push_back(line); });
+    }
+    void TearDown() override {
+        engine::setTraceSink(nullptr);
+        engine::TextureCache::getInstance()->removeAll();
+        engine::Director::reset();
+    }
+
+    /// Writes a w x h PNG of one premultiplied colour into the asset folder.
+    std::string solidPng(const std::string& name, int w, int h, std::uint32_t pixel) {
+        engine::Image img(w, h);
+        img.fill(pixel);
+        EXPECT_TRUE(img.savePng(dir.path() + "/" + name));
+        return name;
+    }
+    [[nodiscard]] std::size_t traceCount(const std::string& text) const {
+        return static_cast<std::size_t>(std::count_if(
+            traces.begin(), traces.end(), [&text](const std::string& l) { return l.find(text) != std::string::npos; }));
+    }
+
+    TempDir dir;
+    std::vector<std::string> traces;
 };
 
 }  // namespace testing_support

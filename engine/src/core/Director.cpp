@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "engine/core/ImageLoader.h"
 #include "engine/core/NodeListener.h"
 #include "engine/core/Sprite.h"
 #include "engine/core/TransitionFade.h"
@@ -19,6 +20,12 @@ namespace {
 Director* g_director = nullptr;
 
 // Whether `node` still hangs under `root` (a call-back earlier in the frame may have removed it or an ancestor).
+// Whether `scene` is a fade whose incoming scene does not show yet.
+bool hidesIncoming(const Scene* scene) {
+    const auto* fade = dynamic_cast<const TransitionFade*>(scene);
+    return fade != nullptr && fade->getIncoming() != nullptr && !fade->getIncoming()->isVisible();
+}
+
 bool attachedTo(const Node* node, const Node* root) {
     for (const Node* n = node; n; n = n->getParent()) {
         if (n == root) return true;
@@ -46,6 +53,8 @@ void Director::reset() {
     d->m_graveyard.clear();
     d->m_retiredListeners.clear();
     d->m_view.reset();
+    d->m_shown = nullptr;
+    forgetSceneImages();
     d->m_replaceHook = nullptr;
     d->m_inputEnabled = true;
     d->m_time = 0;
@@ -133,6 +142,14 @@ void Director::applyPending() {
     trace("scene", m_running->sceneName());
 }
 
+void Director::noteShownScene() {
+    const Scene* showing = m_running.get();
+    if (const auto* fade = dynamic_cast<const TransitionFade*>(showing)) showing = fade->getIncoming();
+    if (showing == nullptr || showing == m_shown) return;
+    m_shown = showing;
+    sceneBeganToShow(*showing);
+}
+
 void Director::tick(Node* root, double dt) {
     // Walk a copy of each child list: call-backs may add or remove nodes, which stay alive until the frame ends.
     std::vector<Node*> stack{root};
@@ -173,10 +190,12 @@ void Director::step(double dt) {
             }
         }
     }
-    // Images started during a fade's first half decode on while the scene it leaves still shows.
-    const auto* fading = dynamic_cast<const TransitionFade*>(m_running.get());
-    if (fading == nullptr || fading->getIncoming() == nullptr || fading->getIncoming()->isVisible())
+    // Images of a scene that a fade still hides (a fade requested this frame, or in its first half) decode on
+    // while the scene it leaves shows; they are handed over when the fade first shows the incoming scene.
+    if (!hidesIncoming(m_pending.get()) && !hidesIncoming(m_running.get())) {
         Sprite::finishLoads();
+        noteShownScene();
+    }
     m_stepping = false;
     m_retiredListeners.clear();
     // Destroying a node may retire more nodes (its destructor code); loop until nothing is left.

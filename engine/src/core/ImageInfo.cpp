@@ -9,12 +9,18 @@
 #include <vector>
 
 #include "engine/core/ImageLimits.h"
+#include "engine/core/ImageLoader.h"
 
 namespace engine {
 
 namespace {
-std::unordered_map<std::string, std::optional<Size>>& cache() {
-    static std::unordered_map<std::string, std::optional<Size>> c;
+// Sizes by path, with the version of the file they were read from.
+struct KnownSize {
+    std::optional<FileVersion> version;
+    std::optional<Size> size;
+};
+std::unordered_map<std::string, KnownSize>& cache() {
+    static std::unordered_map<std::string, KnownSize> c;
     return c;
 }
 
@@ -69,10 +75,11 @@ std::optional<Size> readImage(const std::string& path, bool wholeFile) {
 }  // namespace
 
 std::optional<Size> pngSize(const std::string& path) {
+    const std::optional<FileVersion> version = fileVersion(path);
     auto it = cache().find(path);
-    if (it != cache().end()) return it->second;
+    if (it != cache().end() && it->second.version == version) return it->second.size;
     auto size = readImage(path, false);
-    cache().emplace(path, size);
+    cache()[path] = KnownSize{version, size};
     return size;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -16,31 +17,19 @@
 
 #include "engine/host/Log.h"
 
+// x86-64 always has SSE2; other CPUs premultiply pixel by pixel.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define ENGINE_SSE2_PREMULTIPLY 1
+#else
+#define ENGINE_SSE2_PREMULTIPLY 0
+#endif
+
 namespace engine {
 
 namespace {
 
-// Decoded rows are written whole by libpng: a buffer that leaves its bytes uninitialised on resize saves a pass
-// of zeroes over every image.
-template <class T>
-struct UninitialisedAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = UninitialisedAllocator<U>;
-    };
-    UninitialisedAllocator() = default;
-    template <class U>
-    explicit UninitialisedAllocator(const UninitialisedAllocator<U>& /*other*/) {}
-    template <class U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-using Rgba = std::vector<unsigned char, UninitialisedAllocator<unsigned char>>;
+using detail::PixelWords;
 
 struct MemoryReader {
     const unsigned char* data;
@@ -77,8 +66,8 @@ void onPngWarning(png_structp, png_const_charp) {}
 
 // The libpng calls that may longjmp. No local lives across setjmp, so a longjmp out of libpng clobbers nothing
 // and skips no destructor (the buffers belong to the caller).
-bool readImage(png_structp png, png_infop info, png_rw_ptr readFn, void* io, Rgba& rgba, std::vector<png_bytep>& rows,
-               png_uint_32& width, png_uint_32& height) {
+bool readImage(png_structp png, png_infop info, png_rw_ptr readFn, void* io, PixelWords& pixels,
+               std::vector<png_bytep>& rows, png_uint_32& width, png_uint_32& height) {
     if (setjmp(png_jmpbuf(png)) != 0) return false;
     png_set_read_fn(png, io, readFn);
 #ifdef PNG_IGNORE_ADLER32
@@ -100,19 +89,26 @@ bool readImage(png_structp png, png_infop info, png_rw_ptr readFn, void* io, Rgb
     if (depth == 16) png_set_scale_16(png);
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
     png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    // Each pixel's bytes in the order that makes it a native a8r8g8b8 word: blue first where the low byte comes
+    // first, alpha first otherwise.
+    if constexpr (std::endian::native == std::endian::little)
+        png_set_bgr(png);
+    else
+        png_set_swap_alpha(png);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4) png_error(png, "unexpected layout");
-    rgba.resize(static_cast<std::size_t>(width) * height * 4);
+    pixels.resize(static_cast<std::size_t>(width) * height);
     rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = rgba.data() + static_cast<std::size_t>(y) * width * 4;
+    auto* bytes = reinterpret_cast<png_bytep>(pixels.data());
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = bytes + static_cast<std::size_t>(y) * width * 4;
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     return true;
 }
 
-// Decodes to straight 8-bit RGBA rows.
-bool decodePng(png_rw_ptr readFn, void* io, Rgba& rgba, png_uint_32& width, png_uint_32& height) {
+// Decodes to straight (not premultiplied) a8r8g8b8 words.
+bool decodePng(png_rw_ptr readFn, void* io, PixelWords& pixels, png_uint_32& width, png_uint_32& height) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
@@ -121,12 +117,30 @@ bool decodePng(png_rw_ptr readFn, void* io, Rgba& rgba, png_uint_32& width, png_
         return false;
     }
     std::vector<png_bytep> rows;
-    const bool ok = readImage(png, info, readFn, io, rgba, rows, width, height);
+    const bool ok = readImage(png, info, readFn, io, pixels, rows, width, height);
     png_destroy_read_struct(&png, &info, nullptr);
     return ok;
 }
 
-bool writeImage(png_structp png, png_infop info, FILE* file, int width, int height, png_bytep* rows) {
+// Straight RGBA bytes of one row of premultiplied pixels. An opaque pixel's channels are its straight ones (most
+// of a frame): no division for them.
+void unpremultiplyRow(const std::uint32_t* from, int n, unsigned char* to) {
+    for (int x = 0; x < n; ++x, to += 4) {
+        const std::uint32_t px = from[x];
+        const unsigned a = px >> 24;
+        const unsigned channels[3] = {(px >> 16) & 0xffu, (px >> 8) & 0xffu, px & 0xffu};
+        for (int i = 0; i < 3; ++i)
+            to[i] = a == 255 ? static_cast<unsigned char>(channels[i])
+                    : a == 0 ? 0
+                             : static_cast<unsigned char>(std::min(255u, (channels[i] * 255 + a / 2) / a));
+        to[3] = static_cast<unsigned char>(a);
+    }
+}
+
+// Writes the pixels row by row through one row of straight bytes (`row`, width * 4 of them, made by the caller so
+// that no local lives across setjmp).
+bool writeImage(png_structp png, png_infop info, FILE* file, int width, int height, const std::uint32_t* pixels,
+                unsigned char* row) {
     if (setjmp(png_jmpbuf(png)) != 0) return false;
     png_set_write_fn(png, file, writeToFile, flushFile);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
@@ -135,7 +149,10 @@ bool writeImage(png_structp png, png_infop info, FILE* file, int width, int heig
     png_set_filter(png, 0, PNG_FILTER_SUB);
     png_set_compression_level(png, 1);
     png_write_info(png, info);
-    png_write_image(png, rows);
+    for (int y = 0; y < height; ++y) {
+        unpremultiplyRow(pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), width, row);
+        png_write_row(png, row);
+    }
     png_write_end(png, nullptr);
     return true;
 }
@@ -174,20 +191,20 @@ void Image::fill(std::uint32_t argb) {
 }
 
 namespace {
-// The rows and columns of straight RGBA pixels that hold any alpha, widened by `margin` within the image; an
-// image with no visible pixel gives an empty box.
+// The rows and columns of pixels that hold any alpha, widened by `margin` within the image; an image with no
+// visible pixel gives an empty box.
 struct PixelBox {
     png_uint_32 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
-PixelBox visibleBox(const Rgba& rgba, png_uint_32 width, png_uint_32 height, png_uint_32 margin) {
+PixelBox visibleBox(const PixelWords& pixels, png_uint_32 width, png_uint_32 height, png_uint_32 margin) {
     png_uint_32 x0 = width, x1 = 0, y0 = height, y1 = 0;
     for (png_uint_32 y = 0; y < height; ++y) {
-        const unsigned char* row = rgba.data() + static_cast<std::size_t>(y) * width * 4;
+        const std::uint32_t* row = pixels.data() + static_cast<std::size_t>(y) * width;
         png_uint_32 first = 0;
-        while (first < width && row[first * 4 + 3] == 0) ++first;
+        while (first < width && (row[first] >> 24) == 0) ++first;
         if (first == width) continue;
         png_uint_32 last = width - 1;
-        while (row[last * 4 + 3] == 0) --last;
+        while ((row[last] >> 24) == 0) --last;
         x0 = std::min(x0, first);
         x1 = std::max(x1, last + 1);
         y0 = std::min(y0, y);
@@ -198,38 +215,85 @@ PixelBox visibleBox(const Rgba& rgba, png_uint_32 width, png_uint_32 height, png
             std::min(height, y1 + margin)};
 }
 
-// Premultiplies the box of straight RGBA rows into pixels; true when every one is opaque.
-bool premultiplyBox(const Rgba& rgba, png_uint_32 width, const PixelBox& box, std::vector<std::uint32_t>& pixels) {
-    const png_uint_32 w = box.x1 - box.x0;
-    pixels.resize(static_cast<std::size_t>(w) * (box.y1 - box.y0));
+std::uint32_t premultiplied(std::uint32_t px) {
+    const unsigned a = px >> 24;
+    if (a == 255) return px;
+    return packArgb(static_cast<std::uint8_t>(a), premultiply((px >> 16) & 0xffu, a), premultiply((px >> 8) & 0xffu, a),
+                    premultiply(px & 0xffu, a));
+}
+
+// Premultiplies n straight pixels from `from` into `to` (which may be the same or lie before it in one buffer) and
+// returns the AND of their alphas.
+unsigned premultiplyRow(const std::uint32_t* from, std::uint32_t* to, png_uint_32 n) {
     unsigned alphas = 255;
-    std::uint32_t* out = pixels.data();
-    for (png_uint_32 y = box.y0; y < box.y1; ++y) {
-        const unsigned char* p = rgba.data() + (static_cast<std::size_t>(y) * width + box.x0) * 4;
-        for (png_uint_32 x = 0; x < w; ++x, p += 4) {
-            const unsigned a = p[3];
-            alphas &= a;
-            *out++ = a == 255 ? packArgb(255, p[0], p[1], p[2])
-                              : packArgb(static_cast<std::uint8_t>(a), premultiply(p[0], a), premultiply(p[1], a),
-                                         premultiply(p[2], a));
-        }
+    png_uint_32 i = 0;
+#if ENGINE_SSE2_PREMULTIPLY
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(0xff000000u));
+    // The alpha lane of each pixel's four 16-bit lanes.
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i bias = _mm_set1_epi16(127);
+    const __m128i one = _mm_set1_epi16(1);
+    __m128i all = _mm_set1_epi32(-1);
+    // (c * a + 127) / 255 as (t + 1 + (t >> 8)) >> 8 with t = c * a + 127: the same for every c and a, in 16 bits.
+    const auto scaled = [&](__m128i c) {
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(c, a), bias);
+        const __m128i q = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
+        return _mm_or_si128(_mm_andnot_si128(alphaLanes, q), _mm_and_si128(alphaLanes, c));
+    };
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        all = _mm_and_si128(all, v);
+        __m128i out = v;
+        // Four opaque pixels stay as they are.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alphaBits), alphaBits)) != 0xffff)
+            out = _mm_packus_epi16(scaled(_mm_unpacklo_epi8(v, zero)), scaled(_mm_unpackhi_epi8(v, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), out);
     }
-    return alphas == 255 && !pixels.empty();
+    alignas(16) std::uint32_t words[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(words), all);
+    for (const std::uint32_t w : words) alphas &= w >> 24;
+#endif
+    for (; i < n; ++i) {
+        const std::uint32_t px = from[i];
+        alphas &= px >> 24;
+        to[i] = premultiplied(px);
+    }
+    return alphas;
+}
+
+// Premultiplies the box of straight pixels in place and leaves the buffer holding the box alone, row after row;
+// true when every pixel of it is opaque.
+bool premultiplyBox(PixelWords& pixels, png_uint_32 width, const PixelBox& box) {
+    const png_uint_32 w = box.x1 - box.x0;
+    const std::size_t kept = static_cast<std::size_t>(w) * (box.y1 - box.y0);
+    unsigned alphas = 255;
+    // Rows move towards the front only, each read before its place is written.
+    for (png_uint_32 y = box.y0; y < box.y1; ++y)
+        alphas &= premultiplyRow(pixels.data() + static_cast<std::size_t>(y) * width + box.x0,
+                                 pixels.data() + static_cast<std::size_t>(y - box.y0) * w, w);
+    if (kept != pixels.size()) {
+        pixels.resize(kept);
+        pixels.shrink_to_fit();
+    }
+    return alphas == 255 && kept != 0;
 }
 }  // namespace
 
 bool Image::loadPng(const std::string& path, Trim trim) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return false;
-    Rgba rgba;
+    PixelWords pixels;
     png_uint_32 width = 0;
     png_uint_32 height = 0;
-    const bool ok = decodePng(readFromFile, file, rgba, width, height);
+    const bool ok = decodePng(readFromFile, file, pixels, width, height);
     std::fclose(file);
     if (!ok) return false;
-    const PixelBox box = trim == Trim::Visible ? visibleBox(rgba, width, height, 1) : PixelBox{0, 0, width, height};
+    const PixelBox box = trim == Trim::Visible ? visibleBox(pixels, width, height, 1) : PixelBox{0, 0, width, height};
     // Recorded once here so that drawing can copy opaque images instead of blending them.
-    m_opaque = premultiplyBox(rgba, width, box, m_pixels);
+    m_opaque = premultiplyBox(pixels, width, box);
+    m_pixels = std::move(pixels);
     m_version = 0;
     m_width = static_cast<int>(box.x1 - box.x0);
     m_height = static_cast<int>(box.y1 - box.y0);
@@ -244,11 +308,12 @@ bool Image::loadPng(const std::string& path, Trim trim) {
 bool Image::loadPngFromMemory(const unsigned char* data, std::size_t size) {
     if (data == nullptr || size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
     MemoryReader reader{data, size, 0};
-    Rgba rgba;
+    PixelWords pixels;
     png_uint_32 width = 0;
     png_uint_32 height = 0;
-    if (!decodePng(readFromMemory, &reader, rgba, width, height)) return false;
-    m_opaque = premultiplyBox(rgba, width, PixelBox{0, 0, width, height}, m_pixels);
+    if (!decodePng(readFromMemory, &reader, pixels, width, height)) return false;
+    m_opaque = premultiplyBox(pixels, width, PixelBox{0, 0, width, height});
+    m_pixels = std::move(pixels);
     m_version = 0;
     m_width = static_cast<int>(width);
     m_height = static_cast<int>(height);
@@ -259,25 +324,13 @@ bool Image::loadPngFromMemory(const unsigned char* data, std::size_t size) {
 
 bool Image::savePng(const std::string& path) const {
     if (empty()) return false;
-    std::vector<unsigned char> rgba(m_pixels.size() * 4);
-    unsigned char* p = rgba.data();
-    for (const std::uint32_t px : m_pixels) {
-        const unsigned a = px >> 24;
-        const unsigned channels[3] = {(px >> 16) & 0xffu, (px >> 8) & 0xffu, px & 0xffu};
-        for (int i = 0; i < 3; ++i)
-            p[i] = a == 0 ? 0 : static_cast<unsigned char>(std::min(255u, (channels[i] * 255 + a / 2) / a));
-        p[3] = static_cast<unsigned char>(a);
-        p += 4;
-    }
-    std::vector<png_bytep> rows(static_cast<std::size_t>(m_height));
-    for (int y = 0; y < m_height; ++y)
-        rows[static_cast<std::size_t>(y)] = rgba.data() + static_cast<std::size_t>(y) * m_width * 4;
-
+    std::vector<unsigned char> row(static_cast<std::size_t>(m_width) * 4);
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    bool ok = png != nullptr && info != nullptr && writeImage(png, info, file, m_width, m_height, rows.data());
+    bool ok = png != nullptr && info != nullptr &&
+              writeImage(png, info, file, m_width, m_height, m_pixels.data(), row.data());
     png_destroy_write_struct(&png, &info);
     ok = std::fclose(file) == 0 && ok;
     if (!ok) std::remove(path.c_str());

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 // x86-64 always has SSE2; other CPUs take the scalar sampler.
@@ -64,9 +68,10 @@ bool keepsDestinationUnderClear(pixman_op_t op) {
 // Calls fn(x, y, w, h) for horizontal bands of `box` narrowed to where the transformed rectangle
 // [0,w]x[0,h] lies: a rotated quad covers about half its bounding box, and pixels outside it still cost a
 // bilinear fetch and a blend.
+constexpr int kBandRows = 12;
+
 template <class Fn>
 void forEachBand(const Map& m, double w, double h, const Box& box, Fn&& fn) {
-    constexpr int kBandRows = 12;
     double px[4], py[4];
     m.apply(0, 0, px[0], py[0]);
     m.apply(w, 0, px[1], py[1]);
@@ -294,10 +299,91 @@ std::uint16_t wide(unsigned v8) {
     return static_cast<std::uint16_t>(v8 * 257u);
 }
 
+// Helper threads that take parts of a large rotated quad, one process-wide set made at the first such quad. The
+// calling thread takes parts too; while one caller uses them, another runs its parts alone.
+class BandWorkers {
+public:
+    static BandWorkers& shared() {
+        static BandWorkers workers;
+        return workers;
+    }
+    BandWorkers(const BandWorkers&) = delete;
+    BandWorkers& operator=(const BandWorkers&) = delete;
+    ~BandWorkers() {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& t : m_threads) t.join();
+    }
+
+    // Threads that may work on one quad at once, the caller's own included.
+    [[nodiscard]] int width() const { return static_cast<int>(m_threads.size()) + 1; }
+
+    // Runs part(0) .. part(parts - 1), on the helpers and the calling thread, and returns when all are done.
+    void run(int parts, const std::function<void(int)>& part) {
+        std::unique_lock<std::mutex> caller(m_callers, std::try_to_lock);
+        if (!caller.owns_lock() || m_threads.empty()) {
+            for (int i = 0; i < parts; ++i) part(i);
+            return;
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_part = &part;
+        m_parts = parts;
+        m_next = 0;
+        m_done = 0;
+        m_wake.notify_all();
+        while (m_next < m_parts) {
+            const int i = m_next++;
+            lock.unlock();
+            part(i);
+            lock.lock();
+            ++m_done;
+        }
+        m_finished.wait(lock, [this] { return m_done == m_parts; });
+        m_part = nullptr;
+    }
+
+private:
+    BandWorkers() {
+        // Two cores give the frame one helper; more than three helpers gain little on a quad's bands.
+        const unsigned cores = std::thread::hardware_concurrency();
+        const unsigned helpers = cores > 1 ? std::min(cores - 1, 3u) : 0u;
+        for (unsigned i = 0; i < helpers; ++i) m_threads.emplace_back([this] { work(); });
+    }
+
+    void work() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || (m_part != nullptr && m_next < m_parts); });
+            if (m_stop) return;
+            const int i = m_next++;
+            const std::function<void(int)>* part = m_part;
+            lock.unlock();
+            (*part)(i);
+            lock.lock();
+            if (++m_done == m_parts) m_finished.notify_all();
+        }
+    }
+
+    std::mutex m_callers;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_finished;
+    const std::function<void(int)>* m_part = nullptr;
+    int m_parts = 0;
+    int m_next = 0;
+    int m_done = 0;
+    bool m_stop = false;
+    std::vector<std::thread> m_threads;
+};
+
 // Draws a rotated or skewed textured quad: bilinear samples of the part of each band the quad covers go into
-// the scratch image, which is then blended by pixman's plain (untransformed) fast paths.
+// the scratch image, which is then blended by pixman's plain (untransformed) fast paths. A large quad's bands are
+// shared out among the band workers, each blending its own rows: the bands, and so the pixels, are the same.
 void drawRotated(std::vector<std::uint32_t>& scratch, const Quad& q, pixman_op_t op, const Map& pixelsToSource,
-                 const Map& quadToPixels, const Box& box, pixman_image_t* dst) {
+                 const Map& quadToPixels, const Box& box, pixman_image_t* dst, bool shareBands) {
     Sampler sampler{q.image->data(), q.image->width(), q.image->height()};
     // Tint and opacity scale the source in every mapped operator (over, add, erase), so they go into the
     // samples and the blend needs no mask.
@@ -314,27 +400,55 @@ void drawRotated(std::vector<std::uint32_t>& scratch, const Quad& q, pixman_op_t
     if (!(std::fabs(s.a) < kMaxTexels) || !(std::fabs(s.b) < kMaxTexels)) return;
     const auto du = static_cast<std::int64_t>(std::llround(s.a * 65536.0));
     const auto dv = static_cast<std::int64_t>(std::llround(s.b * 65536.0));
-    forEachBand(quadToPixels, q.size.width, q.size.height, box, [&](int x0, int y0, int w, int h) {
-        const std::size_t area = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-        if (scratch.size() < area) scratch.resize(area);
-        for (int j = 0; j < h; ++j) {
-            double u, v;
-            s.apply(x0 + 0.5, y0 + j + 0.5, u, v);
-            std::uint32_t* out = scratch.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(w);
-            const double uEnd = u + s.a * w;
-            const double vEnd = v + s.b * w;
-            if (!(std::fabs(u) < kMaxTexels && std::fabs(v) < kMaxTexels && std::fabs(uEnd) < kMaxTexels &&
-                  std::fabs(vEnd) < kMaxTexels)) {
-                std::fill(out, out + w, 0u);  // as far outside the texture as it gets
-                continue;
+    const auto drawBands = [&](const Box& rows, std::vector<std::uint32_t>& samples, pixman_image_t* into) {
+        forEachBand(quadToPixels, q.size.width, q.size.height, rows, [&](int x0, int y0, int w, int h) {
+            const std::size_t area = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+            if (samples.size() < area) samples.resize(area);
+            for (int j = 0; j < h; ++j) {
+                double u, v;
+                s.apply(x0 + 0.5, y0 + j + 0.5, u, v);
+                std::uint32_t* out = samples.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(w);
+                const double uEnd = u + s.a * w;
+                const double vEnd = v + s.b * w;
+                if (!(std::fabs(u) < kMaxTexels && std::fabs(v) < kMaxTexels && std::fabs(uEnd) < kMaxTexels &&
+                      std::fabs(vEnd) < kMaxTexels)) {
+                    std::fill(out, out + w, 0u);  // as far outside the texture as it gets
+                    continue;
+                }
+                auto fu = static_cast<std::int64_t>(std::llround((u - 0.5) * 65536.0));
+                auto fv = static_cast<std::int64_t>(std::llround((v - 0.5) * 65536.0));
+                sampler.sample(fu, fv, du, dv, out, w, kVectorSampling);
             }
-            auto fu = static_cast<std::int64_t>(std::llround((u - 0.5) * 65536.0));
-            auto fv = static_cast<std::int64_t>(std::llround((v - 0.5) * 65536.0));
-            sampler.sample(fu, fv, du, dv, out, w, kVectorSampling);
+            PixmanImage band(pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, samples.data(), w * 4));
+            if (band.image == nullptr) return;
+            pixman_image_composite32(op, band.image, nullptr, into, 0, 0, 0, 0, x0, y0, w, h);
+        });
+    };
+    // Below this many pixels a quad is drawn on the calling thread alone: handing out parts costs more than they
+    // would save.
+    constexpr std::size_t kSharedPixels = 1 << 17;
+    const std::size_t pixels = static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height());
+    const int parts = !shareBands || pixels < kSharedPixels ? 1 : BandWorkers::shared().width();
+    const int bands = (box.height() + kBandRows - 1) / kBandRows;
+    if (parts < 2 || bands < 2) {
+        drawBands(box, scratch, dst);
+        return;
+    }
+    // Each part draws whole bands of the quad's own banding into its own view of the target's pixels.
+    std::vector<std::vector<std::uint32_t>> samples(static_cast<std::size_t>(parts));
+    BandWorkers::shared().run(parts, [&](int part) {
+        Box rows = box;
+        rows.y0 = box.y0 + kBandRows * (bands * part / parts);
+        rows.y1 = std::min(box.y1, box.y0 + kBandRows * (bands * (part + 1) / parts));
+        if (rows.empty()) return;
+        if (part == 0) {
+            drawBands(rows, scratch, dst);
+            return;
         }
-        PixmanImage band(pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, scratch.data(), w * 4));
-        if (band.image == nullptr) return;
-        pixman_image_composite32(op, band.image, nullptr, dst, 0, 0, 0, 0, x0, y0, w, h);
+        PixmanImage view(pixman_image_create_bits(PIXMAN_a8r8g8b8, pixman_image_get_width(dst),
+                                                  pixman_image_get_height(dst), pixman_image_get_data(dst),
+                                                  pixman_image_get_stride(dst)));
+        if (view.image != nullptr) drawBands(rows, samples[static_cast<std::size_t>(part)], view.image);
     });
 }
 
@@ -731,6 +845,10 @@ void PixmanBackend::setDirectErase(bool on) {
     m_directErase = on;
 }
 
+void PixmanBackend::setSharedBands(bool on) {
+    m_sharedBands = on;
+}
+
 PixmanBackend::CopyStats PixmanBackend::scaledCopyStats() const {
     return m_copies->stats;
 }
@@ -813,7 +931,7 @@ void PixmanBackend::execute(const DrawList& list, const Affine& worldToPixels, I
         if (axisAligned)
             drawUpright(m_scratch, *m_copies, spans, q, op, s, box, into);
         else
-            drawRotated(m_scratch, q, op, s, m, box, dst.image);
+            drawRotated(m_scratch, q, op, s, m, box, dst.image, m_sharedBands);
     }
 }
 

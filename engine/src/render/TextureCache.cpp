@@ -26,6 +26,10 @@ public:
     std::shared_ptr<const Image> finish(const std::string& file) override {
         return TextureCache::getInstance()->image(file);
     }
+    void startAhead(const std::vector<std::string>& files) override {
+        TextureCache::getInstance()->preload(files, TextureCache::Ahead::ForLaterScene);
+    }
+    void sceneShown() override { TextureCache::getInstance()->sceneShown(); }
 };
 
 TextureCache* TextureCache::getInstance() {
@@ -57,16 +61,26 @@ std::shared_ptr<const Image> TextureCache::image(const std::string& file) {
     const std::string path = FileUtils::getInstance()->fullPathForFilename(file);
     if (path.empty()) return nullptr;
     const std::string key = fileKey(path);
+    const std::optional<FileVersion> version = fileVersion(path);
     if (auto it = m_entries.find(key); it != m_entries.end()) {
-        it->second.lastUse = ++m_clock;
-        return it->second.image;
+        if (it->second.version == version) {
+            it->second.lastUse = ++m_clock;
+            m_held.erase(key);
+            return it->second.image;
+        }
+        // Replaced on disk: the nodes showing the old image keep it; the cache reads the file again.
+        erase(it);
     }
-    if (m_failed.count(key) != 0) return nullptr;
-    return taken(file, key, path, finishJob(key));
+    if (auto it = m_failed.find(key); it != m_failed.end()) {
+        if (it->second == version) return nullptr;
+        m_failed.erase(it);
+    }
+    return taken(file, key, path, version, finishJob(key, version));
 }
 
 std::shared_ptr<const Image> TextureCache::taken(const std::string& file, const std::string& key,
-                                                 const std::string& path, std::shared_ptr<Image> loaded) {
+                                                 const std::string& path, const std::optional<FileVersion>& version,
+                                                 std::shared_ptr<Image> loaded) {
     if (!loaded) {
         loaded = std::make_shared<Image>();
         ++m_decodedHere;
@@ -75,30 +89,48 @@ std::shared_ptr<const Image> TextureCache::taken(const std::string& file, const 
         ++m_decodedAhead;
     }
     if (!loaded) {
-        m_failed.insert(key);
+        m_failed[key] = version;
         trace("asset-bad", file);
         return nullptr;
     }
-    insert(key, loaded, file);
+    insert(key, loaded, file, version);
     return loaded;
 }
 
-void TextureCache::preload(const std::vector<std::string>& files) {
+void TextureCache::preload(const std::vector<std::string>& files, Ahead ahead) {
     for (const std::string& file : files) {
         if (file.empty() || m_entries.count(generatedKey(file)) != 0) continue;
         const std::string path = FileUtils::getInstance()->fullPathForFilename(file);
         if (path.empty()) continue;
         const std::string key = fileKey(path);
-        if (m_entries.count(key) != 0 || m_failed.count(key) != 0) continue;
+        if (auto it = m_entries.find(key); it != m_entries.end() && it->second.version == fileVersion(path)) {
+            // Cached already: held, so that leaving the scene that shows it now does not let it go.
+            if (ahead == Ahead::ForLaterScene) m_held[key] = Held{it->second.image, m_scenesShown};
+            continue;
+        }
+        if (auto it = m_failed.find(key); it != m_failed.end() && it->second == fileVersion(path)) continue;
         startJob(key, path);
     }
 }
 
 void TextureCache::startJob(const std::string& key, const std::string& path) {
+    const std::optional<FileVersion> version = fileVersion(path);
     std::lock_guard<std::mutex> lock(m_jobLock);
-    if (m_jobs.count(key) != 0) return;
+    if (auto it = m_jobs.find(key); it != m_jobs.end()) {
+        // Started again for a later scene: kept until that one has shown too.
+        if (it->second->version == version) {
+            it->second->shown = m_scenesShown;
+            return;
+        }
+        it->second->started = true;  // a queued decode of the old file is skipped
+        m_jobs.erase(it);
+        ++m_droppedAhead;
+    }
     auto job = std::make_shared<Job>();
+    ++m_decodesStarted;
     job->path = path;
+    job->version = version;
+    job->shown = m_scenesShown;
     m_jobs[key] = job;
     m_queue.push_back(job);
     if (m_workers.empty()) {
@@ -119,22 +151,30 @@ void TextureCache::work() {
         m_queue.pop_front();
         if (job->started) continue;
         job->started = true;
+        ++m_busy;
         lock.unlock();
         auto image = std::make_shared<Image>();
         const bool ok = image->loadPng(job->path, Image::Trim::Visible);
         lock.lock();
         job->image = ok ? std::move(image) : nullptr;
         job->done = true;
+        --m_busy;
         m_jobChanged.notify_all();
     }
 }
 
-std::shared_ptr<Image> TextureCache::finishJob(const std::string& key) {
+std::shared_ptr<Image> TextureCache::finishJob(const std::string& key, const std::optional<FileVersion>& version) {
     std::unique_lock<std::mutex> lock(m_jobLock);
     auto it = m_jobs.find(key);
     if (it == m_jobs.end()) return nullptr;
     std::shared_ptr<Job> job = it->second;
     m_jobs.erase(it);
+    if (job->version != version) {
+        // The file was replaced after the decode began: read it again here.
+        job->started = true;
+        ++m_droppedAhead;
+        return nullptr;
+    }
     if (!job->started) {
         // Not begun: decoding it here is sooner than waiting for a worker.
         job->started = true;
@@ -144,6 +184,33 @@ std::shared_ptr<Image> TextureCache::finishJob(const std::string& key) {
     if (job->image) return job->image;
     // A failed decode ahead is decoded again here, so that its failure is found on the main thread.
     return nullptr;
+}
+
+void TextureCache::sceneShown() {
+    std::lock_guard<std::mutex> lock(m_jobLock);
+    for (auto it = m_jobs.begin(); it != m_jobs.end();) {
+        if (it->second->shown < m_scenesShown) {
+            it->second->started = true;  // skipped when still queued
+            it = m_jobs.erase(it);
+            ++m_droppedAhead;
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m_held.begin(); it != m_held.end();) {
+        if (it->second.shown < m_scenesShown) {
+            it = m_held.erase(it);
+            ++m_droppedAhead;
+        } else {
+            ++it;
+        }
+    }
+    ++m_scenesShown;
+}
+
+void TextureCache::waitForDecodesAhead() {
+    std::unique_lock<std::mutex> lock(m_jobLock);
+    m_jobChanged.wait(lock, [this] { return m_busy == 0 && m_queue.empty(); });
 }
 
 void TextureCache::stopWorkers() {
@@ -171,12 +238,13 @@ bool TextureCache::contains(const std::string& name) const {
     return !path.empty() && m_entries.count(fileKey(path)) != 0;
 }
 
-void TextureCache::insert(const std::string& key, std::shared_ptr<Image> image, const std::string& name) {
+void TextureCache::insert(const std::string& key, std::shared_ptr<Image> image, const std::string& name,
+                          const std::optional<FileVersion>& version) {
     if (auto it = m_entries.find(key); it != m_entries.end()) erase(it);
     m_bytes += image->bytes();
     // The caller holds the new image while eviction runs, so it is never dropped at once.
     std::shared_ptr<Image> keep = image;
-    m_entries[key] = Entry{std::move(image), ++m_clock, name};
+    m_entries[key] = Entry{std::move(image), ++m_clock, name, version};
     evictOverBudget();
 }
 
@@ -212,6 +280,7 @@ void TextureCache::purgeUnused() {
 
 void TextureCache::removeAll() {
     stopWorkers();
+    m_held.clear();
     m_entries.clear();
     m_failed.clear();
     m_bytes = 0;

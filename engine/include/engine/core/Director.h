@@ -81,10 +81,13 @@ private:
     void applyPending();
     void drainMainThreadQueue();
     void tick(Node* root, double dt);
+    // After images were handed over: a scene that shows for the first time is noted (sceneBeganToShow).
+    void noteShownScene();
 
     std::unique_ptr<View> m_view;
     std::unique_ptr<Scene> m_running;
     std::unique_ptr<Scene> m_pending;
+    const Scene* m_shown = nullptr;  // the last scene noted as showing (compared, never used)
     std::vector<std::unique_ptr<Node>> m_graveyard;
     std::vector<std::unique_ptr<NodeListener>> m_retiredListeners;
     bool m_inputEnabled = true;

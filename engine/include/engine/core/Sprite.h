@@ -26,8 +26,8 @@ public:
     void setTexture(const std::string& file);
     /// Hands every sprite made since the last call its decoded image, waiting for it if need be; a sprite whose
     /// file's data does not decode becomes empty (0 x 0, drawing nothing). The director calls it at the end of
-    /// each frame step, except while a fade still shows the scene it leaves (the incoming scene's images decode
-    /// meanwhile); tests that make sprites outside a frame step call it themselves.
+    /// each frame step, except while a fade (requested or running) still hides the scene it leads to (the incoming
+    /// scene's images decode meanwhile); tests that make sprites outside a frame step call it themselves.
     static void finishLoads();
     /// The file name of the image the sprite shows now (empty for none).
     [[nodiscard]] const std::string& getTextureFile() const { return m_file; }

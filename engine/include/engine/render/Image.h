@@ -2,12 +2,38 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/ImageLimits.h"
 
 namespace engine {
+
+namespace detail {
+/// An allocator whose elements are left uninitialised when a vector grows without a value: decoded pixels are
+/// written whole, so a pass of zeroes over them first would only cost time.
+template <class T>
+struct DefaultInitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+    DefaultInitAllocator() = default;
+    template <class U>
+    explicit DefaultInitAllocator(const DefaultInitAllocator<U>& /*other*/) {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using PixelWords = std::vector<std::uint32_t, DefaultInitAllocator<std::uint32_t>>;
+}  // namespace detail
 
 /// A CPU image in premultiplied RGBA, 8 bits per channel, stored as 32-bit words in the native byte order of
 /// pixman's a8r8g8b8 (alpha in the top byte).
@@ -81,7 +107,7 @@ private:
     int m_fullHeight = -1;
     int m_offsetX = 0;
     int m_offsetY = 0;
-    std::vector<std::uint32_t> m_pixels;
+    detail::PixelWords m_pixels;
     bool m_opaque = false;
     mutable std::uint64_t m_version = 0;  // 0: written since last asked; numbered on the next version()
 };

@@ -33,7 +33,8 @@ namespace engine {
 ///   scaled into a scratch image first, then blended untransformed; an upright quad drawn at a scale the same
 ///   way on two frames running is resampled once into a copy of its drawn size, which later frames only blend
 ///   (the very samples pixman would read: the frames are exact), until two frames pass without it or its image
-///   changes or goes; an untransformed erasing quad is applied to the pixels directly (the composite's rounding).
+///   changes or goes; an untransformed erasing quad is applied to the pixels directly (the composite's rounding);
+///   a large rotated quad's bands are drawn on several threads at once.
 class PixmanBackend : public RenderBackend {
 public:
     PixmanBackend();
@@ -53,6 +54,9 @@ public:
     /// pixman's rounding (on by default), rather than through a composite call of its own (a stroke of dabs is
     /// hundreds of them).
     void setDirectErase(bool on);
+    /// Whether the bands of a large rotated quad are shared out among helper threads (on by default; the pixels
+    /// are the same either way).
+    void setSharedBands(bool on);
     struct ScaledCopies;
     void execute(const DrawList& list, const Affine& worldToPixels, Image& target) override;
 
@@ -74,6 +78,7 @@ private:
     std::vector<std::uint32_t> m_scratch;
     std::unique_ptr<ScaledCopies> m_copies;
     bool m_directErase = true;
+    bool m_sharedBands = true;
 };
 
 }  // namespace engine
