@@ -64,9 +64,8 @@ void main() {
 }
 )";
 
-constexpr std::size_t kQuadsPerDraw = 16384;
-constexpr int kWhiteSpot = 4;  // a square of white texels in every atlas page, whose middle reads white  // 4 vertices
-                               // each, indexed by 16-bit numbers
+constexpr std::size_t kQuadsPerDraw = 16384;  // 4 vertices each, indexed by 16-bit numbers
+constexpr int kWhiteSpot = 4;                 // a square of white texels in every atlas page, whose middle reads white
 
 GLuint compile(GLenum type, const char* source, const char* order, bool softEdges, std::string& error) {
     const GLuint shader = glCreateShader(type);
@@ -459,7 +458,7 @@ void Gles2Backend::whiteSpot(Texels& out) {
                  static_cast<double>(page->packer.width()),
                  static_cast<double>(page->packer.height()),
                  true,
-                 const_cast<AtlasPage*>(page)};
+                 page};
 }
 
 Gles2Backend::Texels Gles2Backend::texelsFor(const std::shared_ptr<const Image>& image, bool ownTexture) {
