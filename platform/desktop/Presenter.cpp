@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/core/Scene.h"
 #include "engine/core/View.h"
@@ -134,8 +135,17 @@ bool presenterKind(const std::string& word, Presenter::Kind& out) {
     return true;
 }
 
+bool gpuDevicePresent() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+    }
+    return std::filesystem::exists("/dev/nvidia0", ec) || std::filesystem::exists("/dev/dxg", ec);
+}
+
 std::unique_ptr<Presenter> Presenter::open(SDL_Window* window, Kind kind, std::string& error) {
-    if (kind != Kind::Surface) {
+    if (kind == Kind::Texture || (kind == Kind::Auto && gpuDevicePresent())) {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
         SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
         if (renderer && (kind == Kind::Texture || !softwareGl(renderer)))

@@ -37,6 +37,11 @@ public:
 /// Whether a GL_RENDERER string names a GL that the CPU draws (llvmpipe and its kin): no GPU behind it.
 bool drawnByCpu(const std::string& glRenderer);
 
+/// Whether the machine shows a GPU device (a DRM render or card node, or a vendor's own node). Without one any GL
+/// would be drawn by the CPU, and finding that out by making a context loads a software GL that stays resident
+/// (tens of MB) for nothing, so auto does not try.
+bool gpuDevicePresent();
+
 /// The device window shrunk to fit a display's usable area, keeping its aspect.
 SDL_Point fitToDisplay(const engine::Size& device, const SDL_Rect& usable);
 

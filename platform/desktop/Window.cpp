@@ -215,7 +215,9 @@ public:
     /// tried first; where it cannot be had the software renderer draws, and gles2Refusal() says why.
     bool open(const Options& options, std::string& error) {
         m_device = options.window;
-        if (options.renderer == RendererKind::Software || !openGles2(options.renderer == RendererKind::Auto)) {
+        const bool tryGles2 =
+            options.renderer == RendererKind::Gles2 || (options.renderer == RendererKind::Auto && gpuDevicePresent());
+        if (!tryGles2 || !openGles2(options.renderer == RendererKind::Auto)) {
             if (!create(0, error)) return false;
             m_presenter = Presenter::open(m_window, options.present, error);
             if (!m_presenter) return false;

@@ -122,7 +122,25 @@ bool decodePng(png_rw_ptr readFn, void* io, PixelWords& pixels, png_uint_32& wid
     return ok;
 }
 
-bool writeImage(png_structp png, png_infop info, FILE* file, int width, int height, png_bytep* rows) {
+// Straight RGBA bytes of one row of premultiplied pixels. An opaque pixel's channels are its straight ones (most
+// of a frame): no division for them.
+void unpremultiplyRow(const std::uint32_t* from, int n, unsigned char* to) {
+    for (int x = 0; x < n; ++x, to += 4) {
+        const std::uint32_t px = from[x];
+        const unsigned a = px >> 24;
+        const unsigned channels[3] = {(px >> 16) & 0xffu, (px >> 8) & 0xffu, px & 0xffu};
+        for (int i = 0; i < 3; ++i)
+            to[i] = a == 255 ? static_cast<unsigned char>(channels[i])
+                    : a == 0 ? 0
+                             : static_cast<unsigned char>(std::min(255u, (channels[i] * 255 + a / 2) / a));
+        to[3] = static_cast<unsigned char>(a);
+    }
+}
+
+// Writes the pixels row by row through one row of straight bytes (`row`, width * 4 of them, made by the caller so
+// that no local lives across setjmp).
+bool writeImage(png_structp png, png_infop info, FILE* file, int width, int height, const std::uint32_t* pixels,
+                unsigned char* row) {
     if (setjmp(png_jmpbuf(png)) != 0) return false;
     png_set_write_fn(png, file, writeToFile, flushFile);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
@@ -131,7 +149,10 @@ bool writeImage(png_structp png, png_infop info, FILE* file, int width, int heig
     png_set_filter(png, 0, PNG_FILTER_SUB);
     png_set_compression_level(png, 1);
     png_write_info(png, info);
-    png_write_image(png, rows);
+    for (int y = 0; y < height; ++y) {
+        unpremultiplyRow(pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), width, row);
+        png_write_row(png, row);
+    }
     png_write_end(png, nullptr);
     return true;
 }
@@ -303,28 +324,13 @@ bool Image::loadPngFromMemory(const unsigned char* data, std::size_t size) {
 
 bool Image::savePng(const std::string& path) const {
     if (empty()) return false;
-    std::vector<unsigned char> rgba(m_pixels.size() * 4);
-    unsigned char* p = rgba.data();
-    for (const std::uint32_t px : m_pixels) {
-        const unsigned a = px >> 24;
-        const unsigned channels[3] = {(px >> 16) & 0xffu, (px >> 8) & 0xffu, px & 0xffu};
-        // An opaque pixel's channels are its straight ones (most of a frame): no division for them.
-        for (int i = 0; i < 3; ++i)
-            p[i] = a == 255 ? static_cast<unsigned char>(channels[i])
-                   : a == 0 ? 0
-                            : static_cast<unsigned char>(std::min(255u, (channels[i] * 255 + a / 2) / a));
-        p[3] = static_cast<unsigned char>(a);
-        p += 4;
-    }
-    std::vector<png_bytep> rows(static_cast<std::size_t>(m_height));
-    for (int y = 0; y < m_height; ++y)
-        rows[static_cast<std::size_t>(y)] = rgba.data() + static_cast<std::size_t>(y) * m_width * 4;
-
+    std::vector<unsigned char> row(static_cast<std::size_t>(m_width) * 4);
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    bool ok = png != nullptr && info != nullptr && writeImage(png, info, file, m_width, m_height, rows.data());
+    bool ok = png != nullptr && info != nullptr &&
+              writeImage(png, info, file, m_width, m_height, m_pixels.data(), row.data());
     png_destroy_write_struct(&png, &info);
     ok = std::fclose(file) == 0 && ok;
     if (!ok) std::remove(path.c_str());
