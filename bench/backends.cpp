@@ -6,7 +6,11 @@
 //
 // Counters per benchmark: quads, draw calls and batches of the frame, and the frame's texture memory in MB (GLES2:
 // what a backend that drew only this frame holds, canvases included; software: the bytes of the distinct images the
-// frame shows, which it draws straight from CPU memory).
+// frame shows, which it draws straight from CPU memory; GLES2 counts whole atlas pages).
+//
+// On llvmpipe the GPU is the CPU: the real time of a GLES2 frame is mostly its rasteriser threads (the CPU column is
+// only the calling thread), so it follows the machine's load and LP_NUM_THREADS (printed at the start).
+// LP_NUM_THREADS=1 gives the steadiest figure of the work a frame asks for.
 //
 //     build/default/bench/bench_backends [--sizes WxH,...] [Google Benchmark flags]
 //                                        (default sizes 640x1136,1080x2340)
@@ -15,6 +19,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -171,10 +176,13 @@ int main(int argc, char** argv) {
 
     std::string error;
     std::unique_ptr<engine::HeadlessGl> gl = engine::HeadlessGl::create(error);
-    if (!gl)
+    if (!gl) {
         std::cerr << "bench_backends: no GLES2 (" << error << "); software only\n";
-    else
-        std::cerr << "bench_backends: GL_RENDERER " << gl->rendererName() << "\n";
+    } else {
+        const char* threads = std::getenv("LP_NUM_THREADS");
+        std::cerr << "bench_backends: GL_RENDERER " << gl->rendererName() << ", LP_NUM_THREADS "
+                  << (threads != nullptr ? threads : "unset") << "\n";
+    }
 
     for (const auto& [key, frame] : frames) {
         const Busiest* f = &frame;

@@ -1,6 +1,7 @@
 #include "engine/render/Gles2Backend.h"
 
 #include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
 #include <pixman.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "engine/host/Log.h"
 #include "engine/render/PixmanBackend.h"
 #include "engine/render/Renderer.h"
+#include "render/Extensions.h"
 #include "render/PixelMap.h"
 #include "render/ShelfPacker.h"
 
@@ -62,9 +64,8 @@ void main() {
 }
 )";
 
-constexpr std::size_t kQuadsPerDraw = 16384;
-constexpr int kWhiteSpot = 4;  // a square of white texels in every atlas page, whose middle reads white  // 4 vertices
-                               // each, indexed by 16-bit numbers
+constexpr std::size_t kQuadsPerDraw = 16384;  // 4 vertices each, indexed by 16-bit numbers
+constexpr int kWhiteSpot = 4;                 // a square of white texels in every atlas page, whose middle reads white
 
 GLuint compile(GLenum type, const char* source, const char* order, bool softEdges, std::string& error) {
     const GLuint shader = glCreateShader(type);
@@ -190,17 +191,26 @@ Box bounds(const Map& m, double w, double h, bool snap) {
     return {toInt(std::floor(x0)), toInt(std::floor(y0)), toInt(std::ceil(x1)), toInt(std::ceil(y1))};
 }
 
-// Reads the bound framebuffer's lower-left width x height pixels (RGBA, bottom row first) into an image of
-// that size (a8r8g8b8, top row first).
+// Reads the bound framebuffer's lower-left width x height pixels (bottom row first) into an image of that size
+// (a8r8g8b8, top row first): in the images' own byte order where the context reads that, else as RGBA turned
+// into it.
 void readFramebufferInto(Image& out) {
     const int w = out.width();
     const int h = out.height();
+    std::uint32_t* pixels = out.data();
+    const auto row = [&](int y) { return pixels + static_cast<std::size_t>(y) * w; };
+    if (hasExtension(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), "GL_EXT_read_format_bgra")) {
+        glReadPixels(0, 0, w, h, GL_BGRA_EXT, GL_UNSIGNED_BYTE, pixels);
+        if (glGetError() == GL_NO_ERROR) {
+            for (int y = 0; y < h / 2; ++y) std::swap_ranges(row(y), row(y) + w, row(h - 1 - y));
+            return;
+        }
+    }
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    std::uint32_t* pixels = out.data();
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* p = rgba.data() + static_cast<std::size_t>(h - 1 - y) * w * 4;
-        std::uint32_t* dst = pixels + static_cast<std::size_t>(y) * w;
+        std::uint32_t* dst = row(y);
         for (int x = 0; x < w; ++x, p += 4) dst[x] = packArgb(p[3], p[0], p[1], p[2]);
     }
 }
@@ -448,7 +458,7 @@ void Gles2Backend::whiteSpot(Texels& out) {
                  static_cast<double>(page->packer.width()),
                  static_cast<double>(page->packer.height()),
                  true,
-                 const_cast<AtlasPage*>(page)};
+                 page};
 }
 
 Gles2Backend::Texels Gles2Backend::texelsFor(const std::shared_ptr<const Image>& image, bool ownTexture) {

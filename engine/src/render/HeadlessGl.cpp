@@ -6,17 +6,11 @@
 
 #include <cstring>
 
+#include "Extensions.h"  // by its own folder: also built alone, into the JVM tests' probe library
+
 namespace engine {
 
 namespace {
-
-bool hasExtension(const char* list, const char* name) {
-    if (list == nullptr) return false;
-    const std::size_t n = std::strlen(name);
-    for (const char* p = std::strstr(list, name); p != nullptr; p = std::strstr(p + n, name))
-        if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
-    return false;
-}
 
 std::string eglError(const char* what) {
     char code[16];
