@@ -5,9 +5,11 @@
 // step (scene creation, images handed over) and the drawing. The anchor beside them is a memcpy of one frame at that
 // size, measured in the same run.
 //
-//     build/default/bench/bench_frames [--sampled] [WxH ...]      (default 640x1136 1080x2340)
+//     build/default/bench/bench_frames [--sampled] [--paced] [WxH ...]      (default 640x1136 1080x2340)
 //
 // --sampled draws without the software backend's scaled copies (every scaled image resampled on every frame).
+// --paced gives each frame of a scene change a sixtieth of a second, as a window's frame loop does, so that the
+// decoding threads get the time between frames that they have on a device; other frames follow each other at once.
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ScriptRunner.h"
@@ -66,7 +69,7 @@ struct Series {
 };
 
 // One play-through at one window size; false when the script failed.
-bool playAt(const std::string& script, int w, int h, bool copies) {
+bool playAt(const std::string& script, int w, int h, bool copies, bool paced) {
     std::string folder = (fs::temp_directory_path() / "ws-bench-frames-XXXXXX").string();
     if (::mkdtemp(folder.data()) == nullptr) return false;
     const fs::path start = fs::current_path();
@@ -112,6 +115,7 @@ bool playAt(const std::string& script, int w, int h, bool copies) {
             const bool pending = d->getPendingScene() != nullptr;
             if (changing || fading || pending || arrived) {
                 if (t > change.longest) change = Change{"", t, ms(stepped - began), ms(drawn - stepped)};
+                if (paced) std::this_thread::sleep_until(began + std::chrono::microseconds(16667));
                 changing = fading || pending;
                 // The change ends with the first frame of the scene it led to (which may be the one it left).
                 if (!changing) {
@@ -161,20 +165,25 @@ int main(int argc, char** argv) {
     const std::string script = std::string(WS_SOURCE_DIR) + "/tests/scripts/all_levels.script";
     std::vector<std::pair<int, int>> sizes;
     bool copies = true;
+    bool paced = false;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--sampled") {
             copies = false;
             continue;
         }
+        if (std::string(argv[i]) == "--paced") {
+            paced = true;
+            continue;
+        }
         int w = 0, h = 0;
         if (std::sscanf(argv[i], "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) {
-            std::cerr << "usage: bench_frames [--sampled] [WxH ...]\n";
+            std::cerr << "usage: bench_frames [--sampled] [--paced] [WxH ...]\n";
             return 2;
         }
         sizes.emplace_back(w, h);
     }
     if (sizes.empty()) sizes = {{640, 1136}, {1080, 2340}};
     for (const auto& [w, h] : sizes)
-        if (!playAt(script, w, h, copies)) return 1;
+        if (!playAt(script, w, h, copies, paced)) return 1;
     return 0;
 }

@@ -134,9 +134,10 @@ void TextureCache::startJob(const std::string& key, const std::string& path) {
     m_jobs[key] = job;
     m_queue.push_back(job);
     if (m_workers.empty()) {
-        // One core stays for the main thread; two workers at most, as a phone has few cores to spare.
+        // One core stays for the main thread. Decoding comes in bursts, when a scene is made behind a fade and the
+        // frames are light: four workers at most, half of a phone's cores.
         const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-        const unsigned count = std::min(2u, cores - 1);
+        const unsigned count = std::min(4u, cores - 1);
         for (unsigned i = 0; i < count; ++i) m_workers.emplace_back([this] { work(); });
     }
     m_jobChanged.notify_one();
