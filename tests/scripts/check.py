@@ -3,7 +3,8 @@
 
 Expectations are comments in the script:
 
-    # args: --window 1080x2340          extra command-line options (check.py --window WxH replaces the size)
+    # args: --window 1080x2340          extra command-line options (check.py --window WxH replaces the size;
+                                        check.py --renderer KIND adds --renderer KIND after them)
     # assets: DIR                       an asset folder (relative to the script's folder) searched first: --assets
     # mode: window                      run in a window (under xvfb-run where there is no display)
     # expect-status: 2                  exit status (default 0)
@@ -195,10 +196,13 @@ def main():
     parser.add_argument("--script", required=True)
     parser.add_argument("--out", help="folder of the run's own files (shots); the run's working folder")
     parser.add_argument("--window", help="window size WxH, in place of the script's own (the same play elsewhere)")
+    parser.add_argument("--renderer", help="the backend that draws (software, gles2, auto), added to the script's own")
     args = parser.parse_args()
     plan = read_script(args.script)
     if args.window:
         plan["args"] = window_args(plan["args"], args.window)
+    if args.renderer:
+        plan["args"] += ["--renderer", args.renderer]
     name = os.path.basename(args.script)
     exe, script = os.path.abspath(args.exe), os.path.abspath(args.script)
 

@@ -1,6 +1,7 @@
 #include "engine/render/PixmanBackend.h"
 
 #include <pixman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -299,32 +301,27 @@ std::uint16_t wide(unsigned v8) {
     return static_cast<std::uint16_t>(v8 * 257u);
 }
 
-// Helper threads that take parts of a large rotated quad, one process-wide set made at the first such quad. The
-// calling thread takes parts too; while one caller uses them, another runs its parts alone.
+// Helper threads that take parts of a large rotated quad, one process-wide set made at the first such quad and kept
+// for the life of the process (they wait when idle; nothing is torn down at exit, while a frame may still be drawn).
+// The calling thread takes parts too; while one caller uses them, another runs its parts alone.
 class BandWorkers {
 public:
     static BandWorkers& shared() {
-        static BandWorkers workers;
-        return workers;
+        static BandWorkers* const workers = new BandWorkers;
+        return *workers;
     }
     BandWorkers(const BandWorkers&) = delete;
     BandWorkers& operator=(const BandWorkers&) = delete;
-    ~BandWorkers() {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        for (std::thread& t : m_threads) t.join();
-    }
+    ~BandWorkers() = delete;
 
     // Threads that may work on one quad at once, the caller's own included.
-    [[nodiscard]] int width() const { return static_cast<int>(m_threads.size()) + 1; }
+    [[nodiscard]] int width() const { return m_helpers + 1; }
 
     // Runs part(0) .. part(parts - 1), on the helpers and the calling thread, and returns when all are done.
     void run(int parts, const std::function<void(int)>& part) {
         std::unique_lock<std::mutex> caller(m_callers, std::try_to_lock);
-        if (!caller.owns_lock() || m_threads.empty()) {
+        // A process forked from the one that made the helpers has none of them.
+        if (!caller.owns_lock() || m_helpers == 0 || ::getpid() != m_process) {
             for (int i = 0; i < parts; ++i) part(i);
             return;
         }
@@ -346,18 +343,25 @@ public:
     }
 
 private:
-    BandWorkers() {
+    BandWorkers() : m_process(::getpid()) {
         // Two cores give the frame one helper; more than three helpers gain little on a quad's bands.
         const unsigned cores = std::thread::hardware_concurrency();
         const unsigned helpers = cores > 1 ? std::min(cores - 1, 3u) : 0u;
-        for (unsigned i = 0; i < helpers; ++i) m_threads.emplace_back([this] { work(); });
+        // A thread the system will not give leaves fewer helpers (none: every quad drawn by its caller alone).
+        for (unsigned i = 0; i < helpers; ++i) {
+            try {
+                std::thread([this] { work(); }).detach();
+            } catch (const std::system_error&) {
+                break;
+            }
+            ++m_helpers;
+        }
     }
 
     void work() {
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
-            m_wake.wait(lock, [this] { return m_stop || (m_part != nullptr && m_next < m_parts); });
-            if (m_stop) return;
+            m_wake.wait(lock, [this] { return m_part != nullptr && m_next < m_parts; });
             const int i = m_next++;
             const std::function<void(int)>* part = m_part;
             lock.unlock();
@@ -375,8 +379,8 @@ private:
     int m_parts = 0;
     int m_next = 0;
     int m_done = 0;
-    bool m_stop = false;
-    std::vector<std::thread> m_threads;
+    pid_t m_process;
+    int m_helpers = 0;
 };
 
 // Draws a rotated or skewed textured quad: bilinear samples of the part of each band the quad covers go into

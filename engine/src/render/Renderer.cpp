@@ -49,8 +49,10 @@ void Renderer::collect(const Node& root, const Affine& parentToWorld, DrawList& 
 }
 
 void Renderer::sortByGlobalZ(DrawList& list) {
-    std::stable_sort(list.quads.begin(), list.quads.end(),
-                     [](const Quad& a, const Quad& b) { return a.globalZ < b.globalZ; });
+    const auto byZ = [](const Quad& a, const Quad& b) { return a.globalZ < b.globalZ; };
+    // Most lists are in order already (a canvas's dabs, a scene without global z): the sort would only move them.
+    if (std::is_sorted(list.quads.begin(), list.quads.end(), byZ)) return;
+    std::stable_sort(list.quads.begin(), list.quads.end(), byZ);
 }
 
 Affine Renderer::worldToPixels(const View& view) {
