@@ -86,8 +86,8 @@ protected:
             std::ifstream in(path, std::ios::binary);
             EXPECT_TRUE(in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())));
         }
-        std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(),
-                                                                       static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return name;
     }
     [[nodiscard]] std::size_t traceCount(const std::string& text) const {
