@@ -53,7 +53,7 @@ void Sprite::setTexture(const std::string& file) {
     m_loaded = true;
     setContentSize(*size);
     if (loader != nullptr) {
-        loader->start(file);
+        loader->start(file, path);
         m_pending = pendingLoads().size();
         pendingLoads().push_back(this);
     }

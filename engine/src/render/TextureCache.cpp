@@ -22,7 +22,7 @@ std::string fileKey(const std::string& path) {
 // Sprites decode their images through the cache: started when a sprite is made, taken in when finished.
 class CacheLoader : public ImageLoader {
 public:
-    void start(const std::string& file) override { TextureCache::getInstance()->preload({file}); }
+    void start(const std::string& file, const std::string&) override { TextureCache::getInstance()->preload({file}); }
     Finished finish(const std::string& file) override {
         std::shared_ptr<const Image> image = TextureCache::getInstance()->image(file);
         const bool decodes = image != nullptr;
@@ -37,10 +37,18 @@ public:
 // Decodes nothing ahead and hands no image over: the first reader of a sprite's pixels decodes them.
 class FirstReadLoader : public ImageLoader {
 public:
-    void start(const std::string&) override {}
-    Finished finish(const std::string& file) override { return {TextureCache::getInstance()->decodes(file), nullptr}; }
+    // The file is looked up where the sprite found it, sparing the search of the asset folders at every load.
+    void start(const std::string& file, const std::string& path) override { m_paths[file] = path; }
+    Finished finish(const std::string& file) override {
+        auto it = m_paths.find(file);
+        return {TextureCache::getInstance()->decodes(file, it != m_paths.end() ? it->second : std::string()), nullptr};
+    }
     void startAhead(const std::vector<std::string>&) override {}
     void sceneShown() override {}
+
+private:
+    // Where each file was found when a sprite last read its header (every finish follows its sprite's start).
+    std::unordered_map<std::string, std::string> m_paths;
 };
 
 TextureCache* TextureCache::getInstance() {
@@ -58,10 +66,10 @@ void TextureCache::setDecoding(Decoding decoding) {
     setImageLoader(decoding == Decoding::Ahead ? static_cast<ImageLoader*>(&ahead) : &onFirstRead);
 }
 
-bool TextureCache::decodes(const std::string& file) {
+bool TextureCache::decodes(const std::string& file, const std::string& foundAt) {
     if (file.empty()) return false;
     if (m_entries.count(generatedKey(file)) != 0) return true;
-    const std::string path = FileUtils::getInstance()->fullPathForFilename(file);
+    const std::string path = foundAt.empty() ? FileUtils::getInstance()->fullPathForFilename(file) : foundAt;
     if (path.empty()) return false;
     const std::string key = fileKey(path);
     const std::optional<FileVersion> version = fileVersion(path);

@@ -17,8 +17,8 @@ class Scene;
 class ImageLoader {
 public:
     virtual ~ImageLoader() = default;
-    /// Starts decoding an asset file (by file name, as a sprite names it).
-    virtual void start(const std::string& file) = 0;
+    /// Starts decoding an asset file (by file name, as a sprite names it, found at `path` when its header was read).
+    virtual void start(const std::string& file, const std::string& path) = 0;
     /// What finish found: whether the file decodes, and its image when there is one to hand over now (a loader
     /// that decodes on the first read of the pixels hands none over for a file it already knows to decode).
     struct Finished {

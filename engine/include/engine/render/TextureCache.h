@@ -72,7 +72,8 @@ public:
     void setDecoding(Decoding decoding);
     /// Whether an asset file decodes, as image() would find it, holding no pixels: a version of a file is decoded
     /// once to know (and then let go), a file that does not decode traced as asset-bad as image() traces it.
-    [[nodiscard]] bool decodes(const std::string& file);
+    /// `foundAt`: the file's path when the caller has just found it (empty: looked up through FileUtils).
+    [[nodiscard]] bool decodes(const std::string& file, const std::string& foundAt = {});
 
     /// Drops every texture no node uses; called when the running scene changes.
     void purgeUnused();
