@@ -391,4 +391,24 @@ TEST_F(Gles2Test, BadInputFallsBackToSoftwareWithATraceLine) {
         << traces.back();
 }
 
+TEST_F(Gles2Test, AFramePastTheTextureLimitIsShownInTilesAfterTheGpuGivesUp) {
+    // The picture is past the limit, and so is the frame on both sides: the software frame reaches the
+    // framebuffer in tiles the context takes, not as one texture it refuses (a black frame).
+    Gles2Backend::limitTextureSizeForTest(64);
+    std::string error;
+    std::unique_ptr<DeviceRenderer> device = DeviceRenderer::createForCurrentContext(error);
+    ASSERT_TRUE(device) << error;
+    useView(150, 100);
+    auto scene = Scene::create();
+    scene->addChild(LayerColor::create(Color4B{30, 90, 160, 255}, 150.f, 100.f));
+    Sprite* s = scene->addChild(Sprite::create(png("wide.png", 120, 40)));
+    s->setPosition(70.f, 45.f);
+    Renderer software;
+    const Image expected = software.drawFrame(scene.get(), *Director::getInstance()->getView());
+    gl->bindFramebuffer(150, 100);
+    device->drawScene(scene.get(), *Director::getInstance()->getView(), 150, 100);
+    EXPECT_EQ(std::string(device->backendName()), "software");
+    EXPECT_TRUE(alike(expected, device->readFramebuffer(), "frame-in-tiles", ImageTolerance{0, 0.0}));
+}
+
 }  // namespace

@@ -964,22 +964,33 @@ void DeviceRenderer::drawScene(const Scene* scene, const View& view, int width, 
     Renderer& renderer = *m_state->renderer;
     renderer.drawScene(scene, view, width, height);
     if (&renderer.backend() == m_state->gpu.get()) return;
-    // The GPU gave up: the frame was drawn in software; show it through GL as one quad.
+    // The GPU gave up: the frame was drawn in software; show it through GL, in tiles the context's texture
+    // size takes (a frame may itself be past it).
     const Image& frame = renderer.backend().readFrame();
-    auto shown = std::make_shared<Image>(frame);
     std::string error;
     if (!m_state->presenter) m_state->presenter = Gles2Backend::create(error);
     Gles2Backend* presenter = m_state->presenter.get();
-    if (presenter == nullptr || !presenter->failure().empty()) return;
+    if (presenter == nullptr || !presenter->failure().empty() || frame.empty()) return;
+    const int tile = std::max(1, presenter->maxTextureSize());
     DrawList list;
-    Quad q;
-    q.image = shown;
-    q.source = Rect(0.f, 0.f, static_cast<float>(shown->width()), static_cast<float>(shown->height()));
-    q.size = Size(q.source.size.width, q.source.size.height);
-    q.blend = BlendFunc{BlendFactor::One, BlendFactor::Zero};
-    list.add(q);
-    presenter->beginFrame(shown->width(), shown->height(), Renderer::kClearColor);
-    presenter->drawFrame(list, Affine{1.f, 0.f, 0.f, -1.f, 0.f, static_cast<float>(shown->height())});
+    for (int y = 0; y < frame.height(); y += tile)
+        for (int x = 0; x < frame.width(); x += tile) {
+            const int w = std::min(tile, frame.width() - x);
+            const int h = std::min(tile, frame.height() - y);
+            auto shown = std::make_shared<Image>(w, h);
+            for (int row = 0; row < h; ++row)
+                std::copy_n(frame.data() + static_cast<std::size_t>(y + row) * (frame.stride() / 4) + x, w,
+                            shown->data() + static_cast<std::size_t>(row) * (shown->stride() / 4));
+            Quad q;
+            q.image = shown;
+            q.source = Rect(0.f, 0.f, static_cast<float>(w), static_cast<float>(h));
+            q.size = Size(q.source.size.width, q.source.size.height);
+            q.blend = BlendFunc{BlendFactor::One, BlendFactor::Zero};
+            q.transform = Affine{1.f, 0.f, 0.f, 1.f, static_cast<float>(x), static_cast<float>(frame.height() - y - h)};
+            list.add(q);
+        }
+    presenter->beginFrame(frame.width(), frame.height(), Renderer::kClearColor);
+    presenter->drawFrame(list, Affine{1.f, 0.f, 0.f, -1.f, 0.f, static_cast<float>(frame.height())});
 }
 
 void DeviceRenderer::contextLost() {

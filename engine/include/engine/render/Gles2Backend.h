@@ -56,6 +56,8 @@ public:
     void contextLost() override;
     [[nodiscard]] std::string failure() const override { return m_failure; }
     [[nodiscard]] Stats stats() const override;
+    /// The largest texture side the context takes (or the test limit).
+    [[nodiscard]] int maxTextureSize() const { return m_maxTexture; }
 
     /// Lists kept per canvas before it is read back.
     static constexpr std::size_t kMaxJournal = 64;
