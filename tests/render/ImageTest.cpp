@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ namespace {
 // Writes a PNG of any colour type straight through libpng, so the loader meets files it did not write.
 void writeRawPng(const std::string& path, int w, int h, int colorType, int depth,
                  const std::vector<unsigned char>& rows, const std::vector<png_color>& palette = {},
-                 const std::vector<png_byte>& trns = {}) {
+                 const std::vector<png_byte>& trns = {}, int interlace = PNG_INTERLACE_NONE) {
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -33,12 +34,15 @@ void writeRawPng(const std::string& path, int w, int h, int colorType, int depth
     }
     png_init_io(png, f);
     png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), depth, colorType,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     if (!trns.empty()) png_set_tRNS(png, info, trns.data(), static_cast<int>(trns.size()), nullptr);
     png_write_info(png, info);
     const std::size_t rowBytes = rows.size() / static_cast<std::size_t>(h);
-    for (int y = 0; y < h; ++y) png_write_row(png, rows.data() + rowBytes * static_cast<std::size_t>(y));
+    std::vector<png_bytep> rowPointers;
+    for (int y = 0; y < h; ++y)
+        rowPointers.push_back(const_cast<png_bytep>(rows.data()) + rowBytes * static_cast<std::size_t>(y));
+    png_write_image(png, rowPointers.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     std::fclose(f);
@@ -51,6 +55,42 @@ void writeBytes(const std::string& path, const std::string& bytes) {
 std::string readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The chunk CRC of a PNG: over the type and the data.
+std::uint32_t chunkCrc(const std::string& typeAndData) {
+    std::uint32_t crc = 0xffffffffu;
+    for (const char c : typeAndData) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string bigEndian(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+// A PNG's bytes with its first IDAT chunk's data changed by `edit`, its length and CRC made right again (unless
+// `keepCrc`, which leaves the old CRC).
+std::string withIdat(const std::string& png, const std::function<void(std::string&)>& edit, bool keepCrc = false) {
+    std::size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const auto len = static_cast<std::size_t>(static_cast<unsigned char>(png[at]) << 24 |
+                                                  static_cast<unsigned char>(png[at + 1]) << 16 |
+                                                  static_cast<unsigned char>(png[at + 2]) << 8 |
+                                                  static_cast<unsigned char>(png[at + 3]));
+        if (png.compare(at + 4, 4, "IDAT") == 0) {
+            std::string data = png.substr(at + 8, len);
+            edit(data);
+            const std::string crc = keepCrc ? png.substr(at + 8 + len, 4) : bigEndian(chunkCrc("IDAT" + data));
+            return png.substr(0, at) + bigEndian(static_cast<std::uint32_t>(data.size())) + "IDAT" + data + crc +
+                   png.substr(at + 12 + len);
+        }
+        at += 12 + len;
+    }
+    ADD_FAILURE() << "no IDAT chunk";
+    return png;
 }
 
 class ImageTest : public ::testing::Test {
@@ -172,6 +212,57 @@ TEST_F(ImageTest, CorruptOrMissingFilesFailAndLeaveTheImage) {
     EXPECT_FALSE(fromMemory.loadPngFromMemory(reinterpret_cast<const unsigned char*>(bytes.data()), 20));
     EXPECT_TRUE(fromMemory.loadPngFromMemory(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
     EXPECT_FALSE(good.savePng(dir.path() + "/no-such-dir/x.png"));
+}
+
+// The check-only decode finds exactly the files loadPng finds bad: broken framing, chunks and zlib streams, plain
+// and interlaced (whose rows are read pass after pass).
+TEST_F(ImageTest, CheckingADecodeAgreesWithLoadingOnBrokenFiles) {
+    Image plain(7, 5);
+    plain.fill(packArgb(255, 10, 20, 30));
+    plain.setPixel(3, 2, packArgb(0, 0, 0, 0));
+    ASSERT_TRUE(plain.savePng(file("plain.png")));
+    std::vector<unsigned char> rgba(9 * 9 * 4);
+    for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<unsigned char>(i * 7);
+    writeRawPng(file("interlaced.png"), 9, 9, PNG_COLOR_TYPE_RGB_ALPHA, 8, rgba, {}, {}, PNG_INTERLACE_ADAM7);
+#ifdef PNG_IGNORE_ADLER32
+    const bool adlerIgnored = true;
+#else
+    const bool adlerIgnored = false;
+#endif
+    struct Case {
+        const char* name;
+        const char* from;
+        std::function<std::string(const std::string&)> make;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"whole", "plain.png", [](const std::string& b) { return b; }, true},
+        {"interlaced whole", "interlaced.png", [](const std::string& b) { return b; }, true},
+        {"cut in the data", "plain.png", [](const std::string& b) { return b.substr(0, b.size() - 30); }, false},
+        {"interlaced cut in the data", "interlaced.png", [](const std::string& b) { return b.substr(0, b.size() - 40); },
+         false},
+        {"no end chunk", "plain.png", [](const std::string& b) { return b.substr(0, b.size() - 12); }, false},
+        {"data chunk CRC wrong", "plain.png",
+         [](const std::string& b) { return withIdat(b, [](std::string& d) { d[d.size() / 2] ^= 0x21; }, true); },
+         false},
+        {"zlib header wrong", "plain.png", [](const std::string& b) { return withIdat(b, [](std::string& d) { d[0] = 0x00; }); },
+         false},
+        {"zlib stream short", "interlaced.png",
+         [](const std::string& b) { return withIdat(b, [](std::string& d) { d.resize(d.size() / 2); }); }, false},
+        {"Adler-32 wrong", "plain.png",
+         [](const std::string& b) { return withIdat(b, [](std::string& d) { d[d.size() - 1] ^= 0x01; }); }, adlerIgnored},
+        {"interlaced Adler-32 wrong", "interlaced.png",
+         [](const std::string& b) { return withIdat(b, [](std::string& d) { d[d.size() - 2] ^= 0x10; }); },
+         adlerIgnored},
+    };
+    for (const Case& c : cases) {
+        const std::string path = file(std::string("case-") + c.name + ".png");
+        writeBytes(path, c.make(readBytes(file(c.from))));
+        Image loaded;
+        EXPECT_EQ(loaded.loadPng(path), c.decodes) << c.name;
+        EXPECT_EQ(Image::pngDecodes(path), c.decodes) << c.name;
+    }
+    EXPECT_FALSE(Image::pngDecodes(file("absent.png")));
 }
 
 TEST_F(ImageTest, CacheSharesImagesAndReportsBadFilesOnce) {

@@ -513,6 +513,7 @@ TEST_F(RendererTest, ImagesDecodedAheadAreTheOnesDrawn) {
 
 // Decoding on first read: the loads only learn whether a file decodes (once per version of it, keeping no pixels); a
 // sprite's pixels are decoded when it is drawn. A file replaced by one whose data is broken is found at the loads.
+// The check runs on the workers from when the sprite is made; its verdict is taken in at the loads, not before.
 TEST_F(RendererTest, DecodingOnFirstReadDecodesPixelsOnlyWhenDrawn) {
     TextureCache* cache = TextureCache::getInstance();
     cache->setDecoding(TextureCache::Decoding::OnFirstRead);
@@ -521,8 +522,11 @@ TEST_F(RendererTest, DecodingOnFirstReadDecodesPixelsOnlyWhenDrawn) {
     solidPng("first.png", 4, 4, kRed);
     Node root;
     Sprite* first = place(root, "first.png", 0.f, 0.f);
+    const std::uint64_t here = cache->decodedHere();
+    cache->waitForDecodesAhead();
     Sprite::finishLoads();
     EXPECT_EQ(decoded(), 1u);
+    EXPECT_EQ(cache->decodedHere(), here) << "the check ran on a worker";
     EXPECT_FALSE(cache->contains("first.png"));
     Sprite* second = place(root, "first.png", 0.f, 0.f);
     Sprite::finishLoads();
@@ -539,6 +543,9 @@ TEST_F(RendererTest, DecodingOnFirstReadDecodesPixelsOnlyWhenDrawn) {
     cutPng("first.png", 4, 4);
     Sprite* broken = place(root, "first.png", 0.f, 0.f);
     Sprite* again = place(root, "first.png", 0.f, 0.f);
+    cache->waitForDecodesAhead();
+    EXPECT_EQ(traceCount("asset-bad first.png"), 0u) << "a verdict is traced at the loads";
+    EXPECT_TRUE(broken->hasTexture());
     Sprite::finishLoads();
     for (const Sprite* s : {broken, again}) {
         EXPECT_FALSE(s->hasTexture());

@@ -64,11 +64,9 @@ void flushFile(png_structp png) {
 
 void onPngWarning(png_structp, png_const_charp) {}
 
-// The libpng calls that may longjmp. No local lives across setjmp, so a longjmp out of libpng clobbers nothing
-// and skips no destructor (the buffers belong to the caller).
-bool readImage(png_structp png, png_infop info, png_rw_ptr readFn, void* io, PixelWords& pixels,
-               std::vector<png_bytep>& rows, png_uint_32& width, png_uint_32& height) {
-    if (setjmp(png_jmpbuf(png)) != 0) return false;
+// Sets libpng up to read the image as a8r8g8b8 words, width * 4 bytes a row; returns the number of interlace
+// passes. Any error longjmps to the caller's setjmp; no local here needs a destructor.
+int setUpRead(png_structp png, png_infop info, png_rw_ptr readFn, void* io, png_uint_32& width, png_uint_32& height) {
     png_set_read_fn(png, io, readFn);
 #ifdef PNG_IGNORE_ADLER32
     // Every chunk's CRC is still checked; the zlib stream's own checksum over the same bytes only costs time
@@ -95,20 +93,37 @@ bool readImage(png_structp png, png_infop info, png_rw_ptr readFn, void* io, Pix
         png_set_bgr(png);
     else
         png_set_swap_alpha(png);
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4) png_error(png, "unexpected layout");
-    pixels.resize(static_cast<std::size_t>(width) * height);
-    rows.resize(height);
-    auto* bytes = reinterpret_cast<png_bytep>(pixels.data());
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = bytes + static_cast<std::size_t>(y) * width * 4;
-    png_read_image(png, rows.data());
+    return passes;
+}
+
+// The libpng calls that may longjmp. No local lives across setjmp, so a longjmp out of libpng clobbers nothing
+// and skips no destructor (the buffers belong to the caller). With `pixels`, the image is decoded into it; without,
+// every row of every pass is decoded into `row` in turn, each over the one before, to learn only whether it decodes.
+bool readImage(png_structp png, png_infop info, png_rw_ptr readFn, void* io, PixelWords* pixels,
+               std::vector<png_bytep>& rows, std::vector<png_byte>& row, png_uint_32& width, png_uint_32& height) {
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    const int passes = setUpRead(png, info, readFn, io, width, height);
+    if (pixels != nullptr) {
+        pixels->resize(static_cast<std::size_t>(width) * height);
+        rows.resize(height);
+        auto* bytes = reinterpret_cast<png_bytep>(pixels->data());
+        for (png_uint_32 y = 0; y < height; ++y) rows[y] = bytes + static_cast<std::size_t>(y) * width * 4;
+        png_read_image(png, rows.data());
+    } else {
+        // What png_read_image does, row by row, with one row for all.
+        row.resize(static_cast<std::size_t>(width) * 4);
+        for (int pass = 0; pass < passes; ++pass)
+            for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, row.data(), nullptr);
+    }
     png_read_end(png, nullptr);
     return true;
 }
 
-// Decodes to straight (not premultiplied) a8r8g8b8 words.
-bool decodePng(png_rw_ptr readFn, void* io, PixelWords& pixels, png_uint_32& width, png_uint_32& height) {
+// Decodes to straight (not premultiplied) a8r8g8b8 words, or with no `pixels` only checks that the image decodes.
+bool decodePng(png_rw_ptr readFn, void* io, PixelWords* pixels, png_uint_32& width, png_uint_32& height) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
@@ -117,7 +132,8 @@ bool decodePng(png_rw_ptr readFn, void* io, PixelWords& pixels, png_uint_32& wid
         return false;
     }
     std::vector<png_bytep> rows;
-    const bool ok = readImage(png, info, readFn, io, pixels, rows, width, height);
+    std::vector<png_byte> row;
+    const bool ok = readImage(png, info, readFn, io, pixels, rows, row, width, height);
     png_destroy_read_struct(&png, &info, nullptr);
     return ok;
 }
@@ -287,7 +303,7 @@ bool Image::loadPng(const std::string& path, Trim trim) {
     PixelWords pixels;
     png_uint_32 width = 0;
     png_uint_32 height = 0;
-    const bool ok = decodePng(readFromFile, file, pixels, width, height);
+    const bool ok = decodePng(readFromFile, file, &pixels, width, height);
     std::fclose(file);
     if (!ok) return false;
     const PixelBox box = trim == Trim::Visible ? visibleBox(pixels, width, height, 1) : PixelBox{0, 0, width, height};
@@ -305,13 +321,23 @@ bool Image::loadPng(const std::string& path, Trim trim) {
     return true;
 }
 
+bool Image::pngDecodes(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    const bool ok = decodePng(readFromFile, file, nullptr, width, height);
+    std::fclose(file);
+    return ok;
+}
+
 bool Image::loadPngFromMemory(const unsigned char* data, std::size_t size) {
     if (data == nullptr || size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
     MemoryReader reader{data, size, 0};
     PixelWords pixels;
     png_uint_32 width = 0;
     png_uint_32 height = 0;
-    if (!decodePng(readFromMemory, &reader, pixels, width, height)) return false;
+    if (!decodePng(readFromMemory, &reader, &pixels, width, height)) return false;
     m_opaque = premultiplyBox(pixels, width, PixelBox{0, 0, width, height});
     m_pixels = std::move(pixels);
     m_version = 0;

@@ -34,11 +34,15 @@ public:
     void sceneShown() override { TextureCache::getInstance()->sceneShown(); }
 };
 
-// Decodes nothing ahead and hands no image over: the first reader of a sprite's pixels decodes them.
+// Decodes no pixels ahead and hands no image over: the first reader of a sprite's pixels decodes them. Whether each
+// file decodes is learnt on the worker threads from when its sprite is made, and taken in at the loads.
 class FirstReadLoader : public ImageLoader {
 public:
     // The file is looked up where the sprite found it, sparing the search of the asset folders at every load.
-    void start(const std::string& file, const std::string& path) override { m_paths[file] = path; }
+    void start(const std::string& file, const std::string& path) override {
+        m_paths[file] = path;
+        TextureCache::getInstance()->startCheck(file, path);
+    }
     Finished finish(const std::string& file) override {
         auto it = m_paths.find(file);
         return {TextureCache::getInstance()->decodes(file, it != m_paths.end() ? it->second : std::string()), nullptr};
@@ -79,16 +83,46 @@ bool TextureCache::decodes(const std::string& file, const std::string& foundAt) 
         if (it->second == version) return false;
         m_failed.erase(it);
     }
-    // Decoded as image() decodes, so that both find the same files bad; the pixels are let go at once.
-    Image decoded;
-    ++m_decodedHere;
-    if (decoded.loadPng(path, Image::Trim::Whole)) {
+    // Checked with image()'s decoding, so that both find the same files bad.
+    std::optional<bool> verdict = finishCheck(key, version);
+    if (verdict) {
+        ++m_decodedAhead;
+    } else {
+        ++m_decodedHere;
+        verdict = Image::pngDecodes(path);
+    }
+    if (*verdict) {
         m_decodes[key] = version;
         return true;
     }
     m_failed[key] = version;
     trace("asset-bad", file);
     return false;
+}
+
+void TextureCache::startCheck(const std::string& file, const std::string& path) {
+    if (file.empty() || path.empty() || m_entries.count(generatedKey(file)) != 0) return;
+    const std::string key = fileKey(path);
+    // A known verdict is taken as it is when its version is still the file's; one of another version is checked
+    // again by decodes().
+    if (m_decodes.count(key) != 0 || m_failed.count(key) != 0) return;
+    startJob(key, path, true);
+}
+
+std::optional<bool> TextureCache::finishCheck(const std::string& key, const std::optional<FileVersion>& version) {
+    std::unique_lock<std::mutex> lock(m_jobLock);
+    auto it = m_checks.find(key);
+    if (it == m_checks.end()) return std::nullopt;
+    std::shared_ptr<Job> job = it->second;
+    m_checks.erase(it);
+    if (job->version != version || !job->started) {
+        // Replaced on disk since (checked again here), or not begun (checking it here is sooner than waiting).
+        if (job->version != version) ++m_droppedAhead;
+        job->started = true;
+        return std::nullopt;
+    }
+    m_jobChanged.wait(lock, [&job] { return job->done; });
+    return job->decodes;
 }
 
 TextureCache::~TextureCache() {
@@ -163,25 +197,27 @@ void TextureCache::preload(const std::vector<std::string>& files, Ahead ahead) {
     }
 }
 
-void TextureCache::startJob(const std::string& key, const std::string& path) {
+void TextureCache::startJob(const std::string& key, const std::string& path, bool checkOnly) {
     const std::optional<FileVersion> version = fileVersion(path);
     std::lock_guard<std::mutex> lock(m_jobLock);
-    if (auto it = m_jobs.find(key); it != m_jobs.end()) {
+    auto& jobs = checkOnly ? m_checks : m_jobs;
+    if (auto it = jobs.find(key); it != jobs.end()) {
         // Started again for a later scene: kept until that one has shown too.
         if (it->second->version == version) {
             it->second->shown = m_scenesShown;
             return;
         }
         it->second->started = true;  // a queued decode of the old file is skipped
-        m_jobs.erase(it);
+        jobs.erase(it);
         ++m_droppedAhead;
     }
     auto job = std::make_shared<Job>();
     ++m_decodesStarted;
+    job->checkOnly = checkOnly;
     job->path = path;
     job->version = version;
     job->shown = m_scenesShown;
-    m_jobs[key] = job;
+    jobs[key] = job;
     m_queue.push_back(job);
     if (m_workers.empty()) {
         // One core stays for the main thread. Decoding comes in bursts, when a scene is made behind a fade and the
@@ -204,9 +240,16 @@ void TextureCache::work() {
         job->started = true;
         ++m_busy;
         lock.unlock();
-        auto image = std::make_shared<Image>();
-        const bool ok = image->loadPng(job->path, Image::Trim::Visible);
+        std::shared_ptr<Image> image;
+        bool ok = false;
+        if (job->checkOnly) {
+            ok = Image::pngDecodes(job->path);
+        } else {
+            image = std::make_shared<Image>();
+            ok = image->loadPng(job->path, Image::Trim::Visible);
+        }
         lock.lock();
+        job->decodes = ok;
         job->image = ok ? std::move(image) : nullptr;
         job->done = true;
         --m_busy;
@@ -275,6 +318,7 @@ void TextureCache::stopWorkers() {
     m_workers.clear();
     std::lock_guard<std::mutex> lock(m_jobLock);
     m_jobs.clear();
+    m_checks.clear();
     m_stopping = false;
 }
 

@@ -95,6 +95,9 @@ public:
     /// Loads a PNG of any colour type and bit depth (premultiplying it); false on any error, leaving the image
     /// unchanged.
     bool loadPng(const std::string& path, Trim trim = Trim::Whole);
+    /// Whether loadPng would load the file (with the same checks), decoding one row at a time into one buffer and
+    /// keeping nothing. Safe to call from any thread.
+    [[nodiscard]] static bool pngDecodes(const std::string& path);
     /// Decodes a PNG held in memory, like loadPng.
     bool loadPngFromMemory(const unsigned char* data, std::size_t size);
     /// Writes a PNG (un-premultiplying it); false on any error.

@@ -74,6 +74,10 @@ public:
     /// once to know (and then let go), a file that does not decode traced as asset-bad as image() traces it.
     /// `foundAt`: the file's path when the caller has just found it (empty: looked up through FileUtils).
     [[nodiscard]] bool decodes(const std::string& file, const std::string& foundAt = {});
+    /// Starts learning on the worker threads whether an asset file, found at `path`, decodes (decoding it row by row,
+    /// keeping nothing); decodes() takes the verdict in, waiting for it if need be. Nothing starts for a file whose
+    /// verdict is known.
+    void startCheck(const std::string& file, const std::string& path);
 
     /// Drops every texture no node uses; called when the running scene changes.
     void purgeUnused();
@@ -94,10 +98,15 @@ private:
         std::optional<FileVersion> version;  // the file when the job was started
         std::uint64_t shown = 0;             // scenes shown before the job was started
         std::shared_ptr<Image> image;        // null once decoded when the file does not decode
+        bool checkOnly = false;              // learns only whether the file decodes
+        bool decodes = false;                // once done, for a check
         bool started = false;
         bool done = false;
     };
-    void startJob(const std::string& key, const std::string& path);
+    void startJob(const std::string& key, const std::string& path, bool checkOnly = false);
+    // A check's verdict once done (waiting for a worker running it); none when there is no check of this version of
+    // the file or no worker has started it yet (the caller checks it then).
+    std::optional<bool> finishCheck(const std::string& key, const std::optional<FileVersion>& version);
     // The job's image once decoded (null when it does not decode or the file is no longer the version it
     // decoded); waits for a worker running it, or leaves it to the caller when no worker has started it yet.
     std::shared_ptr<Image> finishJob(const std::string& key, const std::optional<FileVersion>& version);
@@ -142,6 +151,7 @@ private:
     std::mutex m_jobLock;
     std::condition_variable m_jobChanged;
     std::unordered_map<std::string, std::shared_ptr<Job>> m_jobs;
+    std::unordered_map<std::string, std::shared_ptr<Job>> m_checks;  // by key; scenes shown leave them alone
     std::deque<std::shared_ptr<Job>> m_queue;
     int m_busy = 0;  // jobs a worker is decoding
     std::vector<std::thread> m_workers;
