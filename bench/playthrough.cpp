@@ -69,8 +69,8 @@ int main(int argc, char** argv) {
             desktop::Session session(o);
             std::ostringstream dumps;
             desktop::ScriptRunner runner(session, dumps);
-            // The texture cache's bytes are sampled at every dump of the pieces (headless runs decode images as
-            // scenes create their sprites and when shots draw them; a scene change lets go of the last scene's).
+            // The texture cache's bytes are sampled at every dump of the pieces (a headless run holds the pixels of
+            // what its shots drew; a scene change lets go of the last scene's).
             runner.define("dump", [&dumps, &bytes, &textures](desktop::Session& s, const auto&, std::string&) {
                 const auto* cache = engine::TextureCache::getInstance();
                 bytes = std::max(bytes, cache->bytesHeld());

@@ -87,6 +87,10 @@ Session::Session(Options options) : m_options(std::move(options)), m_host(std::m
         if (m_options.keepLogInMemory) m_trace.push_back(line);
     });
     Director::reset();
+    // A headless run draws only its shots: decoding every image ahead would make pixels nobody reads.
+    TextureCache::getInstance()->setDecoding(m_options.headless && !m_options.decodeAhead
+                                                 ? TextureCache::Decoding::OnFirstRead
+                                                 : TextureCache::Decoding::Ahead);
     std::vector<std::string> paths;
     if (!m_options.assetsDir.empty()) paths.push_back(m_options.assetsDir);
     if (*WS_SOURCE_ASSET_DIR) paths.emplace_back(WS_SOURCE_ASSET_DIR);
@@ -179,6 +183,7 @@ std::string Session::finish() {
         setLogSink(nullptr);
         setTraceSink(nullptr);
         useVirtualClock(0);
+        TextureCache::getInstance()->setDecoding(TextureCache::Decoding::Ahead);
     }
     struct Output {
         OutputFile* file;

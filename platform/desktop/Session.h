@@ -49,6 +49,9 @@ struct Options {
     RendererKind renderer = RendererKind::Auto;
     std::int64_t epoch = 0;  ///< the game's wall clock at launch; 0: a fixed day headless, now in a window
     bool parentalGate = build_settings::ParentalGate;  ///< a grown-up's check before links out and rewarded ads
+    /// A headless run decodes a sprite's image when its pixels are first read (a shot); this decodes ahead, as a
+    /// window does (tests of decoding ahead).
+    bool decodeAhead = false;
 };
 
 /// One run of the game on the desktop: configures the engine, launches the game and drives it frame by frame.

@@ -167,6 +167,7 @@ TEST_F(LoadingScreenTest, BackKeyDoesNothing) {
 // The level screen's images decode during the countdown (once it has shown in the run), whatever the back key does
 // meanwhile: the level screen that follows starts no decoding of its own and every sprite of it shows its image.
 TEST_F(LoadingScreenTest, TheLevelScreenAfterItShowsImagesDecodedDuringTheCountdown) {
+    decodeAhead = true;
     boot();
     openLoading();
     waitUntil(4.4);

@@ -511,6 +511,42 @@ TEST_F(RendererTest, ImagesDecodedAheadAreTheOnesDrawn) {
     EXPECT_EQ(render(root, 24, 4).pixel(1, 1), kGreen);
 }
 
+// Decoding on first read: the loads only learn whether a file decodes (once per version of it, keeping no pixels); a
+// sprite's pixels are decoded when it is drawn. A file replaced by one whose data is broken is found at the loads.
+TEST_F(RendererTest, DecodingOnFirstReadDecodesPixelsOnlyWhenDrawn) {
+    TextureCache* cache = TextureCache::getInstance();
+    cache->setDecoding(TextureCache::Decoding::OnFirstRead);
+    const std::uint64_t before = cache->decodedHere() + cache->decodedAhead();
+    const auto decoded = [cache, before] { return cache->decodedHere() + cache->decodedAhead() - before; };
+    solidPng("first.png", 4, 4, kRed);
+    Node root;
+    Sprite* first = place(root, "first.png", 0.f, 0.f);
+    Sprite::finishLoads();
+    EXPECT_EQ(decoded(), 1u);
+    EXPECT_FALSE(cache->contains("first.png"));
+    Sprite* second = place(root, "first.png", 0.f, 0.f);
+    Sprite::finishLoads();
+    EXPECT_EQ(decoded(), 1u) << "a file known to decode is not decoded again by the loads";
+    for (const Sprite* s : {first, second}) {
+        EXPECT_TRUE(s->hasTexture());
+        EXPECT_EQ(s->getContentSize(), Size(4.f, 4.f));
+        EXPECT_EQ(s->drawnTexture().image, nullptr);
+    }
+    EXPECT_EQ(render(root, 4, 4).pixel(1, 1), kRed);
+    EXPECT_EQ(decoded(), 2u);
+    EXPECT_TRUE(cache->contains("first.png"));
+
+    cutPng("first.png", 4, 4);
+    Sprite* broken = place(root, "first.png", 0.f, 0.f);
+    Sprite* again = place(root, "first.png", 0.f, 0.f);
+    Sprite::finishLoads();
+    for (const Sprite* s : {broken, again}) {
+        EXPECT_FALSE(s->hasTexture());
+        EXPECT_EQ(s->getContentSize(), Size());
+    }
+    EXPECT_EQ(traceCount("asset-bad first.png"), 1u);
+}
+
 // A sprite with a frame of its own: its draw() override is the one path, so both its frame and its image show.
 class FramedSprite : public Sprite {
 public:

@@ -136,19 +136,6 @@ TEST_F(SceneLoadTest, APreloadOvertakenByEventsEndsWithTheRightPicture) {
         img.fill(colour);
         ASSERT_TRUE(img.savePng(path));
     };
-    const auto cutPng = [&](const std::string& path) {
-        // Signature, header and the start of the data: the size reads, the pixels do not.
-        writeSolid(path, 8, 8, kRed);
-        std::string bytes(45, '\0');
-        FILE* f = std::fopen(path.c_str(), "rb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
-        std::fclose(f);
-        f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    };
     const Case cases[] = {
         {"nothing", [](const std::string&, const std::string&) {}, kRed, Size(8.f, 8.f), nullptr},
         {"another scene first", [](const std::string&, const std::string&) { show("Other", {"b.png"}); }, kRed,
@@ -171,7 +158,7 @@ TEST_F(SceneLoadTest, APreloadOvertakenByEventsEndsWithTheRightPicture) {
         {"replaced in place",
          [&](const std::string& folder, const std::string&) { writeSolid(folder + "/a.png", 5, 7, kBlue); }, kBlue,
          Size(5.f, 7.f), nullptr},
-        {"broken", [&](const std::string& folder, const std::string&) { cutPng(folder + "/a.png"); }, 0, Size(),
+        {"broken", [&](const std::string&, const std::string&) { cutPng("a.png", 8, 8); }, 0, Size(),
          "asset-bad a.png"},
         {"removed", [](const std::string& folder, const std::string&) { std::remove((folder + "/a.png").c_str()); }, 0,
          Size(), "asset-missing a.png"},

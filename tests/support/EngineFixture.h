@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,7 @@ protected:
     }
     void TearDown() override {
         engine::setTraceSink(nullptr);
+        engine::TextureCache::getInstance()->setDecoding(engine::TextureCache::Decoding::Ahead);
         engine::TextureCache::getInstance()->removeAll();
         engine::Director::reset();
     }
@@ -72,6 +74,20 @@ protected:
         engine::Image img(w, h);
         img.fill(pixel);
         EXPECT_TRUE(img.savePng(dir.path() + "/" + name));
+        return name;
+    }
+    /// Writes a PNG of which the signature, the w x h header and the start of the data are all there: the size
+    /// reads, the pixels do not.
+    std::string cutPng(const std::string& name, int w, int h) {
+        const std::string path = dir.path() + "/" + name;
+        solidPng(name, w, h, engine::packArgb(255, 255, 0, 0));
+        std::string bytes(45, '\0');
+        {
+            std::ifstream in(path, std::ios::binary);
+            EXPECT_TRUE(in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())));
+        }
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return name;
     }
     [[nodiscard]] std::size_t traceCount(const std::string& text) const {

@@ -33,6 +33,7 @@ void SceneFixture::boot(float width, float height, std::uint32_t seed) {
     o.seedGiven = true;
     o.keepLogInMemory = true;
     o.quietLog = true;
+    o.decodeAhead = decodeAhead;
     session = std::make_unique<desktop::Session>(o);
 }
 

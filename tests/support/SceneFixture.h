@@ -54,6 +54,8 @@ protected:
     TempDir data;
     /// An asset folder searched before the built-in placeholders at the next boot (none when empty).
     std::string assets;
+    /// Decode images ahead at the next boot, as a window does (a headless session decodes them on first read).
+    bool decodeAhead = false;
     std::unique_ptr<desktop::Session> session;
 
 private:

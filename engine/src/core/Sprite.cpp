@@ -53,7 +53,7 @@ void Sprite::setTexture(const std::string& file) {
     m_loaded = true;
     setContentSize(*size);
     if (loader != nullptr) {
-        loader->start(file);
+        loader->start(file, path);
         m_pending = pendingLoads().size();
         pendingLoads().push_back(this);
     }
@@ -67,14 +67,15 @@ void Sprite::finishLoads() {
         if (sprite == nullptr) continue;
         sprite->m_pending = kNotPending;
         if (loader == nullptr) continue;
-        std::shared_ptr<const Image> image = loader->finish(sprite->m_file);
-        if (!image) {
+        ImageLoader::Finished finished = loader->finish(sprite->m_file);
+        if (!finished.decodes) {
             // The header read, the data did not: from now on the sprite is as empty as one whose file is missing.
             sprite->m_loaded = false;
             sprite->setContentSize(Size());
             continue;
         }
-        sprite->m_drawn = DrawnTexture{std::move(image), sprite->m_file};
+        // With no image handed over, the renderer fetches it when it first draws the sprite.
+        if (finished.image) sprite->m_drawn = DrawnTexture{std::move(finished.image), sprite->m_file};
     }
 }
 

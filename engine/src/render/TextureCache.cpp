@@ -22,14 +22,33 @@ std::string fileKey(const std::string& path) {
 // Sprites decode their images through the cache: started when a sprite is made, taken in when finished.
 class CacheLoader : public ImageLoader {
 public:
-    void start(const std::string& file) override { TextureCache::getInstance()->preload({file}); }
-    std::shared_ptr<const Image> finish(const std::string& file) override {
-        return TextureCache::getInstance()->image(file);
+    void start(const std::string& file, const std::string&) override { TextureCache::getInstance()->preload({file}); }
+    Finished finish(const std::string& file) override {
+        std::shared_ptr<const Image> image = TextureCache::getInstance()->image(file);
+        const bool decodes = image != nullptr;
+        return {decodes, std::move(image)};
     }
     void startAhead(const std::vector<std::string>& files) override {
         TextureCache::getInstance()->preload(files, TextureCache::Ahead::ForLaterScene);
     }
     void sceneShown() override { TextureCache::getInstance()->sceneShown(); }
+};
+
+// Decodes nothing ahead and hands no image over: the first reader of a sprite's pixels decodes them.
+class FirstReadLoader : public ImageLoader {
+public:
+    // The file is looked up where the sprite found it, sparing the search of the asset folders at every load.
+    void start(const std::string& file, const std::string& path) override { m_paths[file] = path; }
+    Finished finish(const std::string& file) override {
+        auto it = m_paths.find(file);
+        return {TextureCache::getInstance()->decodes(file, it != m_paths.end() ? it->second : std::string()), nullptr};
+    }
+    void startAhead(const std::vector<std::string>&) override {}
+    void sceneShown() override {}
+
+private:
+    // Where each file was found when a sprite last read its header (every finish follows its sprite's start).
+    std::unordered_map<std::string, std::string> m_paths;
 };
 
 TextureCache* TextureCache::getInstance() {
@@ -38,8 +57,38 @@ TextureCache* TextureCache::getInstance() {
 }
 
 TextureCache::TextureCache() {
-    static CacheLoader loader;
-    setImageLoader(&loader);
+    setDecoding(Decoding::Ahead);
+}
+
+void TextureCache::setDecoding(Decoding decoding) {
+    static CacheLoader ahead;
+    static FirstReadLoader onFirstRead;
+    setImageLoader(decoding == Decoding::Ahead ? static_cast<ImageLoader*>(&ahead) : &onFirstRead);
+}
+
+bool TextureCache::decodes(const std::string& file, const std::string& foundAt) {
+    if (file.empty()) return false;
+    if (m_entries.count(generatedKey(file)) != 0) return true;
+    const std::string path = foundAt.empty() ? FileUtils::getInstance()->fullPathForFilename(file) : foundAt;
+    if (path.empty()) return false;
+    const std::string key = fileKey(path);
+    const std::optional<FileVersion> version = fileVersion(path);
+    if (auto it = m_entries.find(key); it != m_entries.end() && it->second.version == version) return true;
+    if (auto it = m_decodes.find(key); it != m_decodes.end() && it->second == version) return true;
+    if (auto it = m_failed.find(key); it != m_failed.end()) {
+        if (it->second == version) return false;
+        m_failed.erase(it);
+    }
+    // Decoded as image() decodes, so that both find the same files bad; the pixels are let go at once.
+    Image decoded;
+    ++m_decodedHere;
+    if (decoded.loadPng(path, Image::Trim::Whole)) {
+        m_decodes[key] = version;
+        return true;
+    }
+    m_failed[key] = version;
+    trace("asset-bad", file);
+    return false;
 }
 
 TextureCache::~TextureCache() {
@@ -93,6 +142,7 @@ std::shared_ptr<const Image> TextureCache::taken(const std::string& file, const 
         trace("asset-bad", file);
         return nullptr;
     }
+    m_decodes[key] = version;
     insert(key, loaded, file, version);
     return loaded;
 }
@@ -284,6 +334,7 @@ void TextureCache::removeAll() {
     m_held.clear();
     m_entries.clear();
     m_failed.clear();
+    m_decodes.clear();
     m_bytes = 0;
 }
 

@@ -17,10 +17,17 @@ class Scene;
 class ImageLoader {
 public:
     virtual ~ImageLoader() = default;
-    /// Starts decoding an asset file (by file name, as a sprite names it).
-    virtual void start(const std::string& file) = 0;
-    /// The decoded image, waiting for it if need be; null when the file does not decode (traced as asset-bad).
-    virtual std::shared_ptr<const Image> finish(const std::string& file) = 0;
+    /// Starts decoding an asset file (by file name, as a sprite names it, found at `path` when its header was read).
+    virtual void start(const std::string& file, const std::string& path) = 0;
+    /// What finish found: whether the file decodes, and its image when there is one to hand over now (a loader
+    /// that decodes on the first read of the pixels hands none over for a file it already knows to decode).
+    struct Finished {
+        bool decodes = false;
+        std::shared_ptr<const Image> image;
+    };
+    /// Whether the file decodes, with its image, waiting for it if need be; a file that does not decode is traced as
+    /// asset-bad.
+    virtual Finished finish(const std::string& file) = 0;
     /// Starts decoding files that a scene not made yet will show; what it decodes is kept, undrawn, until that
     /// scene has shown (or the one after it, when another came first).
     virtual void startAhead(const std::vector<std::string>& files) = 0;

@@ -63,6 +63,18 @@ public:
     /// Decodings ahead dropped by sceneShown, or because their file changed on disk before they were taken in.
     [[nodiscard]] std::uint64_t droppedAhead() const { return m_droppedAhead; }
 
+    /// When sprites' images decode. Ahead (the default, for a window): on the worker threads as sprites are made and
+    /// for a later scene, handed to each sprite by Sprite::finishLoads. OnFirstRead (a headless run, which draws only
+    /// its shots): Sprite::finishLoads only learns whether each file decodes (see decodes) and the pixels are decoded
+    /// when first read (drawn, a canvas dab, a progress bar). Sizes, traces and pixels are the same either way; the
+    /// cache holds only what was read.
+    enum class Decoding { Ahead, OnFirstRead };
+    void setDecoding(Decoding decoding);
+    /// Whether an asset file decodes, as image() would find it, holding no pixels: a version of a file is decoded
+    /// once to know (and then let go), a file that does not decode traced as asset-bad as image() traces it.
+    /// `foundAt`: the file's path when the caller has just found it (empty: looked up through FileUtils).
+    [[nodiscard]] bool decodes(const std::string& file, const std::string& foundAt = {});
+
     /// Drops every texture no node uses; called when the running scene changes.
     void purgeUnused();
     /// Drops every texture (nodes keep the images they hold) and every decoding ahead.
@@ -109,6 +121,8 @@ private:
     std::unordered_map<std::string, Entry> m_entries;
     // Files that exist but do not decode, with the version that failed: not retried every frame.
     std::unordered_map<std::string, std::optional<FileVersion>> m_failed;
+    // Files that decoded, with the version that did: kept when their images are let go.
+    std::unordered_map<std::string, std::optional<FileVersion>> m_decodes;
     std::size_t m_budget = kDefaultBudget;
     std::size_t m_bytes = 0;
     std::uint64_t m_clock = 0;
