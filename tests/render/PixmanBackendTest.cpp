@@ -299,6 +299,57 @@ TEST(PixmanBackendScaledCopies, KeptCopiesGiveTheFramesSamplingGives) {
     EXPECT_EQ(kept.scaledCopyStats().bytes, 0u);
 }
 
+// A large copy is resampled in row bands on the helper threads at its image's first draw; a quad that moves is
+// sampled directly rather than copied anew on every frame, and copied once it stays put. Every frame equals sampling.
+TEST(PixmanBackendScaledCopies, CopiesMadeAtTheFirstDrawAndInBandsGiveTheSampledFrames) {
+    const Image tile = fixture();
+    auto image = std::make_shared<Image>(61, 43);
+    for (int y = 0; y < image->height(); ++y)
+        for (int x = 0; x < image->width(); ++x)
+            image->setPixel(x, y, tile.pixel((x * 3 + y) % tile.width(), (y * 5 + x / 7) % tile.height()));
+    Quad q;
+    q.image = image;
+    q.source = wholeImage(*image);
+    q.size = Size(452.3f, 301.7f);
+    DrawList list;
+    list.add(q);
+    const Affine toPixels{1.f, 0.f, 0.f, -1.f, 0.f, 320.f};
+    PixmanBackend kept;
+    PixmanBackend sampled;
+    sampled.setScaledCopies(false);
+    auto frame = [&](PixmanBackend& backend, float x) {
+        list.quads[0].transform = Affine{1.f, 0.f, 0.f, 1.f, x, 7.4f};
+        Image target(480, 320);
+        target.fill(packArgb(255, 40, 120, 200));
+        backend.execute(list, toPixels, target);
+        return target;
+    };
+    auto same = [&](float x) {
+        const Image a = frame(kept, x);
+        const Image b = frame(sampled, x);
+        for (int y = 0; y < a.height(); ++y)
+            for (int px = 0; px < a.width(); ++px)
+                if (a.pixel(px, y) != b.pixel(px, y))
+                    return ::testing::AssertionFailure() << "differs at " << px << "," << y;
+        return ::testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(same(3.2f));
+    EXPECT_EQ(kept.scaledCopyStats().made, 1u) << "made at the first draw";
+    EXPECT_EQ(kept.scaledCopyStats().hits, 0u);
+    EXPECT_TRUE(same(3.2f));
+    EXPECT_EQ(kept.scaledCopyStats().hits, 1u);
+    for (const float x : {4.1f, 5.3f, 6.8f, 8.0f}) EXPECT_TRUE(same(x)) << "moving, at " << x;
+    EXPECT_EQ(kept.scaledCopyStats().made, 1u) << "a moving quad is sampled";
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(same(8.0f)) << "at rest, frame " << i;
+    EXPECT_EQ(kept.scaledCopyStats().made, 2u) << "copied once at rest";
+
+    // The same pixels with the rows resampled on the calling thread alone.
+    kept.setSharedBands(false);
+    EXPECT_TRUE(same(9.5f));
+    EXPECT_TRUE(same(9.5f));
+    EXPECT_EQ(kept.scaledCopyStats().made, 3u);
+}
+
 // Erasing dabs applied directly give the pixels of one composite each: soft and opaque brush texels, opacity,
 // dabs reaching past the target's edges, over pixels already clear, partly clear and of every channel value.
 TEST(PixmanBackendDirectErase, DabsGiveThePixelsOfOneCompositeEach) {

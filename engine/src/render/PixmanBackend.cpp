@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <functional>
@@ -265,6 +266,10 @@ constexpr bool kVectorSampling = true;
 constexpr bool kVectorSampling = false;
 #endif
 
+// Below this many pixels a quad (or a scaled copy) is drawn on the calling thread alone: handing out parts costs
+// more than they would save.
+constexpr std::size_t kSharedPixels = 1 << 17;
+
 pixman_fixed_t fixed(double v) {
     return pixman_double_to_fixed(v);
 }
@@ -428,9 +433,6 @@ void drawRotated(std::vector<std::uint32_t>& scratch, const Quad& q, pixman_op_t
             pixman_image_composite32(op, band.image, nullptr, into, 0, 0, 0, 0, x0, y0, w, h);
         });
     };
-    // Below this many pixels a quad is drawn on the calling thread alone: handing out parts costs more than they
-    // would save.
-    constexpr std::size_t kSharedPixels = 1 << 17;
     const std::size_t pixels = static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height());
     const int parts = !shareBands || pixels < kSharedPixels ? 1 : BandWorkers::shared().width();
     const int bands = (box.height() + kBandRows - 1) / kBandRows;
@@ -692,9 +694,12 @@ void sampleThrough(pixman_image_t* src, const pixman_transform_t& t) {
 // (x, y) to the source point t * (x + 1/2, y + 1/2) in 16.16 fixed point, which is linear in whole pixels: the box's
 // first pixel moved into the transform's translation gives the copy the very samples the quad would have read, so a
 // copy's pixels are exact. The key is that mapping (scale and translation in fixed point), the box's size and the
-// image's identity and version; an entry is made on the second frame that asks for it (a moving quad asks for a new
-// mapping every frame and keeps being sampled directly), dropped once two frames pass without it or its image goes,
-// and copies stop being made past a budget.
+// image's identity and version. A copy is made at the first draw of an image that was not drawn on the frame before
+// (the first frame of a scene blends its copies rather than sampling them); an image that was drawn on the frame
+// before through another mapping (moving, growing or rewritten) gets one only on the second frame running that
+// asks for the same mapping, so a moving quad keeps being sampled directly. Entries are dropped once two frames pass
+// without them or their image goes, and copies stop being made past a budget. A large copy is resampled band by
+// band on the band workers: each row's samples depend on its own position only, so the pixels are the same.
 struct PixmanBackend::ScaledCopies {
     struct Key {
         const Image* image = nullptr;
@@ -725,10 +730,42 @@ struct PixmanBackend::ScaledCopies {
 
     static constexpr std::size_t kBudgetBytes = std::size_t{48} << 20;
     std::unordered_map<Key, Entry, KeyHash> entries;
+    // The last execute that drew each image scaled (any mapping).
+    std::unordered_map<const Image*, std::uint64_t> drawnAt;
     std::uint64_t generation = 0;
     std::size_t bytes = 0;
     bool enabled = true;
+    bool shareBands = true;
     CopyStats stats;
+
+    // Resamples `image` through `t` (already shifted to the copy's first pixel) into `copy`, in bands on the band
+    // workers when the copy is large. Each part wraps the pixels in its own pixman images.
+    bool resample(const Image& image, const pixman_transform_t& t, Image& copy) const {
+        const std::size_t pixels = static_cast<std::size_t>(copy.width()) * static_cast<std::size_t>(copy.height());
+        const int parts =
+            !shareBands || pixels < kSharedPixels ? 1 : std::min(BandWorkers::shared().width(), copy.height());
+        std::atomic<bool> ok{true};
+        auto part = [&](int i) {
+            const int y0 = copy.height() * i / parts;
+            const int y1 = copy.height() * (i + 1) / parts;
+            if (y1 <= y0) return;
+            PixmanImage src(wrap(image));
+            PixmanImage out(
+                pixman_image_create_bits(PIXMAN_a8r8g8b8, copy.width(), copy.height(), copy.data(), copy.stride()));
+            if (src.image == nullptr || out.image == nullptr) {
+                ok = false;
+                return;
+            }
+            sampleThrough(src.image, t);
+            pixman_image_composite32(PIXMAN_OP_SRC, src.image, nullptr, out.image, 0, y0, 0, 0, 0, y0, copy.width(),
+                                     y1 - y0);
+        };
+        if (parts < 2)
+            part(0);
+        else
+            BandWorkers::shared().run(parts, part);
+        return ok;
+    }
 
     // The copy for this quad's mapping, or null to sample directly (first sight, over budget, mapping out of range).
     const Image* find(const Quad& q, const pixman_transform_t& t, const Box& box) {
@@ -742,24 +779,23 @@ struct PixmanBackend::ScaledCopies {
         Entry& e = entries[key];
         const bool seenBefore = e.lastUsed != 0 && e.lastUsed < generation;
         e.lastUsed = generation;
+        std::uint64_t& drawn = drawnAt[q.image.get()];
+        // Drawn on an earlier frame, but not through this mapping: it moves or changes.
+        const bool changing = !seenBefore && drawn != 0 && drawn < generation;
+        drawn = generation;
         if (e.copy) {
             ++stats.hits;
             return e.copy.get();
         }
         e.image = q.image;
         const std::size_t need = static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height()) * 4;
-        if (!seenBefore || bytes + need > kBudgetBytes) return nullptr;
+        if (changing || bytes + need > kBudgetBytes) return nullptr;
         auto copy = std::make_unique<Image>(box.width(), box.height());
-        PixmanImage src(wrap(*q.image));
-        PixmanImage out(
-            pixman_image_create_bits(PIXMAN_a8r8g8b8, copy->width(), copy->height(), copy->data(), copy->stride()));
-        if (copy->empty() || src.image == nullptr || out.image == nullptr) return nullptr;
+        if (copy->empty()) return nullptr;
         pixman_transform_t shifted = t;
         shifted.matrix[0][2] = static_cast<pixman_fixed_t>(tx);
         shifted.matrix[1][2] = static_cast<pixman_fixed_t>(ty);
-        sampleThrough(src.image, shifted);
-        pixman_image_composite32(PIXMAN_OP_SRC, src.image, nullptr, out.image, 0, 0, 0, 0, 0, 0, box.width(),
-                                 box.height());
+        if (!resample(*q.image, shifted, *copy)) return nullptr;
         bytes += copy->bytes();
         ++stats.made;
         e.copy = std::move(copy);
@@ -776,6 +812,12 @@ struct PixmanBackend::ScaledCopies {
             } else {
                 ++it;
             }
+        }
+        for (auto it = drawnAt.begin(); it != drawnAt.end();) {
+            if (it->second + 2 < generation)
+                it = drawnAt.erase(it);
+            else
+                ++it;
         }
         stats.entries = entries.size();
         stats.bytes = bytes;
@@ -842,6 +884,7 @@ void PixmanBackend::setScaledCopies(bool on) {
     if (!on) {
         m_copies->entries.clear();
         m_copies->bytes = 0;
+        m_copies->drawnAt.clear();
     }
 }
 
@@ -851,6 +894,7 @@ void PixmanBackend::setDirectErase(bool on) {
 
 void PixmanBackend::setSharedBands(bool on) {
     m_sharedBands = on;
+    m_copies->shareBands = on;
 }
 
 PixmanBackend::CopyStats PixmanBackend::scaledCopyStats() const {

@@ -30,11 +30,13 @@ namespace engine {
 ///   antialiased edges.
 /// - Shortcuts that give the same pixels: an opaque image (Image::isOpaque) drawn "over" at full opacity over
 ///   pixels it wholly covers is copied; a scaled source under an operator other than "over" or copying is
-///   scaled into a scratch image first, then blended untransformed; an upright quad drawn at a scale the same
-///   way on two frames running is resampled once into a copy of its drawn size, which later frames only blend
-///   (the very samples pixman would read: the frames are exact), until two frames pass without it or its image
-///   changes or goes; an untransformed erasing quad is applied to the pixels directly (the composite's rounding);
-///   a large rotated quad's bands are drawn on several threads at once.
+///   scaled into a scratch image first, then blended untransformed; an upright quad drawn at a scale is resampled
+///   once into a copy of its drawn size, which it and later frames only blend (the very samples pixman would read:
+///   the frames are exact), until two frames pass without it or its image changes or goes; the copy is made at
+///   the first draw of an image not drawn on the frame before, otherwise (a moving quad) only when the same mapping
+///   comes on two frames running; an untransformed erasing quad is applied to the pixels directly (the
+///   composite's rounding); a large rotated quad's bands and a large copy's rows are drawn on several threads at
+///   once.
 class PixmanBackend : public RenderBackend {
 public:
     PixmanBackend();
