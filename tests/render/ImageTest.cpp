@@ -33,8 +33,8 @@ void writeRawPng(const std::string& path, int w, int h, int colorType, int depth
         FAIL() << "libpng failed writing the fixture";
     }
     png_init_io(png, f);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), depth, colorType,
-                 interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), depth, colorType, interlace,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     if (!trns.empty()) png_set_tRNS(png, info, trns.data(), static_cast<int>(trns.size()), nullptr);
     png_write_info(png, info);
@@ -71,15 +71,40 @@ std::string bigEndian(std::uint32_t v) {
     return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
 }
 
+std::string chunk(const std::string& type, const std::string& data) {
+    return bigEndian(static_cast<std::uint32_t>(data.size())) + type + data + bigEndian(chunkCrc(type + data));
+}
+
+// An 8-bit gray PNG built byte by byte from its scanlines (each a filter byte and its pixels, pass after pass when
+// interlaced), in one stored deflate block: a file with a row that libpng cannot unfilter, its checksums right.
+std::string grayPng(std::uint32_t w, std::uint32_t h, bool interlaced, const std::string& scanlines) {
+    std::uint32_t a = 1, b = 0;
+    for (const char c : scanlines) {
+        a = (a + static_cast<unsigned char>(c)) % 65521;
+        b = (b + a) % 65521;
+    }
+    const auto n = static_cast<std::uint16_t>(scanlines.size());
+    const std::string stored = {'\x78',
+                                '\x01',
+                                '\x01',
+                                static_cast<char>(n & 0xff),
+                                static_cast<char>(n >> 8),
+                                static_cast<char>(~n & 0xff),
+                                static_cast<char>((~n >> 8) & 0xff)};
+    return std::string("\x89PNG\r\n\x1a\n", 8) +
+           chunk("IHDR", bigEndian(w) + bigEndian(h) + std::string{'\x08', '\x00', '\x00', '\x00'} +
+                             std::string(1, interlaced ? '\x01' : '\x00')) +
+           chunk("IDAT", stored + scanlines + bigEndian(b << 16 | a)) + chunk("IEND", "");
+}
+
 // A PNG's bytes with its first IDAT chunk's data changed by `edit`, its length and CRC made right again (unless
 // `keepCrc`, which leaves the old CRC).
 std::string withIdat(const std::string& png, const std::function<void(std::string&)>& edit, bool keepCrc = false) {
     std::size_t at = 8;
     while (at + 12 <= png.size()) {
-        const auto len = static_cast<std::size_t>(static_cast<unsigned char>(png[at]) << 24 |
-                                                  static_cast<unsigned char>(png[at + 1]) << 16 |
-                                                  static_cast<unsigned char>(png[at + 2]) << 8 |
-                                                  static_cast<unsigned char>(png[at + 3]));
+        const auto len = static_cast<std::size_t>(
+            static_cast<unsigned char>(png[at]) << 24 | static_cast<unsigned char>(png[at + 1]) << 16 |
+            static_cast<unsigned char>(png[at + 2]) << 8 | static_cast<unsigned char>(png[at + 3]));
         if (png.compare(at + 4, 4, "IDAT") == 0) {
             std::string data = png.substr(at + 8, len);
             edit(data);
@@ -221,7 +246,7 @@ TEST_F(ImageTest, CheckingADecodeAgreesWithLoadingOnBrokenFiles) {
     plain.fill(packArgb(255, 10, 20, 30));
     plain.setPixel(3, 2, packArgb(0, 0, 0, 0));
     ASSERT_TRUE(plain.savePng(file("plain.png")));
-    std::vector<unsigned char> rgba(9 * 9 * 4);
+    std::vector<unsigned char> rgba(std::size_t{9} * 9 * 4);
     for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<unsigned char>(i * 7);
     writeRawPng(file("interlaced.png"), 9, 9, PNG_COLOR_TYPE_RGB_ALPHA, 8, rgba, {}, {}, PNG_INTERLACE_ADAM7);
 #ifdef PNG_IGNORE_ADLER32
@@ -239,23 +264,50 @@ TEST_F(ImageTest, CheckingADecodeAgreesWithLoadingOnBrokenFiles) {
         {"whole", "plain.png", [](const std::string& b) { return b; }, true},
         {"interlaced whole", "interlaced.png", [](const std::string& b) { return b; }, true},
         {"cut in the data", "plain.png", [](const std::string& b) { return b.substr(0, b.size() - 30); }, false},
-        {"interlaced cut in the data", "interlaced.png", [](const std::string& b) { return b.substr(0, b.size() - 40); },
-         false},
+        {"interlaced cut in the data", "interlaced.png",
+         [](const std::string& b) { return b.substr(0, b.size() - 40); }, false},
         {"no end chunk", "plain.png", [](const std::string& b) { return b.substr(0, b.size() - 12); }, false},
         {"data chunk CRC wrong", "plain.png",
-         [](const std::string& b) { return withIdat(b, [](std::string& d) { d[d.size() / 2] ^= 0x21; }, true); },
+         [](const std::string& b) {
+             return withIdat(
+                 b, [](std::string& d) { d[d.size() / 2] ^= 0x21; }, true);
+         },
          false},
-        {"zlib header wrong", "plain.png", [](const std::string& b) { return withIdat(b, [](std::string& d) { d[0] = 0x00; }); },
-         false},
+        {"zlib header wrong", "plain.png",
+         [](const std::string& b) { return withIdat(b, [](std::string& d) { d[0] = 0x00; }); }, false},
         {"zlib stream short", "interlaced.png",
          [](const std::string& b) { return withIdat(b, [](std::string& d) { d.resize(d.size() / 2); }); }, false},
         {"Adler-32 wrong", "plain.png",
-         [](const std::string& b) { return withIdat(b, [](std::string& d) { d[d.size() - 1] ^= 0x01; }); }, adlerIgnored},
+         [](const std::string& b) { return withIdat(b, [](std::string& d) { d[d.size() - 1] ^= 0x01; }); },
+         adlerIgnored},
         {"interlaced Adler-32 wrong", "interlaced.png",
          [](const std::string& b) { return withIdat(b, [](std::string& d) { d[d.size() - 2] ^= 0x10; }); },
          adlerIgnored},
     };
-    for (const Case& c : cases) {
+    // 8 x 8 gray, all black: 8 rows of 9 bytes; interlaced, 79 bytes in 7 passes, the last pass 4 rows of 9.
+    const std::string rows(72, '\0');
+    const std::string passes(79, '\0');
+    std::string badRow = rows;
+    badRow[63] = 5;  // no such filter
+    std::string badLastPass = passes;
+    badLastPass[70] = 5;
+    const std::pair<const char*, std::string> built[] = {
+        {"built.png", grayPng(8, 8, false, rows)},
+        {"built-interlaced.png", grayPng(8, 8, true, passes)},
+        {"built-bad-row.png", grayPng(8, 8, false, badRow)},
+        {"built-bad-last-pass.png", grayPng(8, 8, true, badLastPass)},
+    };
+    for (const auto& [name, bytes] : built) writeBytes(file(name), bytes);
+    const auto same = [](const std::string& b) { return b; };
+    const Case builtCases[] = {
+        {"built", "built.png", same, true},
+        {"built interlaced", "built-interlaced.png", same, true},
+        {"a row that does not unfilter", "built-bad-row.png", same, false},
+        {"a row of the last pass that does not unfilter", "built-bad-last-pass.png", same, false},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(builtCases), std::end(builtCases));
+    for (const Case& c : all) {
         const std::string path = file(std::string("case-") + c.name + ".png");
         writeBytes(path, c.make(readBytes(file(c.from))));
         Image loaded;
