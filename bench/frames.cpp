@@ -88,6 +88,7 @@ bool playAt(const std::string& script, int w, int h, bool copies, bool paced) {
     {
         desktop::Options o;
         o.headless = true;
+        o.decodeAhead = true;  // decoded ahead on the worker threads, as a window does
         o.dataDir = folder + "/data";
         o.quietLog = true;
         o.window = engine::Size(static_cast<float>(w), static_cast<float>(h));

@@ -699,8 +699,23 @@ void sampleThrough(pixman_image_t* src, const pixman_transform_t& t) {
 // before through another mapping (moving, growing or rewritten) gets one only on the second frame running that
 // asks for the same mapping, so a moving quad keeps being sampled directly. Entries are dropped once two frames pass
 // without them or their image goes, and copies stop being made past a budget. A large copy is resampled band by
-// band on the band workers: each row's samples depend on its own position only, so the pixels are the same.
+// band on the band workers: each row's samples depend on its own position only, so the pixels are the same. The
+// pixels of dropped copies are kept for new ones while the copies and they fit the budget together: a fresh
+// buffer costs its first touch of every page, which for a copy the size of the frame is more than resampling it.
 struct PixmanBackend::ScaledCopies {
+    // A copy's pixels (a8r8g8b8, rows packed), every one written by its resampling.
+    struct Copy {
+        detail::PixelWords pixels;
+        int width = 0;
+        int height = 0;
+        [[nodiscard]] std::size_t bytes() const { return pixels.capacity() * 4; }
+        [[nodiscard]] pixman_image_t* wrap() const {
+            // pixman only reads the copy through this image when it is drawn.
+            return pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, const_cast<std::uint32_t*>(pixels.data()),
+                                            width * 4);
+        }
+    };
+
     struct Key {
         const Image* image = nullptr;
         std::uint64_t version = 0;
@@ -724,7 +739,7 @@ struct PixmanBackend::ScaledCopies {
     };
     struct Entry {
         std::weak_ptr<const Image> image;  // the entry goes with its image
-        std::unique_ptr<Image> copy;       // null until asked for twice
+        std::unique_ptr<Copy> copy;        // null until made
         std::uint64_t lastUsed = 0;
     };
 
@@ -734,30 +749,32 @@ struct PixmanBackend::ScaledCopies {
     std::unordered_map<const Image*, std::uint64_t> drawnAt;
     std::uint64_t generation = 0;
     std::size_t bytes = 0;
+    std::vector<detail::PixelWords> spares;  // pixels of dropped copies, for new ones
+    std::size_t spareBytes = 0;
     bool enabled = true;
     bool shareBands = true;
     CopyStats stats;
 
     // Resamples `image` through `t` (already shifted to the copy's first pixel) into `copy`, in bands on the band
     // workers when the copy is large. Each part wraps the pixels in its own pixman images.
-    bool resample(const Image& image, const pixman_transform_t& t, Image& copy) const {
-        const std::size_t pixels = static_cast<std::size_t>(copy.width()) * static_cast<std::size_t>(copy.height());
+    bool resample(const Image& image, const pixman_transform_t& t, Copy& copy) const {
+        const std::size_t pixels = copy.pixels.size();
         const int parts =
-            !shareBands || pixels < kSharedPixels ? 1 : std::min(BandWorkers::shared().width(), copy.height());
+            !shareBands || pixels < kSharedPixels ? 1 : std::min(BandWorkers::shared().width(), copy.height);
         std::atomic<bool> ok{true};
         auto part = [&](int i) {
-            const int y0 = copy.height() * i / parts;
-            const int y1 = copy.height() * (i + 1) / parts;
+            const int y0 = copy.height * i / parts;
+            const int y1 = copy.height * (i + 1) / parts;
             if (y1 <= y0) return;
             PixmanImage src(wrap(image));
             PixmanImage out(
-                pixman_image_create_bits(PIXMAN_a8r8g8b8, copy.width(), copy.height(), copy.data(), copy.stride()));
+                pixman_image_create_bits(PIXMAN_a8r8g8b8, copy.width, copy.height, copy.pixels.data(), copy.width * 4));
             if (src.image == nullptr || out.image == nullptr) {
                 ok = false;
                 return;
             }
             sampleThrough(src.image, t);
-            pixman_image_composite32(PIXMAN_OP_SRC, src.image, nullptr, out.image, 0, y0, 0, 0, 0, y0, copy.width(),
+            pixman_image_composite32(PIXMAN_OP_SRC, src.image, nullptr, out.image, 0, y0, 0, 0, 0, y0, copy.width,
                                      y1 - y0);
         };
         if (parts < 2)
@@ -767,8 +784,47 @@ struct PixmanBackend::ScaledCopies {
         return ok;
     }
 
+    // Pixels for n words: a kept buffer that holds them (the smallest), else a new one; neither is cleared.
+    detail::PixelWords take(std::size_t n) {
+        auto best = spares.end();
+        for (auto it = spares.begin(); it != spares.end(); ++it)
+            if (it->capacity() >= n && (best == spares.end() || it->capacity() < best->capacity())) best = it;
+        detail::PixelWords words;
+        if (best != spares.end()) {
+            spareBytes -= best->capacity() * 4;
+            words = std::move(*best);
+            spares.erase(best);
+        }
+        words.clear();
+        words.resize(n);
+        return words;
+    }
+
+    // Keeps a dropped copy's pixels while they and the copies fit the budget.
+    void give(detail::PixelWords&& words) {
+        if (bytes + spareBytes + words.capacity() * 4 > kBudgetBytes) return;
+        spareBytes += words.capacity() * 4;
+        spares.push_back(std::move(words));
+    }
+
+    // Frees kept buffers until they and the copies fit the budget.
+    void trimSpares() {
+        while (!spares.empty() && bytes + spareBytes > kBudgetBytes) {
+            spareBytes -= spares.back().capacity() * 4;
+            spares.pop_back();
+        }
+    }
+
+    void clear() {
+        entries.clear();
+        drawnAt.clear();
+        spares.clear();
+        bytes = 0;
+        spareBytes = 0;
+    }
+
     // The copy for this quad's mapping, or null to sample directly (first sight, over budget, mapping out of range).
-    const Image* find(const Quad& q, const pixman_transform_t& t, const Box& box) {
+    const Copy* find(const Quad& q, const pixman_transform_t& t, const Box& box) {
         if (!enabled || t.matrix[0][1] != 0 || t.matrix[1][0] != 0) return nullptr;
         const std::int64_t tx = std::int64_t{t.matrix[0][2]} + std::int64_t{t.matrix[0][0]} * box.x0;
         const std::int64_t ty = std::int64_t{t.matrix[1][2]} + std::int64_t{t.matrix[1][1]} * box.y0;
@@ -790,13 +846,19 @@ struct PixmanBackend::ScaledCopies {
         e.image = q.image;
         const std::size_t need = static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height()) * 4;
         if (changing || bytes + need > kBudgetBytes) return nullptr;
-        auto copy = std::make_unique<Image>(box.width(), box.height());
-        if (copy->empty()) return nullptr;
+        auto copy = std::make_unique<Copy>();
+        copy->width = box.width();
+        copy->height = box.height();
+        copy->pixels = take(need / 4);
         pixman_transform_t shifted = t;
         shifted.matrix[0][2] = static_cast<pixman_fixed_t>(tx);
         shifted.matrix[1][2] = static_cast<pixman_fixed_t>(ty);
-        if (!resample(*q.image, shifted, *copy)) return nullptr;
+        if (!resample(*q.image, shifted, *copy)) {
+            give(std::move(copy->pixels));
+            return nullptr;
+        }
         bytes += copy->bytes();
+        trimSpares();
         ++stats.made;
         e.copy = std::move(copy);
         return e.copy.get();
@@ -807,7 +869,10 @@ struct PixmanBackend::ScaledCopies {
         ++generation;
         for (auto it = entries.begin(); it != entries.end();) {
             if (it->second.lastUsed + 2 < generation || it->second.image.expired()) {
-                if (it->second.copy) bytes -= it->second.copy->bytes();
+                if (it->second.copy) {
+                    bytes -= it->second.copy->bytes();
+                    give(std::move(it->second.copy->pixels));
+                }
                 it = entries.erase(it);
             } else {
                 ++it;
@@ -856,8 +921,8 @@ void drawUpright(std::vector<std::uint32_t>& scratch, PixmanBackend::ScaledCopie
     pixman_transform_t t;
     if (!uprightTransform(s, t)) return;
     // An edge-padded scaled source never reaches past its image.
-    if (const Image* copy = copies.find(q, t, box)) {
-        PixmanImage src(wrap(*copy));
+    if (const PixmanBackend::ScaledCopies::Copy* copy = copies.find(q, t, box)) {
+        PixmanImage src(copy->wrap());
         if (src.image == nullptr) return;
         from.image = src.image;
         from.srcX = 0;
@@ -881,11 +946,7 @@ PixmanBackend::~PixmanBackend() = default;
 
 void PixmanBackend::setScaledCopies(bool on) {
     m_copies->enabled = on;
-    if (!on) {
-        m_copies->entries.clear();
-        m_copies->bytes = 0;
-        m_copies->drawnAt.clear();
-    }
+    if (!on) m_copies->clear();
 }
 
 void PixmanBackend::setDirectErase(bool on) {
