@@ -45,6 +45,24 @@ std::int64_t fixed16(double v) {
     return static_cast<std::int64_t>(std::llround(v * 65536.0));
 }
 
+// The list drawn over two copies of `canvas`, by `one` and by `other`: the same pixels from both. `changed` counts
+// the pixels the drawing changed, so that a list that draws nothing cannot pass unnoticed.
+::testing::AssertionResult drawTheSame(const DrawList& list, const Affine& toPixels, PixmanBackend& one,
+                                       PixmanBackend& other, const Image& canvas, int& changed) {
+    Image a = canvas;
+    Image b = canvas;
+    one.execute(list, toPixels, a);
+    other.execute(list, toPixels, b);
+    changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return ::testing::AssertionFailure() << "the pixels differ at " << x << "," << y;
+            changed += a.pixel(x, y) != canvas.pixel(x, y) ? 1 : 0;
+        }
+    return ::testing::AssertionSuccess();
+}
+
 TEST(PixmanBackendSampler, VectorRowsMatchScalarRowsOnRotatedFixtures) {
 #if defined(__x86_64__) || defined(_M_X64)
     EXPECT_TRUE(PixmanBackend::hasVectorSampling());
@@ -386,16 +404,8 @@ TEST(PixmanBackendDirectErase, DabsGiveThePixelsOfOneCompositeEach) {
         PixmanBackend direct;
         PixmanBackend composited;
         composited.setDirectErase(false);
-        Image a = canvas;
-        Image b = canvas;
-        direct.execute(list, toPixels, a);
-        composited.execute(list, toPixels, b);
         int changed = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) {
-                ASSERT_EQ(a.pixel(x, y), b.pixel(x, y)) << "opacity " << int{opacity} << " at " << x << "," << y;
-                changed += a.pixel(x, y) != canvas.pixel(x, y) ? 1 : 0;
-            }
+        ASSERT_TRUE(drawTheSame(list, toPixels, direct, composited, canvas, changed)) << "opacity " << int{opacity};
         EXPECT_GT(changed, 100) << "opacity " << int{opacity};
     }
 }
@@ -432,16 +442,8 @@ TEST(PixmanBackendSharedBands, LargeRotatedQuadsGiveTheOneThreadPixels) {
     PixmanBackend shared;
     PixmanBackend alone;
     alone.setSharedBands(false);
-    Image a = canvas;
-    Image b = canvas;
-    shared.execute(list, toPixels, a);
-    alone.execute(list, toPixels, b);
     int changed = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            ASSERT_EQ(a.pixel(x, y), b.pixel(x, y)) << "at " << x << "," << y;
-            changed += a.pixel(x, y) != canvas.pixel(x, y) ? 1 : 0;
-        }
+    ASSERT_TRUE(drawTheSame(list, toPixels, shared, alone, canvas, changed));
     EXPECT_GT(changed, 200000);
 }
 
