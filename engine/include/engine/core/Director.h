@@ -101,6 +101,8 @@ private:
     bool m_stepping = false;
     struct Queue;
     std::unique_ptr<Queue> m_queue;
+    struct TickEntry;
+    std::vector<TickEntry> m_tickStack;  // tick's walk, kept to reuse its storage
     // Held through every frame step and every runNow; the main thread may take it again inside either.
     std::recursive_mutex m_frameLock;
 };
