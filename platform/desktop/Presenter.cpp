@@ -123,18 +123,6 @@ SDL_Point fitToDisplay(const engine::Size& device, const SDL_Rect& usable) {
             std::max(1, static_cast<int>(std::floor(device.height * scale)))};
 }
 
-bool presenterKind(const std::string& word, Presenter::Kind& out) {
-    if (word == "auto")
-        out = Presenter::Kind::Auto;
-    else if (word == "surface")
-        out = Presenter::Kind::Surface;
-    else if (word == "texture")
-        out = Presenter::Kind::Texture;
-    else
-        return false;
-    return true;
-}
-
 bool gpuDevicePresent() {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {

@@ -45,9 +45,6 @@ bool gpuDevicePresent();
 /// The device window shrunk to fit a display's usable area, keeping its aspect.
 SDL_Point fitToDisplay(const engine::Size& device, const SDL_Rect& usable);
 
-/// The kind named by a word ("auto", "surface", "texture"); false for another word.
-bool presenterKind(const std::string& word, Presenter::Kind& out);
-
 /// Draws frames at a given size in pixels: the view's window shown at that size, drawn once at it.
 class ScaledFrames {
 public:

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ImageLoader.h"
+#include "engine/core/Sprite.h"
 #include "engine/host/FileUtils.h"
 #include "engine/host/Log.h"
 #include "engine/render/Image.h"
@@ -240,7 +242,8 @@ TEST_F(ImageTest, CorruptOrMissingFilesFailAndLeaveTheImage) {
 }
 
 // The check-only decode finds exactly the files loadPng finds bad: broken framing, chunks and zlib streams, plain
-// and interlaced (whose rows are read pass after pass).
+// and interlaced (whose rows are read pass after pass); so does a sprite made with no loader, which checks the file
+// itself.
 TEST_F(ImageTest, CheckingADecodeAgreesWithLoadingOnBrokenFiles) {
     Image plain(7, 5);
     plain.fill(packArgb(255, 10, 20, 30));
@@ -307,13 +310,18 @@ TEST_F(ImageTest, CheckingADecodeAgreesWithLoadingOnBrokenFiles) {
     };
     std::vector<Case> all(std::begin(cases), std::end(cases));
     all.insert(all.end(), std::begin(builtCases), std::end(builtCases));
+    engine::ImageLoader* const loader = engine::imageLoader();
+    engine::setImageLoader(nullptr);
     for (const Case& c : all) {
-        const std::string path = file(std::string("case-") + c.name + ".png");
+        const std::string name = std::string("case-") + c.name + ".png";
+        const std::string path = file(name);
         writeBytes(path, c.make(readBytes(file(c.from))));
         Image loaded;
         EXPECT_EQ(loaded.loadPng(path), c.decodes) << c.name;
         EXPECT_EQ(Image::pngDecodes(path), c.decodes) << c.name;
+        EXPECT_EQ(engine::Sprite::create(name)->getContentSize().width > 0.f, c.decodes) << c.name << ", no loader";
     }
+    engine::setImageLoader(loader);
     EXPECT_FALSE(Image::pngDecodes(file("absent.png")));
 }
 

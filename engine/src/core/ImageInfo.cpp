@@ -37,6 +37,11 @@ bool readHeader(png_structp png, png_infop info, FILE* file, png_uint_32& width,
     if (setjmp(png_jmpbuf(png)) != 0) return false;
     png_init_io(png, file);
     png_set_sig_bytes(png, 8);
+#ifdef PNG_IGNORE_ADLER32
+    // As loading does: chunk CRCs are checked, the zlib stream's own checksum is not, so a file passes this check
+    // exactly when it loads.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
     png_read_info(png, info);
     width = png_get_image_width(png, info);
