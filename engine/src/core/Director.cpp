@@ -150,12 +150,6 @@ void Director::noteShownScene() {
     sceneBeganToShow(*showing);
 }
 
-// A node waiting in tick's walk and the detachment count at which it was last seen under the root.
-struct Director::TickEntry {
-    Node* node;
-    std::uint64_t seen;
-};
-
 void Director::tick(Node* root, double dt) {
     // Walk a copy of each child list: call-backs may add or remove nodes, which stay alive until the frame ends.
     // A node is still under the root while no node anywhere has left its parent since it was last seen there;
