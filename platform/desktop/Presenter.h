@@ -50,6 +50,10 @@ class ScaledFrames {
 public:
     /// The frame (valid until the next call); unused textures are purged when the scene changes.
     const engine::Image& draw(const engine::Scene* scene, const engine::View& view, int width, int height);
+    /// A shot at the view's own pixels, drawn by the same renderer: its frame and scaled copies serve the shot
+    /// too (where the window shows the view at its own size, the very copies the window draws with), so a shot
+    /// holds no second frame or second set of copies for the rest of the run. The next draw() draws afresh.
+    [[nodiscard]] engine::Image shot(const engine::Scene* scene, const engine::View& view);
 
 private:
     engine::Renderer m_renderer;

@@ -9,6 +9,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/Layer.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SceneAhead.h"
 #include "engine/core/Sprite.h"
 #include "engine/core/View.h"
 #include "engine/host/FileUtils.h"
@@ -509,6 +510,56 @@ TEST_F(RendererTest, ImagesDecodedAheadAreTheOnesDrawn) {
     swapped->setTexture("ahead3.png");
     Sprite::finishLoads();
     EXPECT_EQ(render(root, 24, 4).pixel(1, 1), kGreen);
+}
+
+// A scene made ahead decodes its images from when it is made, but the loads pass it by until it is taken (a broken
+// file is found only then), so no frame before waits for it; taken, its sprites get the images decoded meanwhile.
+// Dropped unused, it leaves nothing behind.
+TEST_F(RendererTest, ASceneMadeAheadHandsItsImagesOverOnlyOnceTaken) {
+    solidPng("next.png", 4, 4, kGreen);
+    cutPng("next-cut.png", 4, 4);
+    TextureCache* cache = TextureCache::getInstance();
+    Sprite* shown = nullptr;
+    Sprite* cut = nullptr;
+    SceneAhead ahead([&] {
+        auto scene = Scene::create();
+        shown = place(*scene, "next.png", 0.f, 0.f);
+        cut = place(*scene, "next-cut.png", 4.f, 0.f);
+        return scene;
+    });
+    ASSERT_TRUE(ahead.ready());
+    cache->waitForDecodesAhead();
+    const std::uint64_t decodedAhead = cache->decodedAhead();
+    Sprite::finishLoads();
+    EXPECT_EQ(shown->drawnTexture().image, nullptr) << "handed over before the scene was taken";
+    EXPECT_TRUE(cut->hasTexture());
+    EXPECT_EQ(traceCount("asset-bad next-cut.png"), 0u);
+
+    std::unique_ptr<Scene> scene = ahead.take();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_FALSE(ahead.ready());
+    EXPECT_EQ(ahead.take(), nullptr);
+    Sprite::finishLoads();
+    ASSERT_NE(shown->drawnTexture().image, nullptr);
+    EXPECT_EQ(cache->decodedAhead(), decodedAhead + 1) << "decoded on a worker";
+    EXPECT_FALSE(cut->hasTexture());
+    EXPECT_EQ(traceCount("asset-bad next-cut.png"), 1u);
+    EXPECT_EQ(render(*scene, 8, 4).pixel(1, 1), kGreen);
+
+    // Made again over one not taken, and dropped: the loads find no sprite of either.
+    SceneAhead again([&] {
+        auto made = Scene::create();
+        place(*made, "next.png", 0.f, 0.f);
+        return made;
+    });
+    again = SceneAhead([&] {
+        auto made = Scene::create();
+        place(*made, "next-cut.png", 0.f, 0.f);
+        return made;
+    });
+    again = SceneAhead();
+    Sprite::finishLoads();
+    EXPECT_EQ(traceCount("asset-bad next-cut.png"), 1u);
 }
 
 // Decoding on first read: the loads only learn whether a file decodes (once per version of it, keeping no pixels); a
