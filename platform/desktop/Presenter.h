@@ -50,6 +50,8 @@ class ScaledFrames {
 public:
     /// The frame (valid until the next call); unused textures are purged when the scene changes.
     const engine::Image& draw(const engine::Scene* scene, const engine::View& view, int width, int height);
+    /// Readies the memory of the first frame at that size (before the game starts).
+    void prepare(int width, int height) { m_renderer.backend().prepareFrame(width, height); }
 
 private:
     engine::Renderer m_renderer;
