@@ -5,11 +5,12 @@
 // step (scene creation, images handed over) and the drawing. The anchor beside them is a memcpy of one frame at that
 // size, measured in the same run.
 //
-//     build/default/bench/bench_frames [--sampled] [--paced] [WxH ...]      (default 640x1136 1080x2340)
+//     build/default/bench/bench_frames [--sampled] [--paced] [--script FILE] [WxH ...]   (default 640x1136 1080x2340)
 //
 // --sampled draws without the software backend's scaled copies (every scaled image resampled on every frame).
 // --paced gives each frame of a scene change a sixtieth of a second, as a window's frame loop does, so that the
 // decoding threads get the time between frames that they have on a device; other frames follow each other at once.
+// --script plays another script than the whole play-through (a launch alone, to look at its first frame).
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,10 +93,12 @@ bool playAt(const std::string& script, int w, int h, bool copies, bool paced) {
         o.dataDir = folder + "/data";
         o.quietLog = true;
         o.window = engine::Size(static_cast<float>(w), static_cast<float>(h));
-        desktop::Session session(o);
+        // The backend first, as a window makes it: its first frame's memory is readied while the game starts.
         auto backend = std::make_shared<engine::PixmanBackend>();
         backend->setScaledCopies(copies);
+        backend->prepareFrame(w, h);
         engine::Renderer renderer(backend);
+        desktop::Session session(o);
         Clock::time_point began;
         Change change;
         std::string settled;    // the last scene that ran on its own
@@ -163,7 +166,7 @@ bool playAt(const std::string& script, int w, int h, bool copies, bool paced) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string script = std::string(WS_SOURCE_DIR) + "/tests/scripts/all_levels.script";
+    std::string script = std::string(WS_SOURCE_DIR) + "/tests/scripts/all_levels.script";
     std::vector<std::pair<int, int>> sizes;
     bool copies = true;
     bool paced = false;
@@ -176,9 +179,13 @@ int main(int argc, char** argv) {
             paced = true;
             continue;
         }
+        if (std::string(argv[i]) == "--script" && i + 1 < argc) {
+            script = argv[++i];
+            continue;
+        }
         int w = 0, h = 0;
         if (std::sscanf(argv[i], "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) {
-            std::cerr << "usage: bench_frames [--sampled] [--paced] [WxH ...]\n";
+            std::cerr << "usage: bench_frames [--sampled] [--paced] [--script FILE] [WxH ...]\n";
             return 2;
         }
         sizes.emplace_back(w, h);

@@ -3,7 +3,6 @@
 #include "bridge/NativeAdNetwork.h"
 #include "engine/actions/Actions.h"
 #include "engine/core/Director.h"
-#include "engine/core/ImageLoader.h"
 #include "engine/core/Sprite.h"
 #include "engine/core/TransitionFade.h"
 #include "engine/host/Log.h"
@@ -41,8 +40,10 @@ bool Loading_Screen::init() {
     addNotice();
 
     addBottomStrip(this, 8.f);
-    // The level screen always follows: its images decode during the countdown.
-    preloadSceneImages("Level_Screen");
+    // The level screen always follows: made in the screen's second frame, away from the frames of the fade into it
+    // and of its own images' hand-over, it decodes its images during the countdown.
+    // (A schedule added during a frame runs from the next one.)
+    scheduleOnce([this](float) { scheduleOnce(&Loading_Screen::makeLevelScreen, 0.f); }, 0.f, "firstFrame");
     return true;
 }
 
@@ -61,10 +62,8 @@ void Loading_Screen::addProgressBar() {
     bar->setPosition(viewRelative(320.f, 200.f));
     bar->setPercentage(100.f);
     m_progress = addChild(std::move(bar));
-    m_progress->runAction(Sequence::create(ProgressFromTo::create(4.0, 0.f, 100.f), CallFunc::create([] {
-                                               Director::getInstance()->replaceScene(TransitionFade::create(
-                                                   0.25f, Level_Screen::createScene(), Color3B::BLACK));
-                                           })));
+    m_progress->runAction(
+        Sequence::create(ProgressFromTo::create(4.0, 0.f, 100.f), CallFunc::create([this] { openLevelScreen(); })));
 }
 
 void Loading_Screen::addNotice() {
@@ -98,4 +97,14 @@ void Loading_Screen::countdownEnded() {
     NativeAdNetwork::getInstance()->FullAdShow();
     m_notice->setVisible(false);
     m_notice->setPosition(scatterPosition());
+}
+
+void Loading_Screen::makeLevelScreen(float /*dt*/) {
+    if (!m_next.ready()) m_next = SceneAhead(&Level_Screen::createScene);
+}
+
+void Loading_Screen::openLevelScreen() {
+    std::unique_ptr<Scene> next = m_next.take();
+    if (!next) next = Level_Screen::createScene();
+    Director::getInstance()->replaceScene(TransitionFade::create(0.25f, std::move(next), Color3B::BLACK));
 }

@@ -123,18 +123,6 @@ SDL_Point fitToDisplay(const engine::Size& device, const SDL_Rect& usable) {
             std::max(1, static_cast<int>(std::floor(device.height * scale)))};
 }
 
-bool presenterKind(const std::string& word, Presenter::Kind& out) {
-    if (word == "auto")
-        out = Presenter::Kind::Auto;
-    else if (word == "surface")
-        out = Presenter::Kind::Surface;
-    else if (word == "texture")
-        out = Presenter::Kind::Texture;
-    else
-        return false;
-    return true;
-}
-
 bool gpuDevicePresent() {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
@@ -169,6 +157,10 @@ std::unique_ptr<Presenter> Presenter::open(SDL_Window* window, Kind kind, std::s
 const engine::Image& ScaledFrames::draw(const engine::Scene* scene, const engine::View& view, int width, int height) {
     m_renderer.drawScene(scene, view, width, height);
     return m_renderer.backend().readFrame();
+}
+
+engine::Image ScaledFrames::shot(const engine::Scene* scene, const engine::View& view) {
+    return m_renderer.renderFrame(scene, view);
 }
 
 }  // namespace desktop

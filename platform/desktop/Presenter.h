@@ -45,14 +45,17 @@ bool gpuDevicePresent();
 /// The device window shrunk to fit a display's usable area, keeping its aspect.
 SDL_Point fitToDisplay(const engine::Size& device, const SDL_Rect& usable);
 
-/// The kind named by a word ("auto", "surface", "texture"); false for another word.
-bool presenterKind(const std::string& word, Presenter::Kind& out);
-
 /// Draws frames at a given size in pixels: the view's window shown at that size, drawn once at it.
 class ScaledFrames {
 public:
     /// The frame (valid until the next call); unused textures are purged when the scene changes.
     const engine::Image& draw(const engine::Scene* scene, const engine::View& view, int width, int height);
+    /// Readies the memory of the first frame at that size (before the game starts).
+    void prepare(int width, int height) { m_renderer.backend().prepareFrame(width, height); }
+    /// A shot at the view's own pixels, drawn by the same renderer: its frame and scaled copies serve the shot
+    /// too (where the window shows the view at its own size, the very copies the window draws with), so a shot
+    /// holds no second frame or second set of copies for the rest of the run. The next draw() draws afresh.
+    [[nodiscard]] engine::Image shot(const engine::Scene* scene, const engine::View& view);
 
 private:
     engine::Renderer m_renderer;

@@ -7,7 +7,6 @@
 #include <iostream>
 #include <sstream>
 
-#include "Presenter.h"
 #include "ScriptRunner.h"
 #include "engine/render/Gles2Backend.h"
 
@@ -153,7 +152,13 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             o.epoch = e;
         } else if (arg == "--present") {
             if (!next(v)) return false;
-            if (!presenterKind(v, o.present)) {
+            if (v == "auto") {
+                o.present = PresentKind::Auto;
+            } else if (v == "surface") {
+                o.present = PresentKind::Surface;
+            } else if (v == "texture") {
+                o.present = PresentKind::Texture;
+            } else {
                 error = "--present needs auto, surface or texture";
                 return false;
             }
@@ -230,11 +235,16 @@ void takeGpuFaultHooks() {
 }
 }  // namespace
 
-int runGame(const Options& given) {
+int runGame(int argc, char** argv, int (*windowed)(const Options&)) {
+    Options options;
+    std::string error;
+    if (!parseOptions(argc, argv, options, error)) {
+        std::cerr << "wedding-salon: " << error << "\n" << usage();
+        return 2;
+    }
     takeGpuFaultHooks();
-    Options options = given;
     if (!options.seedGiven && !options.headless) options.seed = static_cast<std::uint32_t>(std::time(nullptr));
-    return options.headless ? runHeadless(options) : runWindowed(options);
+    return options.headless ? runHeadless(options) : windowed(options);
 }
 
 }  // namespace desktop

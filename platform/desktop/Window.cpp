@@ -221,6 +221,8 @@ public:
             if (!create(0, error)) return false;
             m_presenter = Presenter::open(m_window, options.present, error);
             if (!m_presenter) return false;
+            const SDL_Point size = m_presenter->size();
+            m_frames.prepare(size.x, size.y);
         }
         SDL_ShowWindow(m_window);
         return true;
@@ -266,7 +268,9 @@ public:
     /// The frame a shot writes, at the view's own pixels, drawn by the window's backend.
     [[nodiscard]] engine::Image shot(const engine::Scene* scene, const engine::View& view) {
         if (m_gl) return m_gl->shot(scene, view);
-        return m_shots.renderFrame(scene, view);
+        // The frame drawn for presenting is overwritten; draw() always runs again before present().
+        m_frame = nullptr;
+        return m_frames.shot(scene, view);
     }
 
     /// How frames reach the screen: "gles2 present through EGL" (or GLX), "surface present", "texture present".
@@ -324,7 +328,6 @@ private:
     std::unique_ptr<Presenter> m_presenter;
     ScaledFrames m_frames;
     const engine::Image* m_frame = nullptr;
-    engine::Renderer m_shots;
     engine::Size m_device;
     std::string m_title;
     std::string m_refusal;

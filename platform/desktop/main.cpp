@@ -1,15 +1,39 @@
-#include <fstream>
+// wedding-salon: headless runs here; a window run hands the process over to the window program beside it, so that
+// a headless launch never loads the window's and sound's libraries (and the dozens they pull in).
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "Runner.h"
 
+namespace {
+
+char** g_arguments = nullptr;
+
+// The window program's path: the folder of this executable (as the kernel knows it), else of argv[0].
+std::string windowProgramPath() {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || self.empty()) self = g_arguments[0];
+    return (self.parent_path() / desktop::kWindowProgram).string();
+}
+
+// Replaces this process by the window program with the same arguments; returns only when it cannot start.
+int startWindowProgram(const desktop::Options&) {
+    const std::string path = windowProgramPath();
+    execv(path.c_str(), g_arguments);
+    std::cerr << "wedding-salon: cannot start the window program " << path << ": " << std::strerror(errno)
+              << " (build the " << desktop::kWindowProgram << " target)\n";
+    return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    desktop::Options options;
-    std::string error;
-    if (!desktop::parseOptions(argc, argv, options, error)) {
-        std::cerr << "wedding-salon: " << error << "\n" << desktop::usage();
-        return 2;
-    }
-    return desktop::runGame(options);
+    g_arguments = argv;
+    return desktop::runGame(argc, argv, startWindowProgram);
 }

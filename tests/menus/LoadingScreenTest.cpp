@@ -11,7 +11,10 @@
 #include "engine/render/TextureCache.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/ProgressTimer.h"
+#include "engine/ui/ScrollView.h"
+#include "menus/Level_Screen.h"
 #include "menus/Loading_Screen.h"
+#include "shell/GameGlobals.h"
 
 using namespace engine;
 using menus_test::kFrame;
@@ -164,33 +167,48 @@ TEST_F(LoadingScreenTest, BackKeyDoesNothing) {
     EXPECT_NEAR(traceTime("transition fade 0.25 Level_Screen") - created, 4.0, kSlack);
 }
 
-// The level screen's images decode during the countdown (once it has shown in the run), whatever the back key does
-// meanwhile: the level screen that follows starts no decoding of its own and every sprite of it shows its image.
-TEST_F(LoadingScreenTest, TheLevelScreenAfterItShowsImagesDecodedDuringTheCountdown) {
+// The level screen is made in the loading screen's second frame, its first visit included, and its images decode during
+// the countdown whatever the back key or a tap does meanwhile: its first frame starts or runs no decoding and every
+// sprite of it shows its image. Until the fade shows it nothing of it runs: no tap reaches it, nothing of it is heard,
+// and its map starts gliding only with the fade.
+TEST_F(LoadingScreenTest, TheLevelScreenIsMadeAheadAndRunsOnlyOnceTheFadeShowsIt) {
     decodeAhead = true;
     boot();
-    openLoading();
-    waitUntil(4.4);
-    ASSERT_EQ(runningSceneName(), "Level_Screen");
-    const std::vector<std::string> levelImages = sceneImages("Level_Screen");
-    ASSERT_FALSE(levelImages.empty());
-
-    openLoading();
+    Loading_Screen* loading = openLoading();
+    EXPECT_FALSE(loading->levelScreenReady()) << "not in the frame that shows the loading screen first";
+    session->frame();
+    ASSERT_TRUE(loading->levelScreenReady());
+    const int level = Which_Level;
+    const std::size_t sounds = traceCount("sound play");
     TextureCache* cache = TextureCache::getInstance();
     waitUntil(0.5);
     session->keyBack();
+    // Where level 10 would be under the finger if the level screen ran.
+    session->tap(Vec2(150.f, 2068.f - (Level_Screen::kMapHeight - Director::getInstance()->getVisibleSize().height)));
     cache->waitForDecodesAhead();
     const std::uint64_t started = cache->decodesStarted();
     const std::uint64_t dropped = cache->droppedAhead();
+    const std::uint64_t here = cache->decodedHere();
     // Up to the level screen's first frame: the fade's middle.
     waitUntil(4.0);
+    EXPECT_EQ(traceCount("scene Level_Screen"), 0u);
     for (int frame = 0; frame < 30 && !levelScreenShows(); ++frame) session->frame();
     ASSERT_TRUE(levelScreenShows());
     EXPECT_EQ(cache->decodesStarted(), started);
     EXPECT_EQ(cache->droppedAhead(), dropped);
+    EXPECT_EQ(cache->decodedHere(), here);
+    EXPECT_EQ(Which_Level, level);
+    EXPECT_EQ(traceCount("sound play"), sounds);
+    const auto* fade = dynamic_cast<const TransitionFade*>(Director::getInstance()->getRunningScene());
+    ASSERT_NE(fade, nullptr);
+    const auto* levels = dynamic_cast<const Level_Screen*>(fade->getIncoming()->getChildren().front());
+    ASSERT_NE(levels, nullptr);
+    const float top = -(Level_Screen::kMapHeight - levels->scrollView()->getViewSize().height);
+    EXPECT_LT(levels->scrollView()->getContentOffset().y, 0.8f * top) << "the glide began before the fade";
+
     waitUntil(4.4);
     ASSERT_EQ(runningSceneName(), "Level_Screen");
-    EXPECT_EQ(sceneImages("Level_Screen"), levelImages);
+    EXPECT_EQ(traceCount("scene Level_Screen"), 1u);
     std::vector<const Sprite*> sprites;
     std::vector<const Node*> nodes{Director::getInstance()->getRunningScene()};
     while (!nodes.empty()) {
@@ -205,6 +223,26 @@ TEST_F(LoadingScreenTest, TheLevelScreenAfterItShowsImagesDecodedDuringTheCountd
         ASSERT_NE(sprite->drawnTexture().image, nullptr) << sprite->getTextureFile();
         EXPECT_EQ(sprite->drawnTexture().file, sprite->getTextureFile());
     }
+}
+
+// A loading screen left before its countdown ends (another one asked for, the app sent away meanwhile) drops the level
+// screen it made: only the loading screen that runs to its end opens one.
+TEST_F(LoadingScreenTest, ALoadingScreenLeftEarlyDropsTheLevelScreenItMade) {
+    decodeAhead = true;
+    boot();
+    Loading_Screen* first = openLoading();
+    session->frame();
+    ASSERT_TRUE(first->levelScreenReady());
+    session->background();
+    session->foreground();
+    waitUntil(1.0);
+    openLoading();
+    waitUntil(3.0);
+    EXPECT_EQ(traceCount("transition fade 0.25 Level_Screen"), 0u);
+    waitUntil(4.4);
+    EXPECT_EQ(runningSceneName(), "Level_Screen");
+    EXPECT_EQ(traceCount("transition fade 0.25 Level_Screen"), 1u);
+    EXPECT_EQ(traceCount("scene Level_Screen"), 1u);
 }
 
 TEST_F(LoadingScreenTest, AlwaysCountsDownButHoldsTheAdBackWithinTheIntervalAfterAClose) {

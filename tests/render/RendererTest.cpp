@@ -9,6 +9,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/Layer.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SceneAhead.h"
 #include "engine/core/Sprite.h"
 #include "engine/core/View.h"
 #include "engine/host/FileUtils.h"
@@ -511,6 +512,56 @@ TEST_F(RendererTest, ImagesDecodedAheadAreTheOnesDrawn) {
     EXPECT_EQ(render(root, 24, 4).pixel(1, 1), kGreen);
 }
 
+// A scene made ahead decodes its images from when it is made, but the loads pass it by until it is taken (a broken
+// file is found only then), so no frame before waits for it; taken, its sprites get the images decoded meanwhile.
+// Dropped unused, it leaves nothing behind.
+TEST_F(RendererTest, ASceneMadeAheadHandsItsImagesOverOnlyOnceTaken) {
+    solidPng("next.png", 4, 4, kGreen);
+    cutPng("next-cut.png", 4, 4);
+    TextureCache* cache = TextureCache::getInstance();
+    Sprite* shown = nullptr;
+    Sprite* cut = nullptr;
+    SceneAhead ahead([&] {
+        auto scene = Scene::create();
+        shown = place(*scene, "next.png", 0.f, 0.f);
+        cut = place(*scene, "next-cut.png", 4.f, 0.f);
+        return scene;
+    });
+    ASSERT_TRUE(ahead.ready());
+    cache->waitForDecodesAhead();
+    const std::uint64_t decodedAhead = cache->decodedAhead();
+    Sprite::finishLoads();
+    EXPECT_EQ(shown->drawnTexture().image, nullptr) << "handed over before the scene was taken";
+    EXPECT_TRUE(cut->hasTexture());
+    EXPECT_EQ(traceCount("asset-bad next-cut.png"), 0u);
+
+    std::unique_ptr<Scene> scene = ahead.take();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_FALSE(ahead.ready());
+    EXPECT_EQ(ahead.take(), nullptr);
+    Sprite::finishLoads();
+    ASSERT_NE(shown->drawnTexture().image, nullptr);
+    EXPECT_EQ(cache->decodedAhead(), decodedAhead + 1) << "decoded on a worker";
+    EXPECT_FALSE(cut->hasTexture());
+    EXPECT_EQ(traceCount("asset-bad next-cut.png"), 1u);
+    EXPECT_EQ(render(*scene, 8, 4).pixel(1, 1), kGreen);
+
+    // Made again over one not taken, and dropped: the loads find no sprite of either.
+    SceneAhead again([&] {
+        auto made = Scene::create();
+        place(*made, "next.png", 0.f, 0.f);
+        return made;
+    });
+    again = SceneAhead([&] {
+        auto made = Scene::create();
+        place(*made, "next-cut.png", 0.f, 0.f);
+        return made;
+    });
+    again = SceneAhead();
+    Sprite::finishLoads();
+    EXPECT_EQ(traceCount("asset-bad next-cut.png"), 1u);
+}
+
 // Decoding on first read: the loads only learn whether a file decodes (once per version of it, keeping no pixels); a
 // sprite's pixels are decoded when it is drawn. A file replaced by one whose data is broken is found at the loads.
 // The check runs on the workers from when the sprite is made; its verdict is taken in at the loads, not before.
@@ -552,6 +603,32 @@ TEST_F(RendererTest, DecodingOnFirstReadDecodesPixelsOnlyWhenDrawn) {
         EXPECT_EQ(s->getContentSize(), Size());
     }
     EXPECT_EQ(traceCount("asset-bad first.png"), 1u);
+}
+
+// Decoding on first read: the images one drawing reads for the first time decode side by side on the workers, each
+// file started once and a hidden sprite's not at all, and each sprite still shows its own picture; a file broken after
+// its sprite's loads is traced once, at the drawing, and draws nothing.
+TEST_F(RendererTest, FirstReadsOfOneDrawingDecodeSideBySide) {
+    TextureCache* cache = TextureCache::getInstance();
+    cache->setDecoding(TextureCache::Decoding::OnFirstRead);
+    const std::uint32_t colours[] = {kRed, kGreen, kBlue, kRed, kGreen};
+    for (int i = 0; i < 5; ++i) solidPng("side" + std::to_string(i) + ".png", 4, 4, colours[i]);
+    solidPng("hidden.png", 4, 4, kBlue);
+    Node root;
+    for (int i = 0; i < 5; ++i) place(root, "side" + std::to_string(i) + ".png", static_cast<float>(i * 4), 0.f);
+    place(root, "side1.png", 20.f, 0.f);
+    place(root, "hidden.png", 0.f, 0.f)->setVisible(false);
+    cache->waitForDecodesAhead();
+    Sprite::finishLoads();
+    cutPng("side4.png", 4, 4);
+    const std::uint64_t started = cache->decodesStarted();
+    const Image out = render(root, 24, 4);
+    EXPECT_EQ(cache->decodesStarted(), started + 5);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(out.pixel(i * 4 + 1, 1), colours[i]) << i;
+    EXPECT_EQ(out.pixel(17, 1), kBlack);
+    EXPECT_EQ(out.pixel(21, 1), kGreen);
+    EXPECT_EQ(traceCount("asset-bad side4.png"), 1u);
+    EXPECT_FALSE(cache->contains("hidden.png"));
 }
 
 // A sprite with a frame of its own: its draw() override is the one path, so both its frame and its image show.

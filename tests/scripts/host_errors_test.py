@@ -5,6 +5,7 @@ game's log goes, and that every dump is valid JSON whatever the store holds."""
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -138,6 +139,17 @@ def main():
             except ValueError as e:
                 failures.append("dump is not JSON: %s" % e)
         expect("replacement character missing", lines and json.loads(lines[0])["store"]["Probe"]["value"] == "\ufffd")
+
+        # Headless runs load no window or sound library; a window run is the window program's, found beside the
+        # executable: a copy of the executable alone says it cannot start it, with status 2.
+        needed = subprocess.run(["readelf", "-d", exe], stdout=subprocess.PIPE, check=True).stdout.decode()
+        expect("the headless executable links SDL: %s" % needed, "libSDL2" not in needed)
+        alone = os.path.join(tmp, "alone")
+        os.mkdir(alone)
+        shutil.copy(exe, alone)
+        status, _, err = run(os.path.join(alone, os.path.basename(exe)), ["--data", data, "--script", "-"], b"quit\n")
+        expect("a window run without the window program: status %s: %s" % (status, err.strip()),
+               status == 2 and "cannot start the window program " + os.path.join(alone, "wedding-salon-window") in err)
 
     if failures:
         print("host_errors_test: FAILED")

@@ -1,5 +1,7 @@
 #include "engine/core/Sprite.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "core/ImageInfo.h"
@@ -15,6 +17,20 @@ namespace {
 std::vector<Sprite*>& pendingLoads() {
     static std::vector<Sprite*> pending;
     return pending;
+}
+
+// Holds not released yet, and the one whose `make` runs now (0 outside one).
+std::vector<std::uint64_t>& openHolds() {
+    static std::vector<std::uint64_t> holds;
+    return holds;
+}
+std::uint64_t g_making = 0;
+std::uint64_t g_lastHold = 0;
+
+bool isHeld(std::uint64_t hold) {
+    if (hold == 0) return false;
+    const std::vector<std::uint64_t>& holds = openHolds();
+    return std::find(holds.begin(), holds.end(), hold) != holds.end();
 }
 }  // namespace
 
@@ -39,6 +55,7 @@ void Sprite::forgetPendingLoad() {
 void Sprite::setTexture(const std::string& file) {
     forgetPendingLoad();
     m_file = file;
+    m_hold = g_making;
     m_loaded = false;
     m_drawn = DrawnTexture{};
     const std::string path = FileUtils::getInstance()->fullPathForFilename(file);
@@ -65,6 +82,11 @@ void Sprite::finishLoads() {
     pending.swap(pendingLoads());
     for (Sprite* sprite : pending) {
         if (sprite == nullptr) continue;
+        if (isHeld(sprite->m_hold)) {
+            sprite->m_pending = pendingLoads().size();
+            pendingLoads().push_back(sprite);
+            continue;
+        }
         sprite->m_pending = kNotPending;
         if (loader == nullptr) continue;
         ImageLoader::Finished finished = loader->finish(sprite->m_file);
@@ -77,6 +99,20 @@ void Sprite::finishLoads() {
         // With no image handed over, the renderer fetches it when it first draws the sprite.
         if (finished.image) sprite->m_drawn = DrawnTexture{std::move(finished.image), sprite->m_file};
     }
+}
+
+std::uint64_t Sprite::holdLoads(const std::function<void()>& make) {
+    const std::uint64_t hold = ++g_lastHold;
+    openHolds().push_back(hold);
+    const std::uint64_t outer = std::exchange(g_making, hold);
+    make();
+    g_making = outer;
+    return hold;
+}
+
+void Sprite::releaseLoads(std::uint64_t hold) {
+    std::vector<std::uint64_t>& holds = openHolds();
+    holds.erase(std::remove(holds.begin(), holds.end(), hold), holds.end());
 }
 
 void Sprite::draw(DrawList& list, const Affine& world, std::uint8_t opacity) const {

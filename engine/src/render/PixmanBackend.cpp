@@ -879,8 +879,23 @@ int PixmanBackend::blendOperator(const BlendFunc& blend) {
     return PIXMAN_OP_OVER;
 }
 
+void PixmanBackend::prepareFrame(int width, int height) {
+    RenderBackend::prepareFrame(width, height);
+    if (width <= 0 || height <= 0 || !Image::fits(width, height) || m_preparedCopy.valid()) return;
+    const std::size_t words = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    m_preparedCopy = std::async(std::launch::async, [words] {
+        detail::PixelWords pixels;
+        pixels.assign(words, 0u);
+        return pixels;
+    });
+}
+
 void PixmanBackend::execute(const DrawList& list, const Affine& worldToPixels, Image& target) {
     if (target.empty() || list.quads.empty()) return;
+    if (m_preparedCopy.valid()) {
+        detail::PixelWords prepared = m_preparedCopy.get();
+        if (m_copies->enabled) m_copies->give(std::move(prepared));
+    }
     m_copies->sweep();
     std::uint32_t* const pixels = target.data();
     PixmanImage dst(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +31,12 @@ public:
     /// each frame step, except while a fade (requested or running) still hides the scene it leads to (the incoming
     /// scene's images decode meanwhile); tests that make sprites outside a frame step call it themselves.
     static void finishLoads();
+    /// Runs `make`, keeping the loads of the sprites it makes out of finishLoads until releaseLoads with the hold it
+    /// returns (a scene made ahead of its request, SceneAhead): their images decode meanwhile, and no frame of the
+    /// scene that shows now waits for them. A sprite whose file changes after `make` loads as usual.
+    static std::uint64_t holdLoads(const std::function<void()>& make);
+    /// Hands the held sprites over at the next finishLoads, as if made now; 0 (no hold) is ignored.
+    static void releaseLoads(std::uint64_t hold);
     /// The file name of the image the sprite shows now (empty for none).
     [[nodiscard]] const std::string& getTextureFile() const { return m_file; }
     /// Whether the image was found.
@@ -58,6 +66,7 @@ private:
 
     std::string m_file;
     std::size_t m_pending = kNotPending;  // index among the sprites waiting for their image
+    std::uint64_t m_hold = 0;             // the hold its load waits for (0: none)
     bool m_loaded = false;
     bool m_flipX = false;
     bool m_flipY = false;

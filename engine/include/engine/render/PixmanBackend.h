@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -64,6 +65,9 @@ public:
     void setSharedBands(bool on);
     struct ScaledCopies;
     void execute(const DrawList& list, const Affine& worldToPixels, Image& target) override;
+    /// Readies the frame, and beside it the pixels of a scaled copy as large as the frame (a scene's backdrop
+    /// drawn at the window's size most often is one), each on a thread of its own.
+    void prepareFrame(int width, int height) override;
 
     /// The pixman operator (a pixman_op_t value) a blend function maps to.
     [[nodiscard]] static int blendOperator(const BlendFunc& blend);
@@ -81,6 +85,7 @@ public:
 
 private:
     std::vector<std::uint32_t> m_scratch;
+    std::future<detail::PixelWords> m_preparedCopy;
     std::unique_ptr<ScaledCopies> m_copies;
     std::unique_ptr<DabEraser> m_eraser;
     bool m_directErase = true;
