@@ -90,7 +90,8 @@ TEST(FileUtilsTest, LookupsFollowFilesDroppedInRemovedAndMoved) {
         steps[i].change();
         // Twice: the second lookup is the remembered one.
         for (int pass = 0; pass < 2; ++pass)
-            for (const auto& [name, path] : steps[i].expect) EXPECT_EQ(found(name), path) << "step " << i << " " << name;
+            for (const auto& [name, path] : steps[i].expect)
+                EXPECT_EQ(found(name), path) << "step " << i << " " << name;
     }
     files->setSearchPaths({});
 }

@@ -89,8 +89,8 @@ bool FileUtils::remembered() const {
         m_unwatchable = true;
         return false;
     }
-    constexpr std::uint32_t kChanges =
-        IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+    constexpr std::uint32_t kChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                       IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
     const auto watch = [this](const std::string& dir) {
         // A relative folder follows the working folder, a link may be pointed elsewhere: neither is watched.
         struct stat st {};

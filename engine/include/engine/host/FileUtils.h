@@ -39,11 +39,11 @@ private:
     void stopWatching() const;
 
     std::vector<std::string> m_paths;
-    mutable std::mutex m_lock;  // lookups may come from more than one thread
+    mutable std::mutex m_lock;                                     // lookups may come from more than one thread
     mutable std::unordered_map<std::string, std::string> m_found;  // plain name -> full path (empty: in no folder)
     mutable int m_watchFd = -1;
     mutable std::vector<int> m_aboveMissing;  // watches on the folders above missing ones: any report re-watches
-    mutable bool m_unwatchable = false;  // the folders cannot be watched (until the search paths change)
+    mutable bool m_unwatchable = false;       // the folders cannot be watched (until the search paths change)
 };
 
 /// The user's data folder of the app whose folder is named `appFolder`, as the XDG base-directory rules have
