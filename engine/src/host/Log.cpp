@@ -1,5 +1,6 @@
 #include "engine/host/Log.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <iostream>
@@ -57,9 +58,10 @@ bool isTracing() {
 }
 
 std::string formatNumber(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
+    // The same text as printf's "%.6g" (which to_chars is defined to match), without the locale and format parsing.
+    char buf[32];
+    const std::to_chars_result end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
+    return {buf, end.ptr};
 }
 
 }  // namespace engine
