@@ -57,11 +57,17 @@ bool isTracing() {
     return static_cast<bool>(traceSink());
 }
 
-std::string formatNumber(double v) {
+void appendNumber(std::string& out, double v) {
     // The same text as printf's "%.6g" (which to_chars is defined to match), without the locale and format parsing.
     char buf[32];
     const std::to_chars_result end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
-    return {buf, end.ptr};
+    out.append(buf, end.ptr);
+}
+
+std::string formatNumber(double v) {
+    std::string out;
+    appendNumber(out, v);
+    return out;
 }
 
 }  // namespace engine
