@@ -456,6 +456,39 @@ TEST(PixmanBackendDirectErase, DabsGiveThePixelsOfOneCompositeEach) {
     }
 }
 
+// Every channel value under every brush alpha, erased once, then three times over with one more faded dab (the
+// batched path and the dab-by-dab path in one list): the composite's rounding throughout.
+TEST(PixmanBackendDirectErase, EveryChannelUnderEveryAlphaRoundsAsTheComposite) {
+    auto brush = std::make_shared<Image>(256, 256);
+    Image canvas(256, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const auto a = static_cast<std::uint8_t>(y);
+            const auto c = static_cast<std::uint8_t>(x);
+            brush->setPixel(x, y, packArgb(a, a, a, a));
+            canvas.setPixel(x, y, packArgb(c, c, c, c));
+        }
+    const Affine toPixels{1.f, 0.f, 0.f, -1.f, 0.f, 256.f};
+    for (const int dabs : {1, 4}) {
+        DrawList list;
+        for (int i = 0; i < dabs; ++i) {
+            Quad q;
+            q.image = brush;
+            q.source = wholeImage(*brush);
+            q.size = Size(256.f, 256.f);
+            q.blend = BlendFunc::ERASER;
+            q.opacity = i == 3 ? 77 : 255;
+            list.add(q);
+        }
+        PixmanBackend direct;
+        PixmanBackend composited;
+        composited.setDirectErase(false);
+        int changed = 0;
+        ASSERT_TRUE(drawTheSame(list, toPixels, direct, composited, canvas, changed)) << dabs << " dabs";
+        EXPECT_GT(changed, 30000) << dabs << " dabs";
+    }
+}
+
 // A large rotated quad drawn with its bands shared out among threads gives the pixels of one thread drawing them
 // all: over and adding, tinted and faded, reaching past the target's edges, over a target of varied pixels.
 TEST(PixmanBackendSharedBands, LargeRotatedQuadsGiveTheOneThreadPixels) {

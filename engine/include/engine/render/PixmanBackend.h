@@ -11,6 +11,8 @@
 
 namespace engine {
 
+class DabEraser;
+
 /// The software backend: every quad is one pixman composite (two for a tinted upright quad under a blend other
 /// than adding or erasing), clipped to the quad's pixels and to its clip rectangle.
 ///
@@ -55,7 +57,8 @@ public:
     [[nodiscard]] CopyStats scaledCopyStats() const;
     /// Whether an untransformed quad erasing (BlendFunc::ERASER) is applied to the target's pixels directly, with
     /// pixman's rounding (on by default), rather than through a composite call of its own (a stroke of dabs is
-    /// hundreds of them).
+    /// hundreds of them): the pixels are the same, and a stroke's dabs of one brush placed whole at full opacity
+    /// are applied a few at a time in one pass.
     void setDirectErase(bool on);
     /// Whether the bands of a large rotated quad are shared out among helper threads (on by default; the pixels
     /// are the same either way).
@@ -84,6 +87,7 @@ private:
     std::vector<std::uint32_t> m_scratch;
     std::future<detail::PixelWords> m_preparedCopy;
     std::unique_ptr<ScaledCopies> m_copies;
+    std::unique_ptr<DabEraser> m_eraser;
     bool m_directErase = true;
     bool m_sharedBands = true;
 };
