@@ -489,6 +489,34 @@ TEST(PixmanBackendDirectErase, EveryChannelUnderEveryAlphaRoundsAsTheComposite) 
     }
 }
 
+// Columns cleared by earlier dabs split a later dab's row in two; each side, widened to whole groups of pixels, must
+// stop short of the other even when the cleared columns are fewer than a group: a brush row with one opaque texel,
+// dabbed over itself in batches and then faded.
+TEST(PixmanBackendDirectErase, DabsSplitByANarrowClearedRunEraseEachPixelOnce) {
+    auto brush = std::make_shared<Image>(6, 2);
+    for (int x = 0; x < 6; ++x)
+        for (int y = 0; y < 2; ++y) brush->setPixel(x, y, x == 1 ? 0xffffffffu : packArgb(20, 20, 20, 20));
+    Image canvas(8, 4);
+    canvas.fill(packArgb(255, 255, 255, 255));
+    DrawList list;
+    for (int i = 0; i < 11; ++i) {
+        Quad q;
+        q.image = brush;
+        q.source = wholeImage(*brush);
+        q.size = Size(6.f, 2.f);
+        q.blend = BlendFunc::ERASER;
+        q.opacity = i == 10 ? 200 : 255;
+        q.transform = Affine::translation(1.f, 1.f);
+        list.add(q);
+    }
+    PixmanBackend direct;
+    PixmanBackend composited;
+    composited.setDirectErase(false);
+    int changed = 0;
+    ASSERT_TRUE(drawTheSame(list, Affine{1.f, 0.f, 0.f, -1.f, 0.f, 4.f}, direct, composited, canvas, changed));
+    EXPECT_EQ(changed, 12);
+}
+
 // A large rotated quad drawn with its bands shared out among threads gives the pixels of one thread drawing them
 // all: over and adding, tinted and faded, reaching past the target's edges, over a target of varied pixels.
 TEST(PixmanBackendSharedBands, LargeRotatedQuadsGiveTheOneThreadPixels) {

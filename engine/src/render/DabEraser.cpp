@@ -50,21 +50,20 @@ void join(std::pair<int, int>& run, int first, int last) {
     }
 }
 
-// Widens [x0, x1) within [low, high) to whole groups of four where it can: the columns it takes in hold brush
-// texels of alpha 0 or pixels known clear, which erasing leaves as they are.
-void widenToFours(int& x0, int& x1, int low, int high) {
-    if (const int rest = (x1 - x0) % 4; rest != 0) {
-        if (x1 + 4 - rest <= high)
-            x1 += 4 - rest;
-        else if (x0 - (4 - rest) >= low)
-            x0 -= 4 - rest;
-    }
+// Widens [x0, x1) within [low, high) to a whole number of groups of `unit` columns where it can: the columns it
+// takes in hold brush texels of alpha 0 or pixels known clear, which erasing leaves as they are.
+void widen(int& x0, int& x1, int low, int high, int unit) {
+    int need = (unit - (x1 - x0) % unit) % unit;
+    const int right = std::min(need, high - x1);
+    x1 += right;
+    need -= right;
+    x0 -= std::min(need, x0 - low);
 }
 
 // Erases columns [x0, x1) of one target row with one dab: src[x] is the brush texel over column x, read only in
 // [low, high). Pixels already clear are passed over eight at a time.
 void eraseSpan(const std::uint32_t* src, std::uint32_t* dst, int x0, int x1, int low, int high, unsigned opacity) {
-    widenToFours(x0, x1, low, high);
+    widen(x0, x1, low, high, 4);
     int x = x0;
 #if ENGINE_SSE2_ERASE
     const __m128i zero = _mm_setzero_si128();
@@ -164,13 +163,16 @@ void DabEraser::drawnOver() {
 void DabEraser::prepare(const Image& brush) {
     m_version = brush.version();
     m_inverse.clear();
-    m_rows.assign(static_cast<std::size_t>(brush.height()), {});
+    m_rows.assign(static_cast<std::size_t>(brush.height() + 2 * kPad), BrushRow{kNone, -kNone, 0, 0});
     for (int y = 0; y < brush.height(); ++y) {
         const std::uint32_t* row = brush.data() + static_cast<std::size_t>(y) * brush.width();
-        BrushRow& r = m_rows[static_cast<std::size_t>(y)];
-        while (r.first < brush.width() && (row[r.first] >> 24) == 0) ++r.first;
+        BrushRow& r = m_rows[static_cast<std::size_t>(y + kPad)];
+        int first = 0;
+        while (first < brush.width() && (row[first] >> 24) == 0) ++first;
+        if (first == brush.width()) continue;
+        r.first = first;
         r.last = brush.width();
-        while (r.last > r.first && (row[r.last - 1] >> 24) == 0) --r.last;
+        while ((row[r.last - 1] >> 24) == 0) --r.last;
         for (int x = r.first; x < r.last;) {
             if ((row[x] >> 24) != 255) {
                 ++x;
@@ -224,7 +226,7 @@ void DabEraser::eraseOne(const Placed& at, unsigned opacity, const PixelBox& box
     if (y0 >= y1 || low >= high) return;
     const std::pair<int, int>* clear = clearRuns();
     for (int y = y0; y < y1; ++y) {
-        const BrushRow& r = m_rows[static_cast<std::size_t>(y - at.y)];
+        const BrushRow& r = brushRow(y - at.y);
         const int x0 = std::max(low, at.x + r.first);
         const int x1 = std::min(high, at.x + r.last);
         if (x0 >= x1) continue;
@@ -233,8 +235,9 @@ void DabEraser::eraseOne(const Placed& at, unsigned opacity, const PixelBox& box
         std::uint32_t* dst = m_pixels + static_cast<std::ptrdiff_t>(y) * m_width;
         const auto [c0, c1] = clear[y];
         if (c0 < x1 && x0 < c1) {
-            if (x0 < c0) eraseSpan(src, dst, x0, c0, low, high, opacity);
-            if (c1 < x1) eraseSpan(src, dst, c1, x1, low, high, opacity);
+            // Either side may widen into the clear columns, never into the other side.
+            if (x0 < c0) eraseSpan(src, dst, x0, c0, low, std::min(high, c1), opacity);
+            if (c1 < x1) eraseSpan(src, dst, c1, x1, std::max(low, c0), high, opacity);
         } else {
             eraseSpan(src, dst, x0, x1, low, high, opacity);
         }
@@ -255,23 +258,18 @@ void DabEraser::eraseBatch() {
     Spans spans{};
     for (int y = rowTop; y < rowEnd; ++y) {
         // The columns each held dab covers in this row, all of them, and what their opaque runs clear.
-        int u0 = INT_MAX;
-        int u1 = INT_MIN;
+        int u0 = kNone;
+        int u1 = -kNone;
         std::pair<int, int> opaque{0, 0};
         for (int j = 0; j < m_heldCount; ++j) {
             const Placed& at = m_held[static_cast<std::size_t>(j)];
-            const int row = y - at.y;
+            const BrushRow& r = brushRow(y - at.y);
             auto& [s0, s1] = spans[static_cast<std::size_t>(j)];
-            if (row < 0 || row >= bh) {
-                s0 = s1 = 0;
-                continue;
-            }
-            const BrushRow& r = m_rows[static_cast<std::size_t>(row)];
             s0 = at.x + r.first;
             s1 = at.x + r.last;
-            if (s0 >= s1) continue;
             u0 = std::min(u0, s0);
             u1 = std::max(u1, s1);
+            if (r.opaqueFirst == r.opaqueLast) continue;
             const int o0 = std::max(0, at.x + r.opaqueFirst);
             const int o1 = std::min(m_width, at.x + r.opaqueLast);
             if (o0 < o1) join(opaque, o0, o1);
@@ -281,8 +279,9 @@ void DabEraser::eraseBatch() {
         if (u0 >= u1) continue;
         const auto [c0, c1] = clear[y];
         if (c0 < u1 && u0 < c1) {
-            if (u0 < c0) eraseBatchRow(y, u0, c0, low, high, spans);
-            if (c1 < u1) eraseBatchRow(y, c1, u1, low, high, spans);
+            // Either side may widen into the clear columns, never into the other side.
+            if (u0 < c0) eraseBatchRow(y, u0, c0, low, std::min(high, c1), spans);
+            if (c1 < u1) eraseBatchRow(y, c1, u1, std::max(low, c0), high, spans);
         } else {
             eraseBatchRow(y, u0, u1, low, high, spans);
         }
@@ -291,7 +290,7 @@ void DabEraser::eraseBatch() {
 }
 
 void DabEraser::eraseBatchRow(int y, int x0, int x1, int low, int high, const Spans& spans) {
-    widenToFours(x0, x1, low, high);
+    widen(x0, x1, low, high, 4);
     std::uint32_t* const dst = m_pixels + static_cast<std::ptrdiff_t>(y) * m_width;
     // inverse + 4 * (offset[j] + x) holds held dab j's texel over column x.
     const std::uint16_t* const inverse = m_inverse.data();
