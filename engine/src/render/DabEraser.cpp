@@ -105,6 +105,47 @@ void eraseSpan(const std::uint32_t* src, std::uint32_t* dst, int x0, int x1, int
     }
 }
 
+#if ENGINE_SSE2_ERASE
+// Some groups of four pixels of one row taken through every held dab of a batch whose span reaches them, in
+// registers: each group's products depend on the dab before, so the groups' multiplies run side by side.
+struct Group {
+    const std::uint16_t* inverse;  // + 4 * (offset[j] + x): held dab j's texel over column x
+    const std::ptrdiff_t* offset;
+    const std::pair<int, int>* spans;
+    int n;
+
+    template <int kQuads>
+    void erase(std::uint32_t* dst, int x) const {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i d[kQuads];
+        __m128i any = zero;
+#pragma GCC unroll 8
+        for (int i = 0; i < kQuads; ++i) {
+            d[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x + 4 * i));
+            any = _mm_or_si128(any, d[i]);
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xffff) return;
+        __m128i c[2 * kQuads];
+#pragma GCC unroll 8
+        for (int i = 0; i < kQuads; ++i) {
+            c[2 * i] = _mm_unpacklo_epi8(d[i], zero);
+            c[2 * i + 1] = _mm_unpackhi_epi8(d[i], zero);
+        }
+        for (int j = 0; j < n; ++j) {
+            // A dab leaves the pixels outside its span as they are.
+            if (x >= spans[j].second || x + 4 * kQuads <= spans[j].first) continue;
+            const std::uint16_t* t = inverse + (offset[j] + x) * 4;
+#pragma GCC unroll 16
+            for (int i = 0; i < 2 * kQuads; ++i)
+                c[i] = div255(_mm_mullo_epi16(c[i], _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 8 * i))));
+        }
+#pragma GCC unroll 8
+        for (int i = 0; i < kQuads; ++i)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 4 * i), _mm_packus_epi16(c[2 * i], c[2 * i + 1]));
+    }
+};
+#endif
+
 }  // namespace
 
 void DabEraser::begin(std::uint32_t* pixels, int width, int height) {
@@ -303,57 +344,19 @@ void DabEraser::eraseBatchRow(int y, int x0, int x1, int low, int high, const Sp
     }
     int x = x0;
 #if ENGINE_SSE2_ERASE
-    // Each lane's products depend on the dab before, so sixteen pixels go through the dabs together: eight
-    // independent chains of multiplies.
-    const __m128i zero = _mm_setzero_si128();
-    auto load = [](const void* at) { return _mm_loadu_si128(static_cast<const __m128i*>(at)); };
-    for (; x + 16 <= x1; x += 16) {
-        const __m128i d0 = load(dst + x);
-        const __m128i d1 = load(dst + x + 4);
-        const __m128i d2 = load(dst + x + 8);
-        const __m128i d3 = load(dst + x + 12);
-        const __m128i any = _mm_or_si128(_mm_or_si128(d0, d1), _mm_or_si128(d2, d3));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xffff) continue;
-        __m128i c0 = _mm_unpacklo_epi8(d0, zero);
-        __m128i c1 = _mm_unpackhi_epi8(d0, zero);
-        __m128i c2 = _mm_unpacklo_epi8(d1, zero);
-        __m128i c3 = _mm_unpackhi_epi8(d1, zero);
-        __m128i c4 = _mm_unpacklo_epi8(d2, zero);
-        __m128i c5 = _mm_unpackhi_epi8(d2, zero);
-        __m128i c6 = _mm_unpacklo_epi8(d3, zero);
-        __m128i c7 = _mm_unpackhi_epi8(d3, zero);
-        for (int j = 0; j < n; ++j) {
-            // A dab leaves the pixels outside its span as they are.
-            const auto [s0, s1] = spans[static_cast<std::size_t>(j)];
-            if (x >= s1 || x + 16 <= s0) continue;
-            const std::uint16_t* t = inverse + (offset[static_cast<std::size_t>(j)] + x) * 4;
-            c0 = div255(_mm_mullo_epi16(c0, load(t)));
-            c1 = div255(_mm_mullo_epi16(c1, load(t + 8)));
-            c2 = div255(_mm_mullo_epi16(c2, load(t + 16)));
-            c3 = div255(_mm_mullo_epi16(c3, load(t + 24)));
-            c4 = div255(_mm_mullo_epi16(c4, load(t + 32)));
-            c5 = div255(_mm_mullo_epi16(c5, load(t + 40)));
-            c6 = div255(_mm_mullo_epi16(c6, load(t + 48)));
-            c7 = div255(_mm_mullo_epi16(c7, load(t + 56)));
+    const Group group{inverse, offset.data(), spans.data(), n};
+    // Up to 24 columns in one group, else 16 at a time: a group takes the dabs one after another, and the more
+    // columns it holds, the more multiplies run side by side.
+    while (x + 4 <= x1) {
+        switch (const int quads = (x1 - x) / 4; quads >= 7 ? 4 : quads) {
+            case 1: group.erase<1>(dst, x); break;
+            case 2: group.erase<2>(dst, x); break;
+            case 3: group.erase<3>(dst, x); break;
+            case 4: group.erase<4>(dst, x); break;
+            case 5: group.erase<5>(dst, x); break;
+            default: group.erase<6>(dst, x); break;
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(c0, c1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 4), _mm_packus_epi16(c2, c3));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 8), _mm_packus_epi16(c4, c5));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 12), _mm_packus_epi16(c6, c7));
-    }
-    for (; x + 4 <= x1; x += 4) {
-        const __m128i d = load(dst + x);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(d, zero)) == 0xffff) continue;
-        __m128i lo = _mm_unpacklo_epi8(d, zero);
-        __m128i hi = _mm_unpackhi_epi8(d, zero);
-        for (int j = 0; j < n; ++j) {
-            const auto [s0, s1] = spans[static_cast<std::size_t>(j)];
-            if (x >= s1 || x + 4 <= s0) continue;
-            const std::uint16_t* t = inverse + (offset[static_cast<std::size_t>(j)] + x) * 4;
-            lo = div255(_mm_mullo_epi16(lo, load(t)));
-            hi = div255(_mm_mullo_epi16(hi, load(t + 8)));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(lo, hi));
+        x += 4 * std::min((x1 - x) / 4 >= 7 ? 4 : (x1 - x) / 4, 6);
     }
 #endif
     for (; x < x1; ++x) {
