@@ -11,6 +11,13 @@
 #else
 #define ENGINE_SSE2_ERASE 0
 #endif
+// On x86-64 a batch's rows take 256-bit vectors where the CPU has AVX2 (asked once at run time).
+#if ENGINE_SSE2_ERASE && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ENGINE_AVX2_ERASE 1
+#else
+#define ENGINE_AVX2_ERASE 0
+#endif
 
 #include "render/Lanes.h"
 
@@ -105,48 +112,173 @@ void eraseSpan(const std::uint32_t* src, std::uint32_t* dst, int x0, int x1, int
     }
 }
 
-#if ENGINE_SSE2_ERASE
-// Some groups of four pixels of one row taken through every held dab of a batch whose span reaches them, in
-// registers: each group's products depend on the dab before, so the groups' multiplies run side by side.
-struct Group {
-    const std::uint16_t* inverse;  // + 4 * (offset[j] + x): held dab j's texel over column x
+// How many groups of four columns go through the dabs together, of those left in a row: up to six at once, else
+// four at a time. A group takes the dabs one after another, and the more columns it holds, the more multiplies run
+// side by side.
+int groupQuads(int quadsLeft) {
+    return quadsLeft >= 7 ? 4 : std::min(quadsLeft, 6);
+}
+
+// A batch's dabs over one row: held dab j's texel over column x is at inverse + 4 * (offset[j] + x), and the dab
+// changes only columns within spans[j].
+struct BatchRow {
+    const std::uint16_t* inverse;
     const std::ptrdiff_t* offset;
     const std::pair<int, int>* spans;
     int n;
 
-    template <int kQuads>
-    void erase(std::uint32_t* dst, int x) const {
-        const __m128i zero = _mm_setzero_si128();
-        __m128i d[kQuads];
-        __m128i any = zero;
-#pragma GCC unroll 8
-        for (int i = 0; i < kQuads; ++i) {
-            d[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x + 4 * i));
-            any = _mm_or_si128(any, d[i]);
-        }
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xffff) return;
-        __m128i c[2 * kQuads];
-#pragma GCC unroll 8
-        for (int i = 0; i < kQuads; ++i) {
-            c[2 * i] = _mm_unpacklo_epi8(d[i], zero);
-            c[2 * i + 1] = _mm_unpackhi_epi8(d[i], zero);
-        }
-        for (int j = 0; j < n; ++j) {
-            // A dab leaves the pixels outside its span as they are.
-            if (x >= spans[j].second || x + 4 * kQuads <= spans[j].first) continue;
-            const std::uint16_t* t = inverse + (offset[j] + x) * 4;
-#pragma GCC unroll 16
-            for (int i = 0; i < 2 * kQuads; ++i)
-                c[i] = div255(_mm_mullo_epi16(c[i], _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 8 * i))));
-        }
-#pragma GCC unroll 8
-        for (int i = 0; i < kQuads; ++i)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 4 * i), _mm_packus_epi16(c[2 * i], c[2 * i + 1]));
+    [[nodiscard]] bool reaches(int j, int x, int columns) const {
+        return x < spans[j].second && x + columns > spans[j].first;
     }
+    [[nodiscard]] const std::uint16_t* texels(int j, int x) const { return inverse + (offset[j] + x) * 4; }
 };
+
+#if ENGINE_SSE2_ERASE
+// kQuads groups of four pixels from column x taken through every dab that reaches them, in registers.
+template <int kQuads>
+void eraseGroup(const BatchRow& row, std::uint32_t* dst, int x) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i d[kQuads];
+    __m128i any = zero;
+#pragma GCC unroll 8
+    for (std::ptrdiff_t i = 0; i < kQuads; ++i) {
+        d[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x + 4 * i));
+        any = _mm_or_si128(any, d[i]);
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xffff) return;
+    __m128i c[2 * kQuads];
+#pragma GCC unroll 8
+    for (std::ptrdiff_t i = 0; i < kQuads; ++i) {
+        c[2 * i] = _mm_unpacklo_epi8(d[i], zero);
+        c[2 * i + 1] = _mm_unpackhi_epi8(d[i], zero);
+    }
+    for (int j = 0; j < row.n; ++j) {
+        if (!row.reaches(j, x, 4 * kQuads)) continue;
+        const std::uint16_t* t = row.texels(j, x);
+#pragma GCC unroll 16
+        for (std::ptrdiff_t i = 0; i < std::ptrdiff_t{2} * kQuads; ++i)
+            c[i] = div255(_mm_mullo_epi16(c[i], _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 8 * i))));
+    }
+#pragma GCC unroll 8
+    for (std::ptrdiff_t i = 0; i < kQuads; ++i)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 4 * i), _mm_packus_epi16(c[2 * i], c[2 * i + 1]));
+}
+
+// Columns [x, x1) in groups; gives back the first column left (fewer than four).
+int eraseGroups(const BatchRow& row, std::uint32_t* dst, int x, int x1) {
+    while (x + 4 <= x1) {
+        const int quads = groupQuads((x1 - x) / 4);
+        switch (quads) {
+            case 1:
+                eraseGroup<1>(row, dst, x);
+                break;
+            case 2:
+                eraseGroup<2>(row, dst, x);
+                break;
+            case 3:
+                eraseGroup<3>(row, dst, x);
+                break;
+            case 4:
+                eraseGroup<4>(row, dst, x);
+                break;
+            case 5:
+                eraseGroup<5>(row, dst, x);
+                break;
+            default:
+                eraseGroup<6>(row, dst, x);
+                break;
+        }
+        x += 4 * quads;
+    }
+    return x;
+}
+#endif
+
+#if ENGINE_AVX2_ERASE
+// As eraseGroup, four pixels to a 256-bit vector.
+template <int kQuads>
+__attribute__((target("avx2"), always_inline)) inline void eraseGroupWide(const BatchRow& row, std::uint32_t* dst,
+                                                                          int x) {
+    __m128i d[kQuads];
+    __m128i any = _mm_setzero_si128();
+#pragma GCC unroll 8
+    for (std::ptrdiff_t i = 0; i < kQuads; ++i) {
+        d[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x + 4 * i));
+        any = _mm_or_si128(any, d[i]);
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xffff) return;
+    __m256i c[kQuads];
+#pragma GCC unroll 8
+    for (std::ptrdiff_t i = 0; i < kQuads; ++i) c[i] = _mm256_cvtepu8_epi16(d[i]);
+    const __m256i half = _mm256_set1_epi16(0x80);
+    const __m256i by255 = _mm256_set1_epi16(0x101);
+    for (int j = 0; j < row.n; ++j) {
+        if (!row.reaches(j, x, 4 * kQuads)) continue;
+        const std::uint16_t* t = row.texels(j, x);
+#pragma GCC unroll 8
+        for (std::ptrdiff_t i = 0; i < kQuads; ++i) {
+            const __m256i products =
+                _mm256_mullo_epi16(c[i], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 16 * i)));
+            c[i] = _mm256_mulhi_epu16(_mm256_adds_epu16(products, half), by255);
+        }
+    }
+#pragma GCC unroll 8
+    for (std::ptrdiff_t i = 0; i < kQuads; ++i)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 4 * i),
+                         _mm_packus_epi16(_mm256_castsi256_si128(c[i]), _mm256_extracti128_si256(c[i], 1)));
+}
+
+__attribute__((target("avx2"))) int eraseGroupsWide(const BatchRow& row, std::uint32_t* dst, int x, int x1) {
+    while (x + 4 <= x1) {
+        const int quads = (x1 - x) / 4 >= 9 ? 4 : std::min((x1 - x) / 4, 8);
+        switch (quads) {
+            case 1:
+                eraseGroupWide<1>(row, dst, x);
+                break;
+            case 2:
+                eraseGroupWide<2>(row, dst, x);
+                break;
+            case 3:
+                eraseGroupWide<3>(row, dst, x);
+                break;
+            case 4:
+                eraseGroupWide<4>(row, dst, x);
+                break;
+            case 5:
+                eraseGroupWide<5>(row, dst, x);
+                break;
+            case 6:
+                eraseGroupWide<6>(row, dst, x);
+                break;
+            case 7:
+                eraseGroupWide<7>(row, dst, x);
+                break;
+            default:
+                eraseGroupWide<8>(row, dst, x);
+                break;
+        }
+        x += 4 * quads;
+    }
+    return x;
+}
+
+bool& wideAllowed() {
+    static bool allowed = __builtin_cpu_supports("avx2");
+    return allowed;
+}
 #endif
 
 }  // namespace
+
+bool DabEraser::setWideVectors(bool on) {
+#if ENGINE_AVX2_ERASE
+    wideAllowed() = on && __builtin_cpu_supports("avx2");
+    return wideAllowed();
+#else
+    (void)on;
+    return false;
+#endif
+}
 
 void DabEraser::begin(std::uint32_t* pixels, int width, int height) {
     m_pixels = pixels;
@@ -204,10 +336,10 @@ void DabEraser::drawnOver() {
 void DabEraser::prepare(const Image& brush) {
     m_version = brush.version();
     m_inverse.clear();
-    m_rows.assign(static_cast<std::size_t>(brush.height() + 2 * kPad), BrushRow{kNone, -kNone, 0, 0});
+    m_rows.assign(static_cast<std::size_t>(brush.height()) + kPad + kPad, BrushRow{kNone, -kNone, 0, 0});
     for (int y = 0; y < brush.height(); ++y) {
         const std::uint32_t* row = brush.data() + static_cast<std::size_t>(y) * brush.width();
-        BrushRow& r = m_rows[static_cast<std::size_t>(y + kPad)];
+        BrushRow& r = m_rows[static_cast<std::size_t>(y) + kPad];
         int first = 0;
         while (first < brush.width() && (row[first] >> 24) == 0) ++first;
         if (first == brush.width()) continue;
@@ -343,26 +475,19 @@ void DabEraser::eraseBatchRow(int y, int x0, int x1, int low, int high, const Sp
             static_cast<std::ptrdiff_t>(y - at.y + kPad) * m_inverseWidth + kPad - at.x;
     }
     int x = x0;
-#if ENGINE_SSE2_ERASE
-    const Group group{inverse, offset.data(), spans.data(), n};
-    // Up to 24 columns in one group, else 16 at a time: a group takes the dabs one after another, and the more
-    // columns it holds, the more multiplies run side by side.
-    while (x + 4 <= x1) {
-        switch (const int quads = (x1 - x) / 4; quads >= 7 ? 4 : quads) {
-            case 1: group.erase<1>(dst, x); break;
-            case 2: group.erase<2>(dst, x); break;
-            case 3: group.erase<3>(dst, x); break;
-            case 4: group.erase<4>(dst, x); break;
-            case 5: group.erase<5>(dst, x); break;
-            default: group.erase<6>(dst, x); break;
-        }
-        x += 4 * std::min((x1 - x) / 4 >= 7 ? 4 : (x1 - x) / 4, 6);
-    }
+    const BatchRow row{inverse, offset.data(), spans.data(), n};
+#if ENGINE_AVX2_ERASE
+    if (wideAllowed())
+        x = eraseGroupsWide(row, dst, x, x1);
+    else
+        x = eraseGroups(row, dst, x, x1);
+#elif ENGINE_SSE2_ERASE
+    x = eraseGroups(row, dst, x, x1);
 #endif
     for (; x < x1; ++x) {
         std::uint32_t c = dst[x];
         if (c == 0) continue;
-        for (int j = 0; j < n; ++j) c = scaleChannels(c, inverse[(offset[static_cast<std::size_t>(j)] + x) * 4]);
+        for (int j = 0; j < n; ++j) c = scaleChannels(c, *row.texels(j, x));
         dst[x] = c;
     }
 }

@@ -30,6 +30,10 @@ public:
     // Before anything else draws to the target: applies the dabs held back and forgets what is known clear.
     void drawnOver();
 
+    // Whether batches may use 256-bit vectors where the CPU has them (the default); false where it has none. The
+    // pixels are the same either way.
+    static bool setWideVectors(bool on);
+
     // Most dabs applied in one batch, and how far apart (in each direction) a batch's dabs may lie.
     static constexpr int kBatch = 8;
     static constexpr int kSpread = 15;
@@ -67,7 +71,9 @@ private:
     std::uint64_t m_version = 0;
     // The brush's rows, with kPad rows that hold no alpha above and below (every row a batch reads).
     std::vector<BrushRow> m_rows;
-    [[nodiscard]] const BrushRow& brushRow(int y) const { return m_rows[static_cast<std::size_t>(y + kPad)]; }
+    [[nodiscard]] const BrushRow& brushRow(int y) const {
+        return m_rows[static_cast<std::size_t>(std::ptrdiff_t{y} + kPad)];
+    }
     // 255 - the brush's alpha in four 16-bit lanes a texel (one for each channel it scales), with a border of
     // kPad texels of 255 (no change) on every side, so that every dab of a batch can be read over the whole span
     // the batch covers.
