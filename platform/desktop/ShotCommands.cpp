@@ -91,9 +91,16 @@ void registerShotCommands(ScriptRunner& runner, Session& session) {
         engine::Director* director = engine::Director::getInstance();
         const engine::View fallback(engine::View::hostFrameSize(), "shot");
         const engine::View& view = director->getView() != nullptr ? *director->getView() : fallback;
-        if (!s.drawShot) fetchImages(director->getRunningScene());
-        const engine::Image frame = s.drawShot ? s.drawShot(director->getRunningScene(), view)
-                                               : shotFrames(s).draw(director->getRunningScene(), view);
+        // A window's shot is its own image; a headless one is the renderer's frame itself (not a copy of it).
+        engine::Image windowShot;
+        const engine::Image* shot = &windowShot;
+        if (s.drawShot) {
+            windowShot = s.drawShot(director->getRunningScene(), view);
+        } else {
+            fetchImages(director->getRunningScene());
+            shot = &shotFrames(s).draw(director->getRunningScene(), view);
+        }
+        const engine::Image& frame = *shot;
         if (frame.empty()) {
             error = "shot: the window has no pixels";
             return false;
