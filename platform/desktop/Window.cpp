@@ -1,4 +1,7 @@
 #include <SDL.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -448,6 +451,13 @@ int runHeadlessInstead(const Options& options, const std::string& why) {
 }  // namespace
 
 int runWindowed(const Options& options) {
+#if defined(__GLIBC__)
+    // Frames, scaled copies and decoded images are megabytes each and come and go with the scenes, on several
+    // threads. Once the first such buffer is freed glibc raises its mapping threshold past it and serves the next
+    // ones from its heaps, where a freed image stays resident behind live ones (tens of MB over a play-through).
+    // Held fixed, every buffer this large is mapped on its own and given back to the system when freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     LineSource source;
     std::string sourceError;
     if (!options.scriptFile.empty() && options.scriptFile != "-" && !source.openFile(options.scriptFile, sourceError)) {
