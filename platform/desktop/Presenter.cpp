@@ -159,8 +159,8 @@ const engine::Image& ScaledFrames::draw(const engine::Scene* scene, const engine
     return m_renderer.backend().readFrame();
 }
 
-engine::Image ScaledFrames::shot(const engine::Scene* scene, const engine::View& view) {
-    return m_renderer.renderFrame(scene, view);
+const engine::Image& ScaledFrames::shot(const engine::Scene* scene, const engine::View& view) {
+    return m_renderer.drawFrame(scene, view);
 }
 
 }  // namespace desktop

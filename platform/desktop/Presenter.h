@@ -52,8 +52,8 @@ public:
     const engine::Image& draw(const engine::Scene* scene, const engine::View& view, int width, int height);
     /// A shot at the view's own pixels, drawn by the same renderer: its frame and scaled copies serve the shot
     /// too (where the window shows the view at its own size, the very copies the window draws with), so a shot
-    /// holds no second frame or second set of copies for the rest of the run. The next draw() draws afresh.
-    [[nodiscard]] engine::Image shot(const engine::Scene* scene, const engine::View& view);
+    /// holds no second frame or second set of copies for the rest of the run. Valid until the next call.
+    [[nodiscard]] const engine::Image& shot(const engine::Scene* scene, const engine::View& view);
 
 private:
     engine::Renderer m_renderer;

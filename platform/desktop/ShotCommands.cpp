@@ -69,8 +69,9 @@ void registerShotCommands(ScriptRunner& runner, Session& session) {
         engine::Director* director = engine::Director::getInstance();
         const engine::View fallback(engine::View::hostFrameSize(), "shot");
         const engine::View& view = director->getView() != nullptr ? *director->getView() : fallback;
-        const engine::Image frame = s.drawShot ? s.drawShot(director->getRunningScene(), view)
-                                               : shotFrames(s).draw(director->getRunningScene(), view);
+        // Written from the frame where it was drawn: a copy would be one more frame of pixels held meanwhile.
+        const engine::Image& frame = s.drawShot ? s.drawShot(director->getRunningScene(), view)
+                                                : shotFrames(s).draw(director->getRunningScene(), view);
         if (frame.empty()) {
             error = "shot: the window has no pixels";
             return false;

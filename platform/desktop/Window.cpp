@@ -249,6 +249,7 @@ public:
 
     /// Draws the scene at the window's pixels; present() then shows it.
     void draw(const engine::Scene* scene, const engine::View* view) {
+        m_glShot = engine::Image();
         if (m_gl) {
             if (view) m_gl->draw(scene, *view);
             return;
@@ -266,9 +267,13 @@ public:
         m_presenter->present(m_frame ? *m_frame : empty);
     }
 
-    /// The frame a shot writes, at the view's own pixels, drawn by the window's backend.
-    [[nodiscard]] engine::Image shot(const engine::Scene* scene, const engine::View& view) {
-        if (m_gl) return m_gl->shot(scene, view);
+    /// The frame a shot writes, at the view's own pixels, drawn by the window's backend (valid until the next
+    /// draw).
+    [[nodiscard]] const engine::Image& shot(const engine::Scene* scene, const engine::View& view) {
+        if (m_gl) {
+            m_glShot = m_gl->shot(scene, view);
+            return m_glShot;
+        }
         // The frame drawn for presenting is overwritten; draw() always runs again before present().
         m_frame = nullptr;
         return m_frames.shot(scene, view);
@@ -329,6 +334,7 @@ private:
     std::unique_ptr<Presenter> m_presenter;
     ScaledFrames m_frames;
     const engine::Image* m_frame = nullptr;
+    engine::Image m_glShot;  // the last shot GLES2 drew, until the next draw
     engine::Size m_device;
     std::string m_title;
     std::string m_refusal;
@@ -506,7 +512,7 @@ int runWindowed(const Options& options) {
                     std::cerr << "wedding-salon: no GLES2 in the window (" << why << "); the software renderer draws\n";
             }
             // Shots show what the window shows, drawn by its backend at the device's pixels.
-            session.drawShot = [&window](const engine::Scene* scene, const engine::View& view) {
+            session.drawShot = [&window](const engine::Scene* scene, const engine::View& view) -> const engine::Image& {
                 return window->shot(scene, view);
             };
             WindowScript script(session, std::move(source));
