@@ -249,18 +249,31 @@ public:
 
     /// Draws the scene at the window's pixels; present() then shows it.
     void draw(const engine::Scene* scene, const engine::View* view) {
-        m_glShot = engine::Image();
+        m_shot = engine::Image();
         if (m_gl) {
             if (view) m_gl->draw(scene, *view);
             return;
         }
         const SDL_Point size = m_presenter->size();
-        m_frame = view ? &m_frames.draw(scene, *view, size.x, size.y) : nullptr;
+        m_frame = nullptr;
+        m_drawnInPlace = false;
+        if (!view) return;
+        // Straight into the window's surface where it holds the frame's pixels: no second frame beside it.
+        if (std::uint32_t* pixels = m_presenter->pixelsToDrawInto(size.x, size.y)) {
+            m_frames.drawInto(scene, *view, pixels, size.x, size.y);
+            m_drawnInPlace = true;
+            return;
+        }
+        m_frame = &m_frames.draw(scene, *view, size.x, size.y);
     }
 
     void present() {
         if (m_gl) {
             m_gl->present();
+            return;
+        }
+        if (m_drawnInPlace) {
+            m_presenter->presentDrawn();
             return;
         }
         const engine::Image empty;
@@ -270,13 +283,8 @@ public:
     /// The frame a shot writes, at the view's own pixels, drawn by the window's backend (valid until the next
     /// draw).
     [[nodiscard]] const engine::Image& shot(const engine::Scene* scene, const engine::View& view) {
-        if (m_gl) {
-            m_glShot = m_gl->shot(scene, view);
-            return m_glShot;
-        }
-        // The frame drawn for presenting is overwritten; draw() always runs again before present().
-        m_frame = nullptr;
-        return m_frames.shot(scene, view);
+        m_shot = m_gl ? m_gl->shot(scene, view) : m_frames.shot(scene, view);
+        return m_shot;
     }
 
     /// How frames reach the screen: "gles2 present through EGL" (or GLX), "surface present", "texture present".
@@ -334,7 +342,8 @@ private:
     std::unique_ptr<Presenter> m_presenter;
     ScaledFrames m_frames;
     const engine::Image* m_frame = nullptr;
-    engine::Image m_glShot;  // the last shot GLES2 drew, until the next draw
+    bool m_drawnInPlace = false;  // the last frame was drawn into the window's surface
+    engine::Image m_shot;         // the last shot, until the next draw
     engine::Size m_device;
     std::string m_title;
     std::string m_refusal;

@@ -1008,15 +1008,19 @@ int PixmanBackend::blendOperator(const BlendFunc& blend) {
 
 void PixmanBackend::execute(const DrawList& list, const Affine& worldToPixels, Image& target) {
     if (target.empty() || list.quads.empty()) return;
-    m_copies->sweep(target.bytes());
-    std::uint32_t* const pixels = target.data();
-    PixmanImage dst(
-        pixman_image_create_bits(PIXMAN_a8r8g8b8, target.width(), target.height(), pixels, target.stride()));
+    executeInto(list, worldToPixels, target.data(), target.width(), target.height());
+}
+
+void PixmanBackend::executeInto(const DrawList& list, const Affine& worldToPixels, std::uint32_t* pixels, int width,
+                                int height) {
+    if (pixels == nullptr || width <= 0 || height <= 0 || list.quads.empty()) return;
+    m_copies->sweep(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    PixmanImage dst(pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, pixels, width * 4));
     if (dst.image == nullptr) return;
-    const Target into{dst.image, pixels, target.width(), m_directErase};
+    const Target into{dst.image, pixels, width, m_directErase};
     AlphaSpans spans;
     const Map toPixels = Map::of(worldToPixels);
-    const Box frame{0, 0, target.width(), target.height()};
+    const Box frame{0, 0, width, height};
 
     for (const Quad& q : list.quads) {
         auto op = static_cast<pixman_op_t>(blendOperator(q.blend));
