@@ -16,13 +16,10 @@
 //                                        (default sizes 640x1136,1080x2340)
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -31,7 +28,6 @@
 #include <string>
 #include <vector>
 
-#include "ScriptRunner.h"
 #include "Session.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
@@ -40,10 +36,9 @@
 #include "engine/render/HeadlessGl.h"
 #include "engine/render/PixmanBackend.h"
 #include "engine/render/Renderer.h"
+#include "support/ScriptPlay.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct Busiest {
     engine::DrawList list;
@@ -54,18 +49,9 @@ struct Busiest {
 
 // Plays the whole play-through at one window size; per scene name the list of its busiest frame.
 bool collectBusiest(const std::string& script, int w, int h, std::map<std::string, Busiest>& out) {
-    std::string folder = (fs::temp_directory_path() / "ws-bench-backends-XXXXXX").string();
-    if (::mkdtemp(folder.data()) == nullptr) return false;
-    const fs::path start = fs::current_path();
-    fs::current_path(folder);
-    int status = 0;
-    {
-        desktop::Options o;
-        o.headless = true;
-        o.window = engine::Size(static_cast<float>(w), static_cast<float>(h));
-        o.dataDir = folder + "/data";
-        o.quietLog = true;
-        desktop::Session session(o);
+    desktop::Options o;
+    o.window = engine::Size(static_cast<float>(w), static_cast<float>(h));
+    return bench_support::playScript(script, o, [&](desktop::Session& session) {
         session.afterFrame = [&] {
             engine::Director* d = engine::Director::getInstance();
             const engine::Scene* running = d->getRunningScene();
@@ -81,19 +67,7 @@ bool collectBusiest(const std::string& script, int w, int h, std::map<std::strin
             b.width = w;
             b.height = h;
         };
-        std::ostringstream dumps;
-        desktop::ScriptRunner runner(session, dumps);
-        runner.setBaseFolder(desktop::scriptFolder(script));
-        std::ifstream in(script);
-        std::ostringstream errors;
-        status = runner.run(in, errors);
-        if (status != 0) std::cerr << errors.str();
-        session.afterFrame = nullptr;
-    }
-    fs::current_path(start);
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    return status == 0;
+    });
 }
 
 // Bytes of the distinct images a frame shows: what the frame needs in texture memory.

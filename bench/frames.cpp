@@ -5,28 +5,24 @@
 // step (scene creation, images handed over) and the drawing. The anchor beside them is a memcpy of one frame at that
 // size, measured in the same run.
 //
-//     build/default/bench/bench_frames [--sampled] [--paced] [WxH ...]      (default 640x1136 1080x2340)
+//     build/default/bench/bench_frames [--sampled] [--paced] [--script FILE] [WxH ...]   (default 640x1136 1080x2340)
 //
 // --sampled draws without the software backend's scaled copies (every scaled image resampled on every frame).
 // --paced gives each frame of a scene change a sixtieth of a second, as a window's frame loop does, so that the
 // decoding threads get the time between frames that they have on a device; other frames follow each other at once.
-#include <unistd.h>
+// --script plays another script than the whole play-through (a launch alone, to look at its first frame).
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "ScriptRunner.h"
 #include "Session.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
@@ -34,10 +30,10 @@
 #include "engine/core/View.h"
 #include "engine/render/PixmanBackend.h"
 #include "engine/render/Renderer.h"
+#include "support/ScriptPlay.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 double ms(Clock::duration d) {
@@ -70,10 +66,6 @@ struct Series {
 
 // One play-through at one window size; false when the script failed.
 bool playAt(const std::string& script, int w, int h, bool copies, bool paced) {
-    std::string folder = (fs::temp_directory_path() / "ws-bench-frames-XXXXXX").string();
-    if (::mkdtemp(folder.data()) == nullptr) return false;
-    const fs::path start = fs::current_path();
-    fs::current_path(folder);
     // Scenes in the order they first ran, and the changes in the order they happened.
     std::vector<std::string> sceneOrder;
     std::map<std::string, Series> scenes;
@@ -82,24 +74,21 @@ bool playAt(const std::string& script, int w, int h, bool copies, bool paced) {
         double longest = 0, step = 0, draw = 0;  // the longest frame and its two parts
     };
     std::vector<Change> changes;
-    int status = 0;
     double total = 0;
     std::size_t frames = 0;
-    {
-        desktop::Options o;
-        o.headless = true;
-        o.decodeAhead = true;  // decoded ahead on the worker threads, as a window does
-        o.dataDir = folder + "/data";
-        o.quietLog = true;
-        o.window = engine::Size(static_cast<float>(w), static_cast<float>(h));
-        desktop::Session session(o);
-        auto backend = std::make_shared<engine::PixmanBackend>();
-        backend->setScaledCopies(copies);
-        engine::Renderer renderer(backend);
-        Clock::time_point began;
-        Change change;
-        std::string settled;    // the last scene that ran on its own
-        bool changing = false;  // a change is under way: a request pending, a fade, or the new scene's first frame
+    // The backend first, as a window makes it: its first frame's memory is readied while the game starts.
+    auto backend = std::make_shared<engine::PixmanBackend>();
+    backend->setScaledCopies(copies);
+    backend->prepareFrame(w, h);
+    engine::Renderer renderer(backend);
+    Clock::time_point began;
+    Change change;
+    std::string settled;    // the last scene that ran on its own
+    bool changing = false;  // a change is under way: a request pending, a fade, or the new scene's first frame
+    desktop::Options o;
+    o.decodeAhead = true;  // decoded ahead on the worker threads, as a window does
+    o.window = engine::Size(static_cast<float>(w), static_cast<float>(h));
+    const bool played = bench_support::playScript(script, o, [&](desktop::Session& session) {
         session.beforeFrame = [&began] { began = Clock::now(); };
         session.afterFrame = [&] {
             engine::Director* d = engine::Director::getInstance();
@@ -131,19 +120,7 @@ bool playAt(const std::string& script, int w, int h, bool copies, bool paced) {
             }
             scenes[name].frames.push_back(t);
         };
-        std::ostringstream dumps;
-        desktop::ScriptRunner runner(session, dumps);
-        runner.setBaseFolder(desktop::scriptFolder(script));
-        std::ifstream in(script);
-        std::ostringstream errors;
-        status = runner.run(in, errors);
-        if (status != 0) std::cerr << errors.str();
-        session.beforeFrame = nullptr;
-        session.afterFrame = nullptr;
-    }
-    fs::current_path(start);
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    });
 
     const double anchor = memcpyMs(w, h);
     std::printf("\n%dx%d: %zu frames, %.0f ms stepped and drawn (%.2f ms a frame); memcpy of a frame %.3f ms\n", w, h,
@@ -157,13 +134,13 @@ bool playAt(const std::string& script, int w, int h, bool copies, bool paced) {
     }
     std::printf("%-52s %9s %7s %7s\n", "scene change", "longest", "step", "draw");
     for (const Change& c : changes) std::printf("%-52s %9.2f %7.2f %7.2f\n", c.name.c_str(), c.longest, c.step, c.draw);
-    return status == 0;
+    return played;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string script = std::string(WS_SOURCE_DIR) + "/tests/scripts/all_levels.script";
+    std::string script = std::string(WS_SOURCE_DIR) + "/tests/scripts/all_levels.script";
     std::vector<std::pair<int, int>> sizes;
     bool copies = true;
     bool paced = false;
@@ -176,9 +153,13 @@ int main(int argc, char** argv) {
             paced = true;
             continue;
         }
+        if (std::string(argv[i]) == "--script" && i + 1 < argc) {
+            script = argv[++i];
+            continue;
+        }
         int w = 0, h = 0;
         if (std::sscanf(argv[i], "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) {
-            std::cerr << "usage: bench_frames [--sampled] [--paced] [WxH ...]\n";
+            std::cerr << "usage: bench_frames [--sampled] [--paced] [--script FILE] [WxH ...]\n";
             return 2;
         }
         sizes.emplace_back(w, h);

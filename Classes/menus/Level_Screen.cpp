@@ -117,9 +117,7 @@ bool Level_Screen::init() {
     m_scroll->setContentOffset(Vec2(0.f, -(kMapHeight - m_scroll->getViewSize().height)), false);
     m_scroll->setContentOffsetInDuration(Vec2(0.f, 0.f), kGlideSeconds);
 
-    if (Which_Level >= 1 && Which_Level <= kLevels) m_bursts[Which_Level - 1]->resetSystem();
-    for (int n = 1; n <= kLevels; ++n)
-        if (Is_Level_Complated[n] == 1) m_badges[n - 1]->setVisible(true);
+    showProgress();
 
     addHomeButton();
 
@@ -214,6 +212,14 @@ void Level_Screen::addHomeButton() {
     home->addTouchEventListener([this](Node* sender, TouchEventType type) { onClickButton(sender, type); });
     home->setPosition(viewRelativeNearTop(55.f, 1081.f));
     m_home = addChild(std::move(home));
+}
+
+void Level_Screen::showProgress() {
+    for (int n = 1; n <= kLevels; ++n) {
+        m_badges[n - 1]->setVisible(Is_Level_Complated[n] == 1);
+        if (n != Which_Level) m_bursts[n - 1]->stopSystem();
+    }
+    if (Which_Level >= 1 && Which_Level <= kLevels) m_bursts[Which_Level - 1]->resetSystem();
 }
 
 Sprite* Level_Screen::levelButton(int level) const {

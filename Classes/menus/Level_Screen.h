@@ -42,6 +42,11 @@ public:
     /// The scene opened for a level; null for a number outside 1 to 10.
     [[nodiscard]] static const LevelScene* sceneOfLevel(int level);
 
+    /// Shows the badges of the finished levels and bursts the last chosen level's button, from the game state now:
+    /// at creation, and again as a level screen made ahead of its request is asked for (a level may have been
+    /// finished since it was made).
+    void showProgress();
+
     void enableKeypad(float dt = 0.f);
     void set_touch_on(float dt = 0.f);
     void onClickButton(engine::Node* sender, engine::TouchEventType type);

@@ -105,6 +105,12 @@ void Loading_Screen::makeLevelScreen(float /*dt*/) {
 
 void Loading_Screen::openLevelScreen() {
     std::unique_ptr<Scene> next = m_next.take();
-    if (!next) next = Level_Screen::createScene();
+    if (next) {
+        // Made early in the countdown: a level finished as the scene before faded out shows its badge all the same.
+        for (Node* child : next->getChildren())
+            if (auto* levels = dynamic_cast<Level_Screen*>(child)) levels->showProgress();
+    } else {
+        next = Level_Screen::createScene();
+    }
     Director::getInstance()->replaceScene(TransitionFade::create(0.25f, std::move(next), Color3B::BLACK));
 }

@@ -165,19 +165,29 @@ std::unique_ptr<Presenter> Presenter::open(SDL_Window* window, Kind kind, std::s
     // The window's own framebuffer: without the hint SDL may back it with a GL renderer, which on a machine
     // without a GPU loads a software GL (about 90 MB resident) and presents slower than the plain copy.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (!SDL_GetWindowSurface(window)) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface) {
         error = SDL_GetError();
         return nullptr;
     }
+    // Black until the first frame, its pages touched now rather than in that frame (frames may be drawn there).
+    SDL_FillRect(surface, nullptr, 0);
     return std::make_unique<SurfacePresenter>(window);
 }
 
-ScaledFrames::ScaledFrames() : m_backend(std::make_shared<engine::PixmanBackend>()) {}
+ScaledFrames::ScaledFrames() : m_backend(std::make_shared<engine::PixmanBackend>()), m_renderer(m_backend) {}
 
 const engine::Image& ScaledFrames::draw(const engine::Scene* scene, const engine::View& view, int width, int height) {
-    if (m_frame.width() != width || m_frame.height() != height) m_frame = engine::Image(width, height);
-    drawInto(scene, view, m_frame.data(), m_frame.width(), m_frame.height());
-    return m_frame;
+    m_renderer.drawScene(scene, view, width, height);
+    m_lastScene = scene;
+    return m_renderer.backend().readFrame();
+}
+
+void ScaledFrames::prepare(int width, int height, bool intoCallersPixels) {
+    if (intoCallersPixels)
+        m_backend->prepareCopy(width, height);
+    else
+        m_backend->prepareFrame(width, height);
 }
 
 void ScaledFrames::drawInto(const engine::Scene* scene, const engine::View& view, std::uint32_t* pixels, int width,

@@ -10,6 +10,7 @@
 #include "engine/render/DrawList.h"
 #include "engine/render/Image.h"
 #include "engine/render/PixmanBackend.h"
+#include "engine/render/Renderer.h"
 
 namespace engine {
 class Scene;
@@ -63,14 +64,17 @@ public:
     /// The same pixels drawn over width x height pixels the caller holds (a8r8g8b8, rows packed), with no frame
     /// of its own kept.
     void drawInto(const engine::Scene* scene, const engine::View& view, std::uint32_t* pixels, int width, int height);
+    /// Readies the memory of the first frame at that size (before the game starts): the frame's own, unless frames
+    /// are drawn into the caller's pixels, and a scaled copy as large as the frame.
+    void prepare(int width, int height, bool intoCallersPixels);
     /// A shot at the view's own pixels, as a new image.
     [[nodiscard]] engine::Image shot(const engine::Scene* scene, const engine::View& view);
 
 private:
     std::shared_ptr<engine::PixmanBackend> m_backend;
+    engine::Renderer m_renderer;  // draw(), into the backend's own frame
     engine::DrawList m_list;
     const engine::Scene* m_lastScene = nullptr;
-    engine::Image m_frame;
 };
 
 }  // namespace desktop

@@ -224,6 +224,8 @@ public:
             if (!create(0, error)) return false;
             m_presenter = Presenter::open(m_window, options.present, error);
             if (!m_presenter) return false;
+            const SDL_Point size = m_presenter->size();
+            m_frames.prepare(size.x, size.y, m_presenter->pixelsToDrawInto(size.x, size.y) != nullptr);
         }
         SDL_ShowWindow(m_window);
         return true;

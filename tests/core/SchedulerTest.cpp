@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/actions/ActionInterval.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
 #include "support/EngineFixture.h"
@@ -119,4 +120,53 @@ TEST_F(SchedulerTest, WorkStartedByACallbackWaitsForTheNextFrameWhereverItsNodeI
     for (int i = 0; i < 3; ++i) Director::getInstance()->step(kFrame);
     EXPECT_EQ(childFrames, 2);
     EXPECT_EQ(sceneFrames, 2);
+}
+
+// The frame step skips subtrees with nothing to step and walks a node's way up only after some node left its
+// parent: moving busy nodes around, idling them and removing them mid-frame must still step exactly the nodes
+// that hang in the scene.
+TEST_F(SchedulerTest, BusyNodesStepWhereverTheyMoveAndIdleOnesAreSkipped) {
+    // Built apart, then hung in: the grandchild's schedule counts from the moment its branch joins the scene.
+    auto branch = Node::create();
+    Node* leaf = branch->addChild(Node::create())->addChild(Node::create());
+    int leafRuns = 0;
+    leaf->schedule([&leafRuns](float) { ++leafRuns; }, 0.f, "leaf");
+    Node* left = scene->addChild(std::move(branch));
+    Node* right = scene->addChild(Node::create());
+    EXPECT_TRUE(scene->hasStepsBelow());
+    EXPECT_FALSE(right->hasStepsBelow());
+    Director::getInstance()->step(kFrame);
+    EXPECT_EQ(leafRuns, 1);
+
+    // Moved under another parent: it steps there, and the branch it left has nothing more to step.
+    Node* leafParent = leaf->getParent();
+    right->addChild(leafParent->detachChild(leaf));
+    EXPECT_FALSE(left->hasStepsBelow());
+    EXPECT_TRUE(right->hasStepsBelow());
+    Director::getInstance()->step(kFrame);
+    EXPECT_EQ(leafRuns, 2);
+
+    // An action that ends takes its node's and its parents' flags with it.
+    Node* actor = left->addChild(Node::create());
+    actor->runAction(DelayTime::create(2 * kFrame));
+    EXPECT_TRUE(left->hasStepsBelow());
+    for (int i = 0; i < 4; ++i) Director::getInstance()->step(kFrame);
+    EXPECT_FALSE(left->hasStepsBelow());
+    EXPECT_EQ(leafRuns, 6);
+
+    // Mid-frame, a call-back earlier in the walk removes a later branch and starts an update further on: the
+    // removed branch does not step in that frame, the update runs in it.
+    Counter* late = scene->addChild(std::make_unique<Counter>());
+    left->scheduleOnce(
+        [&](float) {
+            right->removeFromParent();
+            late->scheduleUpdate();
+        },
+        0.f, "cut");
+    Director::getInstance()->step(kFrame);
+    EXPECT_EQ(leafRuns, 6);
+    EXPECT_EQ(late->updates, 1);
+    for (int i = 0; i < 3; ++i) Director::getInstance()->step(kFrame);
+    EXPECT_EQ(leafRuns, 6);
+    EXPECT_EQ(late->updates, 4);
 }

@@ -36,6 +36,20 @@ protected:
         return name;
     }
 
+    // A disc brush: opaque within `core` of its radius, its alpha falling by `ramp` per radius beyond.
+    std::string discPng(const std::string& name, int side, double core, double ramp) {
+        Image disc(side, side);
+        const double mid = (side - 1) / 2.0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const double d = std::hypot(x - mid, y - mid) / (side / 2.0);
+                const auto a = static_cast<std::uint8_t>(d >= 1.0 ? 0 : d < core ? 255 : (1.0 - d) * ramp);
+                disc.setPixel(x, y, packArgb(a, a, a, a));
+            }
+        EXPECT_TRUE(disc.savePng(dir.path() + "/" + name));
+        return name;
+    }
+
     testing_support::TempDir dir;
 };
 
@@ -158,15 +172,7 @@ TEST_F(RenderTextureTest, FastMoveOf600UnitsLeavesNoGap) {
 // A scaled brush is scaled once for a batch of dabs and each dab is placed to the nearest pixel: the strokes
 // erase what dab-by-dab drawing erases, within the half pixel by which a dab may move.
 TEST_F(RenderTextureTest, ScaledBrushBatchesEraseAsSingleDabs) {
-    Image disc(40, 40);
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 40; ++x) {
-            const double d = std::hypot(x - 19.5, y - 19.5) / 20.0;
-            const auto a = static_cast<std::uint8_t>(d >= 1.0 ? 0 : d < 0.6 ? 255 : (1.0 - d) * 637.0);
-            disc.setPixel(x, y, packArgb(a, a, a, a));
-        }
-    ASSERT_TRUE(disc.savePng(dir.path() + "/disc.png"));
-    auto brush = Sprite::create("disc.png");
+    auto brush = Sprite::create(discPng("disc.png", 40, 0.6, 637.0));
     brush->setScale(0.55f, 0.7f);
     const std::vector<Vec2> points = RenderTexture::strokePoints(Vec2(20.3f, 30.6f), Vec2(170.1f, 90.2f));
     auto batched = RenderTexture::create(200, 120);
@@ -182,6 +188,111 @@ TEST_F(RenderTextureTest, ScaledBrushBatchesEraseAsSingleDabs) {
     EXPECT_LE(worst, 64) << "a dab moved by more than half a pixel";
     EXPECT_EQ(batched->alphaAt(95, 60), 0);
     EXPECT_EQ(batched->alphaAt(100, 5), 255);
+}
+
+// Erasing applied straight to the canvas's pixels (a stroke's dabs batched where each is one whole-pixel copy of
+// the brush at full opacity, dab by dab otherwise, pixman's path where neither applies) gives the pixels of one
+// pixman composite per dab: strokes every way and past the canvas's edges, over a uniform canvas and over varied
+// partly transparent content, with the brush tinted, faded, scaled, rotated and mirrored, and dabs with a sprite
+// drawn between them in one batch.
+TEST_F(RenderTextureTest, ErasingGivesThePixelsOfOneCompositePerDab) {
+    constexpr int kW = 120;
+    constexpr int kH = 90;
+    Image varied(kW, kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const auto a = static_cast<std::uint8_t>((x * 29 + y * 13) % 256);
+            varied.setPixel(x, y,
+                            (x + y) % 7 == 0 ? 0u : packArgb(a, a, static_cast<std::uint8_t>(a * (x % 4) / 3), a / 2));
+        }
+    ASSERT_TRUE(varied.savePng(dir.path() + "/varied.png"));
+    solidPng("patch.png", 30, 30, kBlue);
+
+    struct Case {
+        const char* name;
+        Vec2 from, to;
+        bool variedCanvas = false;
+        Color3B tint = Color3B::WHITE;
+        std::uint8_t opacity = 255;
+        Vec2 scale{1.f, 1.f};
+        float rotation = 0.f;
+        bool flipped = false;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"horizontal",            {10.3f, 45.2f},  {110.6f, 45.2f}},
+        {"vertical",              {60.1f, 5.5f},   {60.1f, 85.3f}},
+        {"diagonal",              {5.2f, 7.7f},    {115.4f, 82.1f}},
+        {"short",                 {40.2f, 40.7f},  {41.9f, 41.3f}},
+        {"off the left and right", {-30.f, 20.f},  {150.f, 70.f}},
+        {"off the top and bottom", {30.f, 105.f},  {95.f, -20.f}},
+        {"backwards over content", {112.5f, 60.4f}, {8.1f, 30.9f}, true},
+        {"tinted",                {5.2f, 80.7f},   {115.4f, 12.1f}, true, {200, 30, 90}},
+        {"faded",                 {5.2f, 7.7f},    {115.4f, 82.1f}, true, Color3B::WHITE, 140},
+        {"scaled",                {5.2f, 7.7f},    {115.4f, 82.1f}, true, Color3B::WHITE, 255, {0.55f, 0.7f}},
+        {"scaled and faded",      {-10.f, 40.f},   {130.f, 50.f},   true, Color3B::WHITE, 90, {1.6f, 1.3f}},
+        {"rotated",               {5.2f, 7.7f},    {115.4f, 82.1f}, true, Color3B::WHITE, 255, {1.f, 1.f}, 30.f},
+        {"mirrored",              {10.3f, 45.2f},  {110.6f, 45.2f}, true, Color3B::WHITE, 255, {1.f, 1.f}, 0.f, true},
+    };
+    // clang-format on
+    auto composited = std::make_shared<PixmanBackend>();
+    composited->setDirectErase(false);
+    auto direct = std::make_shared<PixmanBackend>();
+    auto brush = Sprite::create(discPng("disc.png", 24, 0.5, 510.0));
+    brush->setBlendFunc(BlendFunc::ERASER);
+    auto content = Sprite::create("varied.png");
+    content->setAnchorPoint(Vec2::ZERO);
+    auto patch = Sprite::create("patch.png");
+    patch->setPosition(60.f, 45.f);
+    // Draws the canvas's content and one stroke (or, with `between`, dabs around a sprite in one batch) through
+    // a backend.
+    auto erase = [&](const std::shared_ptr<PixmanBackend>& backend, const Case& c, bool between) {
+        Renderer::setCanvasBackend(backend);
+        auto canvas = RenderTexture::create(kW, kH);
+        canvas->clear(1.f, 1.f, 1.f, 1.f);
+        if (c.variedCanvas) {
+            canvas->clear(0.f, 0.f, 0.f, 0.f);
+            canvas->visitNode(*content);
+        }
+        brush->setColor(c.tint);
+        brush->setOpacity(c.opacity);
+        brush->setScale(c.scale.x, c.scale.y);
+        brush->setRotation(c.rotation);
+        brush->setFlippedX(c.flipped);
+        if (!between) {
+            canvas->eraseStroke(*brush, c.from, c.to);
+        } else {
+            canvas->begin();
+            const std::vector<Vec2> points = RenderTexture::strokePoints(c.from, c.to);
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                brush->setPosition(points[i]);
+                canvas->visitNode(*brush);
+                if (i == points.size() / 2) canvas->visitNode(*patch);
+            }
+            canvas->end();
+        }
+        Image pixels = canvas->getImage();
+        Renderer::setCanvasBackend(nullptr);
+        return pixels;
+    };
+    Image untouched(kW, kH);
+    untouched.fill(packArgb(255, 255, 255, 255));
+    for (const Case& c : cases) {
+        for (const bool between : {false, true}) {
+            if (between && c.opacity != 255) continue;
+            const Image a = erase(direct, c, between);
+            const Image b = erase(composited, c, between);
+            int changed = 0;
+            int differ = 0;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    differ += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+                    changed += a.pixel(x, y) != (c.variedCanvas ? varied.pixel(x, y) : untouched.pixel(x, y)) ? 1 : 0;
+                }
+            EXPECT_EQ(differ, 0) << c.name << (between ? ", a sprite between dabs" : "");
+            EXPECT_GT(changed, 60) << c.name << (between ? ", a sprite between dabs" : "");
+        }
+    }
 }
 
 TEST_F(RenderTextureTest, UnitDabsFollowTheMoveAndKeepOnlyWhatReachesTheCanvas) {

@@ -2,9 +2,13 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/host/FileUtils.h"
@@ -42,6 +46,54 @@ TEST(FileUtilsTest, RefusesNamesThatLeaveTheAssetFolders) {
     for (const char* bad : {"../etc/passwd", "a/../../x", "/etc/hostname", "", "a\\b"})
         EXPECT_TRUE(FileUtils::getInstance()->fullPathForFilename(bad).empty()) << bad;
     FileUtils::getInstance()->setSearchPaths({});
+}
+
+// Lookups are remembered between changes to the folders: every change below must be seen at the next lookup, in a
+// folder made after the first lookup, in a folder put in the place of another, through a link and for a name first
+// found nowhere.
+TEST(FileUtilsTest, LookupsFollowFilesDroppedInRemovedAndMoved) {
+    namespace fs = std::filesystem;
+    const testing_support::TempDir dir;
+    const std::string front = dir.path() + "/front";
+    const std::string back = dir.path() + "/back";
+    fs::create_directory(back);
+    const auto put = [](const std::string& path) { std::ofstream(path) << "x"; };
+    put(back + "/a.png");
+    FileUtils* files = FileUtils::getInstance();
+    files->setSearchPaths({front, back + "/"});
+    const auto found = [files](const std::string& name) { return files->fullPathForFilename(name); };
+    struct Step {
+        std::function<void()> change;
+        std::vector<std::pair<std::string, std::string>> expect;  // name, path found ("" for none)
+    };
+    const std::vector<Step> steps = {
+        {[] {}, {{"a.png", back + "/a.png"}, {"none.png", ""}}},
+        {[&] {
+             fs::create_directory(front);
+             put(front + "/a.png");
+         },
+         {{"a.png", front + "/a.png"}}},
+        {[&] { put(back + "/none.png"); }, {{"none.png", back + "/none.png"}}},
+        {[&] { fs::remove(front + "/a.png"); }, {{"a.png", back + "/a.png"}}},
+        {[&] { fs::rename(back + "/a.png", back + "/b.png"); }, {{"a.png", ""}, {"b.png", back + "/b.png"}}},
+        {[&] {
+             fs::rename(back, dir.path() + "/old");
+             fs::create_directory(back);
+             put(back + "/a.png");
+         },
+         {{"a.png", back + "/a.png"}, {"b.png", ""}}},
+        {[&] { fs::create_directory(front + "/c.png"); }, {{"c.png", ""}}},
+        {[&] { fs::create_symlink(back + "/a.png", front + "/l.png"); }, {{"l.png", front + "/l.png"}}},
+        {[&] { fs::remove(back + "/a.png"); }, {{"l.png", ""}, {"a.png", ""}}},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        steps[i].change();
+        // Twice: the second lookup is the remembered one.
+        for (int pass = 0; pass < 2; ++pass)
+            for (const auto& [name, path] : steps[i].expect)
+                EXPECT_EQ(found(name), path) << "step " << i << " " << name;
+    }
+    files->setSearchPaths({});
 }
 
 TEST(FileUtilsTest, UserDataFolderIgnoresARelativeXdgDataHome) {

@@ -170,7 +170,7 @@ TEST_F(LoadingScreenTest, BackKeyDoesNothing) {
 // The level screen is made in the loading screen's second frame, its first visit included, and its images decode during
 // the countdown whatever the back key or a tap does meanwhile: its first frame starts or runs no decoding and every
 // sprite of it shows its image. Until the fade shows it nothing of it runs: no tap reaches it, nothing of it is heard,
-// and its map starts gliding only with the fade.
+// and its map starts gliding only with the fade; the badges show the levels finished when it is asked for.
 TEST_F(LoadingScreenTest, TheLevelScreenIsMadeAheadAndRunsOnlyOnceTheFadeShowsIt) {
     decodeAhead = true;
     boot();
@@ -178,6 +178,8 @@ TEST_F(LoadingScreenTest, TheLevelScreenIsMadeAheadAndRunsOnlyOnceTheFadeShowsIt
     EXPECT_FALSE(loading->levelScreenReady()) << "not in the frame that shows the loading screen first";
     session->frame();
     ASSERT_TRUE(loading->levelScreenReady());
+    // Finished after the level screen was made (as a scene fading out may finish one): its badge shows all the same.
+    Is_Level_Complated[3] = 1;
     const int level = Which_Level;
     const std::size_t sounds = traceCount("sound play");
     TextureCache* cache = TextureCache::getInstance();
@@ -205,6 +207,8 @@ TEST_F(LoadingScreenTest, TheLevelScreenIsMadeAheadAndRunsOnlyOnceTheFadeShowsIt
     ASSERT_NE(levels, nullptr);
     const float top = -(Level_Screen::kMapHeight - levels->scrollView()->getViewSize().height);
     EXPECT_LT(levels->scrollView()->getContentOffset().y, 0.8f * top) << "the glide began before the fade";
+    EXPECT_TRUE(levels->badge(3)->isVisible());
+    EXPECT_FALSE(levels->badge(4)->isVisible());
 
     waitUntil(4.4);
     ASSERT_EQ(runningSceneName(), "Level_Screen");

@@ -162,6 +162,48 @@ TEST_F(ImageTest, SaveAndLoadKeepPremultipliedPixels) {
         }
 }
 
+// Images are written in bands of rows deflated apart: whatever the size (one band, a few, a last band of one row,
+// rows narrower than a pixel's filter step), the file is a PNG a strict reader takes (every CRC and the stream's
+// checksum checked) and loads back to the same premultiplied pixels, exactly.
+TEST_F(ImageTest, SavedFilesHoldTheExactPixelsAtEverySize) {
+    struct Size {
+        int w, h;
+    };
+    for (const Size size :
+         {Size{1, 1}, Size{2, 3}, Size{700, 185}, Size{641, 206}, Size{1, 300}, Size{2, 16384}, Size{4096, 9}}) {
+        Image img(size.w, size.h);
+        std::uint32_t seed = 12345u + static_cast<std::uint32_t>(size.w);
+        for (int y = 0; y < size.h; ++y)
+            for (int x = 0; x < size.w; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                // Mostly opaque, as frames are; every fourth pixel of any alpha, its channels at most that alpha.
+                const unsigned a = (seed >> 30) == 0 ? (seed >> 8) & 0xffu : 255u;
+                const auto channel = [&](int shift) { return a == 0 ? 0u : ((seed >> shift) & 0xffu) % (a + 1); };
+                img.setPixel(x, y, packArgb(a, channel(0), channel(10), channel(20)));
+            }
+        const std::string name = std::to_string(size.w) + "x" + std::to_string(size.h);
+        ASSERT_TRUE(img.savePng(file(name + ".png"))) << name;
+
+        png_image strict{};
+        strict.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&strict, file(name + ".png").c_str())) << name << strict.message;
+        strict.format = PNG_FORMAT_RGBA;
+        std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(strict));
+        EXPECT_TRUE(png_image_finish_read(&strict, nullptr, rgba.data(), 0, nullptr)) << name << strict.message;
+        EXPECT_EQ(strict.width, static_cast<png_uint_32>(size.w)) << name;
+        EXPECT_EQ(strict.height, static_cast<png_uint_32>(size.h)) << name;
+
+        Image back;
+        ASSERT_TRUE(back.loadPng(file(name + ".png"))) << name;
+        ASSERT_EQ(back.width(), size.w) << name;
+        ASSERT_EQ(back.height(), size.h) << name;
+        int differing = 0;
+        for (int y = 0; y < size.h; ++y)
+            for (int x = 0; x < size.w; ++x) differing += back.pixel(x, y) != img.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0) << name;
+    }
+}
+
 // Every channel value at every alpha premultiplies to (c * a + 127) / 255, the three channels apart, whole and
 // trimmed (the rows of a trimmed load move up within the image); a row length that leaves odd pixels over.
 TEST_F(ImageTest, LoadingPremultipliesEveryChannelAtEveryAlpha) {

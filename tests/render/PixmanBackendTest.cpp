@@ -417,6 +417,52 @@ TEST(PixmanBackendScaledCopies, CopiesHeldFollowTheTargetsSize) {
     EXPECT_GT(kept.scaledCopyStats().bytes, 0u);
 }
 
+// A frame readied ahead (and the copy pixels beside it) gives the frames of one that is not; readied at another size
+// it is dropped. The quad covers the frame scaled, so its copy takes the readied pixels.
+TEST(PixmanBackendScaledCopies, FramesReadiedAheadGiveTheSameFrames) {
+    const Image tile = fixture();
+    auto image = std::make_shared<Image>(37, 29);
+    for (int y = 0; y < image->height(); ++y)
+        for (int x = 0; x < image->width(); ++x) image->setPixel(x, y, tile.pixel(x % tile.width(), y % tile.height()));
+    Quad q;
+    q.image = image;
+    q.source = wholeImage(*image);
+    q.size = Size(96.f, 64.f);
+    q.transform = Affine{1.f, 0.f, 0.f, 1.f, 16.f, 0.f};
+    DrawList list;
+    list.add(q);
+    const Affine toPixels{1.f, 0.f, 0.f, -1.f, 0.f, 64.f};
+    const std::uint32_t clear = packArgb(255, 40, 120, 200);
+    auto frames = [&](PixmanBackend& backend) {
+        std::vector<Image> out;
+        for (int i = 0; i < 2; ++i) {
+            backend.beginFrame(128, 64, clear);
+            backend.drawFrame(list, toPixels);
+            out.push_back(backend.readFrame());
+        }
+        return out;
+    };
+    PixmanBackend plain;
+    const std::vector<Image> expected = frames(plain);
+    ASSERT_EQ(expected[0].pixel(2, 2), clear);
+    ASSERT_NE(expected[0].pixel(40, 30), clear);
+    for (const int readiedWidth : {128, 64}) {
+        PixmanBackend readied;
+        readied.prepareFrame(readiedWidth, 64);
+        const std::vector<Image> got = frames(readied);
+        for (std::size_t f = 0; f < got.size(); ++f) {
+            ASSERT_EQ(got[f].width(), 128);
+            ASSERT_EQ(got[f].height(), 64);
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 128; ++x)
+                    ASSERT_EQ(got[f].pixel(x, y), expected[f].pixel(x, y))
+                        << "readied at " << readiedWidth << ", frame " << f << " at " << x << "," << y;
+        }
+        EXPECT_EQ(readied.scaledCopyStats().made, 1u);
+        EXPECT_EQ(readied.scaledCopyStats().hits, 1u);
+    }
+}
+
 // Erasing dabs applied directly give the pixels of one composite each: soft and opaque brush texels, opacity,
 // dabs reaching past the target's edges, over pixels already clear, partly clear and of every channel value.
 TEST(PixmanBackendDirectErase, DabsGiveThePixelsOfOneCompositeEach) {
@@ -456,6 +502,39 @@ TEST(PixmanBackendDirectErase, DabsGiveThePixelsOfOneCompositeEach) {
         int changed = 0;
         ASSERT_TRUE(drawTheSame(list, toPixels, direct, composited, canvas, changed)) << "opacity " << int{opacity};
         EXPECT_GT(changed, 100) << "opacity " << int{opacity};
+    }
+}
+
+// Every channel value under every brush alpha, erased once, then three times over with one more faded dab (the
+// batched path and the dab-by-dab path in one list): the composite's rounding throughout.
+TEST(PixmanBackendDirectErase, EveryChannelUnderEveryAlphaRoundsAsTheComposite) {
+    auto brush = std::make_shared<Image>(256, 256);
+    Image canvas(256, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const auto a = static_cast<std::uint8_t>(y);
+            const auto c = static_cast<std::uint8_t>(x);
+            brush->setPixel(x, y, packArgb(a, a, a, a));
+            canvas.setPixel(x, y, packArgb(c, c, c, c));
+        }
+    const Affine toPixels{1.f, 0.f, 0.f, -1.f, 0.f, 256.f};
+    for (const int dabs : {1, 4}) {
+        DrawList list;
+        for (int i = 0; i < dabs; ++i) {
+            Quad q;
+            q.image = brush;
+            q.source = wholeImage(*brush);
+            q.size = Size(256.f, 256.f);
+            q.blend = BlendFunc::ERASER;
+            q.opacity = i == 3 ? 77 : 255;
+            list.add(q);
+        }
+        PixmanBackend direct;
+        PixmanBackend composited;
+        composited.setDirectErase(false);
+        int changed = 0;
+        ASSERT_TRUE(drawTheSame(list, toPixels, direct, composited, canvas, changed)) << dabs << " dabs";
+        EXPECT_GT(changed, 30000) << dabs << " dabs";
     }
 }
 

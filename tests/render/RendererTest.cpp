@@ -605,6 +605,32 @@ TEST_F(RendererTest, DecodingOnFirstReadDecodesPixelsOnlyWhenDrawn) {
     EXPECT_EQ(traceCount("asset-bad first.png"), 1u);
 }
 
+// Decoding on first read: the images one drawing reads for the first time decode side by side on the workers, each
+// file started once and a hidden sprite's not at all, and each sprite still shows its own picture; a file broken after
+// its sprite's loads is traced once, at the drawing, and draws nothing.
+TEST_F(RendererTest, FirstReadsOfOneDrawingDecodeSideBySide) {
+    TextureCache* cache = TextureCache::getInstance();
+    cache->setDecoding(TextureCache::Decoding::OnFirstRead);
+    const std::uint32_t colours[] = {kRed, kGreen, kBlue, kRed, kGreen};
+    for (int i = 0; i < 5; ++i) solidPng("side" + std::to_string(i) + ".png", 4, 4, colours[i]);
+    solidPng("hidden.png", 4, 4, kBlue);
+    Node root;
+    for (int i = 0; i < 5; ++i) place(root, "side" + std::to_string(i) + ".png", static_cast<float>(i * 4), 0.f);
+    place(root, "side1.png", 20.f, 0.f);
+    place(root, "hidden.png", 0.f, 0.f)->setVisible(false);
+    cache->waitForDecodesAhead();
+    Sprite::finishLoads();
+    cutPng("side4.png", 4, 4);
+    const std::uint64_t started = cache->decodesStarted();
+    const Image out = render(root, 24, 4);
+    EXPECT_EQ(cache->decodesStarted(), started + 5);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(out.pixel(i * 4 + 1, 1), colours[i]) << i;
+    EXPECT_EQ(out.pixel(17, 1), kBlack);
+    EXPECT_EQ(out.pixel(21, 1), kGreen);
+    EXPECT_EQ(traceCount("asset-bad side4.png"), 1u);
+    EXPECT_FALSE(cache->contains("hidden.png"));
+}
+
 // A sprite with a frame of its own: its draw() override is the one path, so both its frame and its image show.
 class FramedSprite : public Sprite {
 public:

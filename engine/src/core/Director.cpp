@@ -19,13 +19,13 @@ struct Director::Queue {
 namespace {
 Director* g_director = nullptr;
 
-// Whether `node` still hangs under `root` (a call-back earlier in the frame may have removed it or an ancestor).
 // Whether `scene` is a fade whose incoming scene does not show yet.
 bool hidesIncoming(const Scene* scene) {
     const auto* fade = dynamic_cast<const TransitionFade*>(scene);
     return fade != nullptr && fade->getIncoming() != nullptr && !fade->getIncoming()->isVisible();
 }
 
+// Whether `node` still hangs under `root` (a call-back earlier in the frame may have removed it or an ancestor).
 bool attachedTo(const Node* node, const Node* root) {
     for (const Node* n = node; n; n = n->getParent()) {
         if (n == root) return true;
@@ -152,18 +152,32 @@ void Director::noteShownScene() {
 
 void Director::tick(Node* root, double dt) {
     // Walk a copy of each child list: call-backs may add or remove nodes, which stay alive until the frame ends.
-    std::vector<Node*> stack{root};
+    // A node is still under the root while no node anywhere has left its parent since it was last seen there;
+    // only then is its way up walked again.
+    std::vector<TickEntry> stack;
+    stack.swap(m_tickStack);
+    stack.push_back({root, Node::detachments()});
     while (!stack.empty()) {
-        Node* node = stack.back();
+        Node* node = stack.back().node;
+        std::uint64_t seen = stack.back().seen;
         stack.pop_back();
-        if (!attachedTo(node, root)) continue;
+        // Nothing below steps: no call-back can run in this subtree, so walking it would change nothing.
+        if (!node->hasStepsBelow()) continue;
+        const auto stillAttached = [&] {
+            const std::uint64_t now = Node::detachments();
+            if (now == seen) return true;
+            seen = now;
+            return attachedTo(node, root);
+        };
+        if (!stillAttached()) continue;
         node->stepActions(dt);
-        if (!attachedTo(node, root)) continue;
+        if (!stillAttached()) continue;
         node->stepSchedules(dt);
-        if (!attachedTo(node, root)) continue;
+        if (!stillAttached()) continue;
         const std::vector<Node*>& children = node->getChildren();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, seen});
     }
+    m_tickStack.swap(stack);
 }
 
 void Director::step(double dt) {

@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <typeinfo>
 
@@ -16,6 +17,8 @@ namespace engine {
 namespace {
 // Ties in z-order keep insertion order across the whole process, so a re-parented node sorts after older ones.
 std::uint64_t g_arrival = 0;
+// Atomic since a scene may be built off the main thread while the running one steps.
+std::atomic<std::uint64_t> g_detachments{0};
 constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
 
@@ -34,8 +37,25 @@ void Node::addChildNode(std::unique_ptr<Node> child, int localZOrder, int tag) {
     child->m_localZ = localZOrder;
     if (tag != -1) child->m_tag = tag;
     child->m_arrival = ++g_arrival;
+    addSteppingBelow(child->m_steppingBelow);
     m_children.push_back(std::move(child));
     m_sortDirty = true;
+}
+
+std::uint64_t Node::detachments() {
+    return g_detachments.load(std::memory_order_relaxed);
+}
+
+void Node::addSteppingBelow(int delta) {
+    if (delta == 0) return;
+    for (Node* n = this; n; n = n->m_parent) n->m_steppingBelow += delta;
+}
+
+void Node::noteSteps() {
+    const bool steps = !m_actions.empty() || !m_timers.empty() || m_updateScheduled;
+    if (steps == m_steps) return;
+    m_steps = steps;
+    addSteppingBelow(steps ? 1 : -1);
 }
 
 std::unique_ptr<Node> Node::detachChild(Node* child) {
@@ -45,7 +65,9 @@ std::unique_ptr<Node> Node::detachChild(Node* child) {
     std::unique_ptr<Node> owned = std::move(*it);
     m_children.erase(it);
     m_sortDirty = true;
+    addSteppingBelow(-owned->m_steppingBelow);
     owned->m_parent = nullptr;
+    g_detachments.fetch_add(1, std::memory_order_relaxed);
     return owned;
 }
 
@@ -210,6 +232,7 @@ Action* Node::runAction(std::unique_ptr<Action> action) {
     Action* raw = action.get();
     raw->startWithTarget(this);
     m_actions.push_back({std::move(action), false, Director::getInstance()->currentStep()});
+    noteSteps();
     return raw;
 }
 
@@ -218,6 +241,7 @@ void Node::purgeStoppedActions() {
     m_actions.erase(
         std::remove_if(m_actions.begin(), m_actions.end(), [](const RunningAction& a) { return a.stopped; }),
         m_actions.end());
+    noteSteps();
 }
 
 void Node::stopAllActions() {
@@ -292,6 +316,7 @@ void Node::schedule(ScheduleCallback fn, float interval, unsigned repeat, float 
     t.repeat = repeat;
     t.addedInFrame = Director::getInstance()->currentStep();
     m_timers.push_back(std::move(t));
+    noteSteps();
 }
 
 void Node::scheduleOnce(ScheduleCallback fn, float delay, const std::string& key) {
@@ -301,15 +326,18 @@ void Node::scheduleOnce(ScheduleCallback fn, float delay, const std::string& key
 void Node::unschedule(const std::string& key) {
     for (auto& t : m_timers)
         if (t.key == key) t.cancelled = true;
-    if (m_timersStepping == 0)
+    if (m_timersStepping == 0) {
         m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(), [](const Timer& t) { return t.cancelled; }),
                        m_timers.end());
+        noteSteps();
+    }
 }
 
 void Node::unscheduleAllCallbacks() {
     for (auto& t : m_timers) t.cancelled = true;
     if (m_timersStepping == 0) m_timers.clear();
     m_updateScheduled = false;
+    noteSteps();
 }
 
 bool Node::isScheduled(const std::string& key) const {
@@ -319,10 +347,12 @@ bool Node::isScheduled(const std::string& key) const {
 
 void Node::scheduleUpdate() {
     m_updateScheduled = true;
+    noteSteps();
 }
 
 void Node::unscheduleUpdate() {
     m_updateScheduled = false;
+    noteSteps();
 }
 
 void Node::pause() {
@@ -357,9 +387,11 @@ void Node::stepSchedules(double dt) {
         fn(static_cast<float>(since));
     }
     --m_timersStepping;
-    if (m_timersStepping == 0)
+    if (m_timersStepping == 0) {
         m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(), [](const Timer& t) { return t.cancelled; }),
                        m_timers.end());
+        noteSteps();
+    }
 }
 
 // --- input ----------------------------------------------------------------------------------------------------

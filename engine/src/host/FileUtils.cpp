@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -31,14 +33,111 @@ bool isSafeName(const std::string& file) {
 }
 }  // namespace
 
-std::string FileUtils::fullPathForFilename(const std::string& file) const {
-    if (!isSafeName(file)) return {};
+FileUtils::~FileUtils() {
+    stopWatching();
+}
+
+void FileUtils::setSearchPaths(std::vector<std::string> paths) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_paths = std::move(paths);
+    stopWatching();
+    m_unwatchable = false;
+}
+
+void FileUtils::addSearchPath(const std::string& path) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_paths.push_back(path);
+    stopWatching();
+    m_unwatchable = false;
+}
+
+void FileUtils::stopWatching() const {
+    if (m_watchFd >= 0) ::close(m_watchFd);
+    m_watchFd = -1;
+    m_aboveMissing.clear();
+    m_found.clear();
+}
+
+bool FileUtils::remembered() const {
+    if (m_unwatchable) return false;
+    if (m_watchFd >= 0) {
+        // Any report at all forgets every lookup; a folder that went away (or the kernel's queue overflowing) ends
+        // the watching, which starts again below on the folders the paths name now.
+        alignas(inotify_event) char buffer[4096];
+        bool lost = false;
+        for (;;) {
+            const ssize_t got = ::read(m_watchFd, buffer, sizeof buffer);
+            if (got <= 0) {
+                if (got < 0 && errno == EINTR) continue;
+                if (got < 0 && errno != EAGAIN) lost = true;
+                break;
+            }
+            m_found.clear();
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_Q_OVERFLOW)) != 0 ||
+                    std::find(m_aboveMissing.begin(), m_aboveMissing.end(), event->wd) != m_aboveMissing.end())
+                    lost = true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        if (!lost) return true;
+        stopWatching();
+    }
+    m_watchFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_watchFd < 0) {
+        m_unwatchable = true;
+        return false;
+    }
+    constexpr std::uint32_t kChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                       IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+    const auto watch = [this](const std::string& dir) {
+        // A relative folder follows the working folder, a link may be pointed elsewhere: neither is watched.
+        struct stat st {};
+        if (dir.empty() || dir.front() != '/' || ::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
+        return ::inotify_add_watch(m_watchFd, dir.c_str(), kChanges);
+    };
+    for (std::string dir : m_paths) {
+        while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+        struct stat st {};
+        if (::lstat(dir.c_str(), &st) != 0 && errno == ENOENT) {
+            // A missing folder may be made later: the folder above it is watched first, then the folder is looked
+            // for again, so that it cannot appear unseen in between.
+            const std::size_t slash = dir.rfind('/');
+            const int above = slash == std::string::npos || slash == 0 ? -1 : watch(dir.substr(0, slash));
+            if (above >= 0) m_aboveMissing.push_back(above);
+            if (above >= 0 && ::lstat(dir.c_str(), &st) != 0 && errno == ENOENT) continue;
+        }
+        if (watch(dir) < 0) {
+            stopWatching();
+            m_unwatchable = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string FileUtils::search(const std::string& file) const {
     for (const std::string& dir : m_paths) {
         std::string path = dir.empty() ? file : dir + (dir.back() == '/' ? "" : "/") + file;
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return path;
     }
     return {};
+}
+
+std::string FileUtils::fullPathForFilename(const std::string& file) const {
+    if (!isSafeName(file)) return {};
+    std::lock_guard<std::mutex> lock(m_lock);
+    // Only a plain name's folder entry is in a watched folder.
+    const bool plain = file.find('/') == std::string::npos;
+    if (!plain || !remembered()) return search(file);
+    if (auto it = m_found.find(file); it != m_found.end()) return it->second;
+    std::string path = search(file);
+    // A link's target may go or come back with no report from its folder: it is looked up each time.
+    struct stat st {};
+    if (path.empty() || (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))) m_found.emplace(file, path);
+    return path;
 }
 
 std::string userDataFolder(const std::string& appFolder) {

@@ -2,6 +2,7 @@
 
 #include <pixman.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +13,8 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -47,15 +50,6 @@ void readFromMemory(png_structp png, png_bytep out, png_size_t length) {
 void readFromFile(png_structp png, png_bytep out, png_size_t length) {
     auto* file = static_cast<FILE*>(png_get_io_ptr(png));
     if (std::fread(out, 1, length, file) != length) png_error(png, "read past the end of the file");
-}
-
-void writeToFile(png_structp png, png_bytep in, png_size_t length) {
-    auto* file = static_cast<FILE*>(png_get_io_ptr(png));
-    if (std::fwrite(in, 1, length, file) != length) png_error(png, "write failed");
-}
-
-void flushFile(png_structp png) {
-    std::fflush(static_cast<FILE*>(png_get_io_ptr(png)));
 }
 
 [[noreturn]] void onPngError(png_structp png, png_const_charp) {
@@ -138,39 +132,183 @@ bool decodePng(png_rw_ptr readFn, void* io, PixelWords* pixels, png_uint_32& wid
     return ok;
 }
 
-// Straight RGBA bytes of one row of premultiplied pixels. An opaque pixel's channels are its straight ones (most
-// of a frame): no division for them.
-void unpremultiplyRow(const std::uint32_t* from, int n, unsigned char* to) {
+// The straight R, G, B, A bytes of a premultiplied pixel, packed as a word in that byte order in memory. An opaque
+// pixel's channels are its straight ones (most of a frame): no division for them.
+std::uint32_t straightBytes(std::uint32_t px) {
+    const unsigned a = px >> 24;
+    unsigned r = (px >> 16) & 0xffu, g = (px >> 8) & 0xffu, b = px & 0xffu;
+    if (a == 0) {
+        r = g = b = 0;
+    } else if (a != 255) {
+        r = std::min(255u, (r * 255 + a / 2) / a);
+        g = std::min(255u, (g * 255 + a / 2) / a);
+        b = std::min(255u, (b * 255 + a / 2) / a);
+    }
+    if constexpr (std::endian::native == std::endian::little) return r | g << 8 | b << 16 | a << 24;
+    return r << 24 | g << 16 | b << 8 | a;
+}
+
+// One row in PNG's sub filter: each byte of the straight pixels less the same byte of the pixel before it, four
+// bytes at a time (a byte-wise subtraction within one word).
+void subFilterRow(const std::uint32_t* from, int n, unsigned char* to) {
+    std::uint32_t before = 0;
     for (int x = 0; x < n; ++x, to += 4) {
-        const std::uint32_t px = from[x];
-        const unsigned a = px >> 24;
-        const unsigned channels[3] = {(px >> 16) & 0xffu, (px >> 8) & 0xffu, px & 0xffu};
-        for (int i = 0; i < 3; ++i)
-            to[i] = a == 255 ? static_cast<unsigned char>(channels[i])
-                    : a == 0 ? 0
-                             : static_cast<unsigned char>(std::min(255u, (channels[i] * 255 + a / 2) / a));
-        to[3] = static_cast<unsigned char>(a);
+        const std::uint32_t now = straightBytes(from[x]);
+        const std::uint32_t diff = ((now | 0x80808080u) - (before & 0x7f7f7f7fu)) ^ ((now ^ ~before) & 0x80808080u);
+        std::memcpy(to, &diff, 4);
+        before = now;
     }
 }
 
-// Writes the pixels row by row through one row of straight bytes (`row`, width * 4 of them, made by the caller so
-// that no local lives across setjmp).
-bool writeImage(png_structp png, png_infop info, FILE* file, int width, int height, const std::uint32_t* pixels,
-                unsigned char* row) {
-    if (setjmp(png_jmpbuf(png)) != 0) return false;
-    png_set_write_fn(png, file, writeToFile, flushFile);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // Shots are written often and read back by tools: one cheap filter and fast deflate, a little larger.
-    png_set_filter(png, 0, PNG_FILTER_SUB);
-    png_set_compression_level(png, 1);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-        unpremultiplyRow(pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), width, row);
-        png_write_row(png, row);
+// Shots are written often (every scripted check, every test run): the rows are filtered and deflated in bands on
+// several threads. Each band is a piece of one zlib stream, ended on a byte boundary by a full flush (the last by
+// the stream's end), and becomes one IDAT chunk; the checksum of the whole comes from the bands' own. An image of
+// one band is one IDAT chunk holding the whole stream. The bands follow from the image alone, never from the threads,
+// so a file's bytes are the same on every machine.
+constexpr std::size_t kBandBytes = std::size_t{128} * 1024;  // filtered bytes a band holds, about
+constexpr unsigned kMaxWriters = 8;
+
+struct PngBand {
+    int firstRow = 0;
+    int rows = 0;
+    // The IDAT chunk whole: length, type, deflated bytes, CRC (left uncleared: only what deflate writes is touched).
+    std::vector<unsigned char, detail::DefaultInitAllocator<unsigned char>> chunk;
+    std::size_t size = 0;     // of the chunk's data
+    std::uint32_t adler = 1;  // of the band's filtered bytes
+    std::size_t rawBytes = 0;
+    bool ok = false;
+};
+
+void putBigEndian(unsigned char* at, std::uint32_t v) {
+    at[0] = static_cast<unsigned char>(v >> 24);
+    at[1] = static_cast<unsigned char>(v >> 16);
+    at[2] = static_cast<unsigned char>(v >> 8);
+    at[3] = static_cast<unsigned char>(v);
+}
+
+// Frames the `size` bytes of data at chunk[8] as a chunk of `type`: its length and type before, the CRC of type and
+// data after (the chunk is resized to hold exactly that).
+template <typename Bytes>
+void sealChunk(Bytes& chunk, const char* type, std::size_t size) {
+    chunk.resize(size + 12);
+    putBigEndian(chunk.data(), static_cast<std::uint32_t>(size));
+    std::memcpy(chunk.data() + 4, type, 4);
+    const auto crc = crc32(0, chunk.data() + 4, static_cast<uInt>(size + 4));
+    putBigEndian(chunk.data() + 8 + size, static_cast<std::uint32_t>(crc));
+}
+
+std::vector<unsigned char> pngChunk(const char* type, const unsigned char* data, std::size_t size) {
+    std::vector<unsigned char> chunk(size + 12);
+    if (size != 0) std::memcpy(chunk.data() + 8, data, size);
+    sealChunk(chunk, type, size);
+    return chunk;
+}
+
+// One thread's deflate stream (reset for each band it takes) and row of filtered bytes.
+class BandWriter {
+public:
+    explicit BandWriter(int width) : m_width(width), m_filtered(static_cast<std::size_t>(width) * 4 + 1) {
+        m_ready = deflateInit2(&m_z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
     }
-    png_write_end(png, nullptr);
-    return true;
+    ~BandWriter() {
+        if (m_ready) deflateEnd(&m_z);
+    }
+    BandWriter(const BandWriter&) = delete;
+    BandWriter& operator=(const BandWriter&) = delete;
+
+    // Filters the band's rows (sub: each byte less the one a pixel before it) and deflates them. The first band's
+    // data opens with the zlib stream's header; the last leaves room for its checksum, and writePng seals it.
+    void write(PngBand& band, const std::uint32_t* pixels, bool first, bool last) {
+        if (!m_ready || deflateReset(&m_z) != Z_OK) return;
+        band.rawBytes = m_filtered.size() * static_cast<std::size_t>(band.rows);
+        const std::size_t opening = first ? 2 : 0;
+        // Room for the chunk's length and type before, its CRC after; a flush marker past deflate's bound.
+        const std::size_t bound = deflateBound(&m_z, static_cast<uLong>(band.rawBytes)) + 16;
+        band.chunk.resize(8 + opening + bound + 4 + 4);
+        if (first) {
+            band.chunk[8] = 0x78;  // deflate with a 32 KB window,
+            band.chunk[9] = 0x01;  // at the fastest level
+        }
+        m_z.next_out = band.chunk.data() + 8 + opening;
+        m_z.avail_out = static_cast<uInt>(bound);
+        m_filtered[0] = 1;  // the sub filter
+        for (int r = 0; r < band.rows; ++r) {
+            const std::size_t y = static_cast<std::size_t>(band.firstRow) + static_cast<std::size_t>(r);
+            subFilterRow(pixels + y * static_cast<std::size_t>(m_width), m_width, m_filtered.data() + 1);
+            band.adler = static_cast<std::uint32_t>(
+                adler32(band.adler, m_filtered.data(), static_cast<uInt>(m_filtered.size())));
+            m_z.next_in = m_filtered.data();
+            m_z.avail_in = static_cast<uInt>(m_filtered.size());
+            const bool lastRow = r + 1 == band.rows;
+            const int flush = !lastRow ? Z_NO_FLUSH : last ? Z_FINISH : Z_FULL_FLUSH;
+            const int status = deflate(&m_z, flush);
+            const bool fine = flush == Z_FINISH ? status == Z_STREAM_END : status == Z_OK && m_z.avail_in == 0;
+            if (!fine || m_z.avail_out == 0) return;
+        }
+        band.size = opening + bound - m_z.avail_out;
+        if (!last) sealChunk(band.chunk, "IDAT", band.size);
+        band.ok = true;
+    }
+
+private:
+    z_stream m_z{};
+    bool m_ready = false;
+    int m_width;
+    std::vector<unsigned char> m_filtered;  // the filter's byte, then the row's
+};
+
+// The whole file: signature, header, the zlib stream's header, the bands, its checksum, the end.
+bool writePng(FILE* file, int width, int height, const std::uint32_t* pixels) {
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4 + 1;
+    const int bandRows = static_cast<int>(std::max<std::size_t>(1, kBandBytes / rowBytes));
+    std::vector<PngBand> bands(static_cast<std::size_t>((height + bandRows - 1) / bandRows));
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        bands[i].firstRow = static_cast<int>(i) * bandRows;
+        bands[i].rows = std::min(bandRows, height - bands[i].firstRow);
+    }
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        BandWriter writer(width);
+        for (std::size_t i = next++; i < bands.size(); i = next++)
+            writer.write(bands[i], pixels, i == 0, i + 1 == bands.size());
+    };
+    const unsigned helpers = std::min<unsigned>({static_cast<unsigned>(bands.size()),
+                                                 std::max(1u, std::thread::hardware_concurrency()), kMaxWriters}) -
+                             1;
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (unsigned i = 0; i < helpers; ++i) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: the ones there (this one at least) take every band
+        }
+    }
+    work();
+    for (std::thread& t : threads) t.join();
+
+    unsigned char header[13];
+    putBigEndian(header, static_cast<std::uint32_t>(width));
+    putBigEndian(header + 4, static_cast<std::uint32_t>(height));
+    header[8] = 8;                             // bits a channel
+    header[9] = 6;                             // RGBA
+    header[10] = header[11] = header[12] = 0;  // deflate, adaptive filters, no interlace
+    // The stream's checksum, from every band's, closes the last band's chunk.
+    std::uint32_t adler = 1;
+    for (const PngBand& band : bands) {
+        if (!band.ok) return false;
+        adler = static_cast<std::uint32_t>(adler32_combine(adler, band.adler, static_cast<z_off_t>(band.rawBytes)));
+    }
+    PngBand& closing = bands.back();
+    putBigEndian(closing.chunk.data() + 8 + closing.size, adler);
+    sealChunk(closing.chunk, "IDAT", closing.size + 4);
+
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    auto put = [file](const auto& bytes) { return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size(); };
+    bool ok = std::fwrite(kSignature, 1, sizeof kSignature, file) == sizeof kSignature &&
+              put(pngChunk("IHDR", header, sizeof header));
+    for (const PngBand& band : bands) ok = ok && put(band.chunk);
+    return ok && put(pngChunk("IEND", nullptr, 0));
 }
 
 std::uint8_t premultiply(unsigned c, unsigned a) {
@@ -350,14 +488,9 @@ bool Image::loadPngFromMemory(const unsigned char* data, std::size_t size) {
 
 bool Image::savePng(const std::string& path) const {
     if (empty()) return false;
-    std::vector<unsigned char> row(static_cast<std::size_t>(m_width) * 4);
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    bool ok = png != nullptr && info != nullptr &&
-              writeImage(png, info, file, m_width, m_height, m_pixels.data(), row.data());
-    png_destroy_write_struct(&png, &info);
+    bool ok = writePng(file, m_width, m_height, m_pixels.data());
     ok = std::fclose(file) == 0 && ok;
     if (!ok) std::remove(path.c_str());
     return ok;

@@ -22,6 +22,8 @@
 #define ENGINE_SSE2_SAMPLER 0
 #endif
 
+#include "render/DabEraser.h"
+#include "render/Lanes.h"
 #include "render/PixelMap.h"
 
 namespace engine {
@@ -109,17 +111,8 @@ void forEachBand(const Map& m, double w, double h, const Box& box, Fn&& fn) {
 }
 
 // Bilinear sampling of a premultiplied image with 8-bit weights; texels outside the image are transparent, so
-// a rotated quad's edges come out antialiased. Channels are spread over 16-bit lanes of a 64-bit word
-// (b, r, g, a from the bottom) so that one multiply weights all four.
-constexpr std::uint64_t kLanes = 0x00ff00ff00ff00ffull;
-
-std::uint64_t spread(std::uint32_t p) {
-    return ((static_cast<std::uint64_t>(p) & 0xff00ff00u) << 24) | (p & 0x00ff00ffu);
-}
-
-std::uint32_t gather(std::uint64_t v) {
-    return static_cast<std::uint32_t>(v & 0x00ff00ffu) | static_cast<std::uint32_t>((v >> 24) & 0xff00ff00u);
-}
+// a rotated quad's edges come out antialiased. Channels are spread over 16-bit lanes (render/Lanes.h) so that
+// one multiply weights all four.
 
 struct Sampler {
     const std::uint32_t* pixels;
@@ -483,125 +476,12 @@ void drawSolid(const Quad& q, pixman_op_t op, const Map& m, const Box& box, bool
     pixman_region32_fini(&region);
 }
 
-// The destination of a draw: pixman's view of the target and its pixels, for operations done directly.
+// The destination of a draw: pixman's view of the target, and what erases its pixels directly.
 struct Target {
     pixman_image_t* image = nullptr;
-    std::uint32_t* pixels = nullptr;
-    int width = 0;
     bool directErase = true;
+    DabEraser* eraser = nullptr;
 };
-
-// x * a / 255 rounded as pixman rounds it, for 16-bit lanes holding x * a.
-#if ENGINE_SSE2_SAMPLER
-__m128i div255(__m128i products) {
-    return _mm_mulhi_epu16(_mm_adds_epu16(products, _mm_set1_epi16(0x80)), _mm_set1_epi16(0x101));
-}
-#endif
-
-std::uint32_t eraseOne(std::uint32_t d, unsigned a) {
-    std::uint64_t t = spread(d) * (255u - a) + 0x0080008000800080ull;
-    t = ((t + ((t >> 8) & kLanes)) >> 8) & kLanes;
-    return gather(t);
-}
-
-unsigned scaleAlpha(unsigned a, unsigned k) {
-    const unsigned t = a * k + 0x80u;
-    return (t + (t >> 8)) >> 8;
-}
-
-// The columns of each row of an image that hold any alpha ([first, last), empty when first >= last), for one
-// image at a time: a stroke draws one brush hundreds of times.
-struct AlphaSpans {
-    const Image* image = nullptr;
-    std::uint64_t version = 0;
-    std::vector<std::pair<int, int>> rows;
-
-    const std::vector<std::pair<int, int>>& of(const Image& brush) {
-        if (image == &brush && version == brush.version()) return rows;
-        image = &brush;
-        version = brush.version();
-        rows.assign(static_cast<std::size_t>(brush.height()), {0, 0});
-        for (int y = 0; y < brush.height(); ++y) {
-            const std::uint32_t* row = brush.data() + static_cast<std::size_t>(y) * brush.width();
-            int first = 0;
-            while (first < brush.width() && (row[first] >> 24) == 0) ++first;
-            int last = brush.width();
-            while (last > first && (row[last - 1] >> 24) == 0) --last;
-            rows[static_cast<std::size_t>(y)] = {first, last};
-        }
-        return rows;
-    }
-};
-
-// Erases an untransformed source from the box directly: every channel of the target times (255 - the source's
-// alpha times the opacity) / 255, rounded as pixman's "out reverse" rounds it, so the pixels are the composite's.
-// Only the columns of each brush row that hold alpha are visited, and pixels already clear are passed over eight
-// at a time, which is most of a stroke of overlapping dabs.
-void eraseDirect(const Image& brush, const std::vector<std::pair<int, int>>& spans, int srcX, int srcY,
-                 unsigned opacity, const Box& box, const Target& target) {
-    const int dx = srcX - box.x0;
-    const int dy = srcY - box.y0;
-    // Outside the brush its source is transparent: nothing to erase there.
-    const int y0 = std::max(box.y0, -dy);
-    const int y1 = std::min(box.y1, brush.height() - dy);
-    for (int y = y0; y < y1; ++y) {
-        const int row = y + dy;
-        const auto [first, last] = spans[static_cast<std::size_t>(row)];
-        int x0 = std::max(box.x0, first - dx);
-        int x1 = std::min(box.x1, last - dx);
-        if (x0 >= x1) continue;
-        // Texels of alpha 0 leave a pixel as it is: a span widened over them (within the box and the brush)
-        // to whole groups of four needs no pixel-by-pixel tail.
-        if (const int rest = (x1 - x0) % 4; rest != 0) {
-            if (x1 + 4 - rest <= std::min(box.x1, brush.width() - dx))
-                x1 += 4 - rest;
-            else if (x0 - (4 - rest) >= std::max(box.x0, -dx))
-                x0 -= 4 - rest;
-        }
-        const std::uint32_t* src = brush.data() + static_cast<std::size_t>(row) * brush.width() + dx;
-        std::uint32_t* dst = target.pixels + static_cast<std::size_t>(y) * target.width;
-        int x = x0;
-#if ENGINE_SSE2_SAMPLER
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i full = _mm_set1_epi32(255);
-        const __m128i k = _mm_set1_epi32(static_cast<int>(opacity));
-        auto four = [&](int at) {
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + at));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(d, zero)) == 0xffff) return;
-            __m128i a = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at)), 24);
-            if (opacity < 255) a = div255(_mm_mullo_epi16(a, k));
-            // 255 - alpha in every 16-bit lane of its pixel's four channels.
-            const __m128i inv = _mm_sub_epi32(full, a);
-            const __m128i pairs = _mm_unpacklo_epi16(_mm_packs_epi32(inv, inv), _mm_packs_epi32(inv, inv));
-            const __m128i lo = div255(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(pairs, pairs)));
-            const __m128i hi = div255(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(pairs, pairs)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at), _mm_packus_epi16(lo, hi));
-        };
-        auto load = [&](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + at)); };
-        for (; x + 16 <= x1; x += 16) {
-            const __m128i any =
-                _mm_or_si128(_mm_or_si128(load(x), load(x + 4)), _mm_or_si128(load(x + 8), load(x + 12)));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xffff) continue;
-            for (int at = x; at < x + 16; at += 4) four(at);
-        }
-        for (; x + 8 <= x1; x += 8) {
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(load(x), load(x + 4)), zero)) == 0xffff) continue;
-            four(x);
-            four(x + 4);
-        }
-        if (x + 4 <= x1) {
-            four(x);
-            x += 4;
-        }
-#endif
-        for (; x < x1; ++x) {
-            if (dst[x] == 0) continue;
-            unsigned a = src[x] >> 24;
-            if (opacity < 255) a = scaleAlpha(a, opacity);
-            if (a != 0) dst[x] = eraseOne(dst[x], a);
-        }
-    }
-}
 
 // The source of an upright quad as pixman reads it: an image, copied from (srcX, srcY) when it only moves,
 // else sampled through its transform.
@@ -903,8 +783,8 @@ namespace {
 
 // Draws an upright (axis-aligned) textured quad: copied when it only moves, else sampled bilinearly by pixman
 // with its edge pixels repeated (through a kept scaled copy when there is one).
-void drawUpright(std::vector<std::uint32_t>& scratch, PixmanBackend::ScaledCopies& copies, AlphaSpans& spans,
-                 const Quad& q, pixman_op_t op, const Map& s, const Box& box, const Target& target) {
+void drawUpright(std::vector<std::uint32_t>& scratch, PixmanBackend::ScaledCopies& copies, const Quad& q,
+                 pixman_op_t op, const Map& s, const Box& box, const Target& target) {
     pixman_image_t* const dst = target.image;
     const bool translationOnly =
         std::fabs(s.a - 1) < 1e-6 && std::fabs(s.d - 1) < 1e-6 && std::fabs(s.b) < 1e-6 && std::fabs(s.c) < 1e-6;
@@ -916,9 +796,12 @@ void drawUpright(std::vector<std::uint32_t>& scratch, PixmanBackend::ScaledCopie
         from.srcX += static_cast<int>(std::lround(s.tx));
         from.srcY += static_cast<int>(std::lround(s.ty));
         if (op == PIXMAN_OP_OUT_REVERSE && target.directErase) {
-            eraseDirect(*q.image, spans.of(*q.image), from.srcX, from.srcY, q.opacity, box, target);
+            target.eraser->dab(*q.image, box.x0 - from.srcX, box.y0 - from.srcY, q.opacity, box);
             return;
         }
+    }
+    target.eraser->drawnOver();
+    if (translationOnly) {
         PixmanImage src(wrap(*q.image));
         if (src.image == nullptr) return;
         from.image = src.image;
@@ -950,7 +833,7 @@ void drawUpright(std::vector<std::uint32_t>& scratch, PixmanBackend::ScaledCopie
 
 }  // namespace
 
-PixmanBackend::PixmanBackend() : m_copies(std::make_unique<ScaledCopies>()) {}
+PixmanBackend::PixmanBackend() : m_copies(std::make_unique<ScaledCopies>()), m_eraser(std::make_unique<DabEraser>()) {}
 
 PixmanBackend::~PixmanBackend() = default;
 
@@ -1006,6 +889,21 @@ int PixmanBackend::blendOperator(const BlendFunc& blend) {
     return PIXMAN_OP_OVER;
 }
 
+void PixmanBackend::prepareFrame(int width, int height) {
+    RenderBackend::prepareFrame(width, height);
+    prepareCopy(width, height);
+}
+
+void PixmanBackend::prepareCopy(int width, int height) {
+    if (width <= 0 || height <= 0 || !Image::fits(width, height) || m_preparedCopy.valid()) return;
+    const std::size_t words = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    m_preparedCopy = std::async(std::launch::async, [words] {
+        detail::PixelWords pixels;
+        pixels.assign(words, 0u);
+        return pixels;
+    });
+}
+
 void PixmanBackend::execute(const DrawList& list, const Affine& worldToPixels, Image& target) {
     if (target.empty() || list.quads.empty()) return;
     executeInto(list, worldToPixels, target.data(), target.width(), target.height());
@@ -1014,11 +912,16 @@ void PixmanBackend::execute(const DrawList& list, const Affine& worldToPixels, I
 void PixmanBackend::executeInto(const DrawList& list, const Affine& worldToPixels, std::uint32_t* pixels, int width,
                                 int height) {
     if (pixels == nullptr || width <= 0 || height <= 0 || list.quads.empty()) return;
+    if (m_preparedCopy.valid()) {
+        detail::PixelWords prepared = m_preparedCopy.get();
+        if (m_copies->enabled) m_copies->give(std::move(prepared));
+    }
     m_copies->sweep(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     PixmanImage dst(pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, pixels, width * 4));
     if (dst.image == nullptr) return;
-    const Target into{dst.image, pixels, width, m_directErase};
-    AlphaSpans spans;
+    DabEraser& eraser = *m_eraser;
+    eraser.begin(pixels, width, height);
+    const Target into{dst.image, m_directErase, &eraser};
     const Map toPixels = Map::of(worldToPixels);
     const Box frame{0, 0, width, height};
 
@@ -1041,6 +944,7 @@ void PixmanBackend::executeInto(const DrawList& list, const Affine& worldToPixel
         if (box.empty()) continue;
 
         if (!q.image) {
+            eraser.drawnOver();
             drawSolid(q, op, m, box, axisAligned, dst.image);
             continue;
         }
@@ -1051,11 +955,14 @@ void PixmanBackend::executeInto(const DrawList& list, const Affine& worldToPixel
         if (!m.invert(pixelsToQuad)) continue;
         const Map s = quadToSource * pixelsToQuad;
 
-        if (axisAligned)
-            drawUpright(m_scratch, *m_copies, spans, q, op, s, box, into);
-        else
+        if (axisAligned) {
+            drawUpright(m_scratch, *m_copies, q, op, s, box, into);
+        } else {
+            eraser.drawnOver();
             drawRotated(m_scratch, q, op, s, m, box, dst.image, m_sharedBands);
+        }
     }
+    eraser.flush();
 }
 
 }  // namespace engine

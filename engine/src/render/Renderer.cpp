@@ -45,6 +45,7 @@ Renderer::~Renderer() = default;
 
 void Renderer::collect(const Node& root, const Affine& parentToWorld, DrawList& list) {
     ensureCoreDrawer();
+    decodeAheadOfDrawing(root);
     walk(root, parentToWorld, list);
 }
 

@@ -1,5 +1,9 @@
 #include "render/SpriteDraw.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "engine/core/CoreDrawer.h"
 #include "engine/core/Layer.h"
 #include "engine/core/Sprite.h"
@@ -33,7 +37,28 @@ void drawLayerColor(const LayerColor& layer, DrawList& list, const Affine& world
     list.add(std::move(q));
 }
 
+// The files of the visible sprites under `node` whose image drawing will fetch, each once.
+void undrawnImages(const Node& node, std::vector<std::string>& files) {
+    if (!node.isVisible()) return;
+    if (const auto* sprite = dynamic_cast<const Sprite*>(&node); sprite != nullptr && sprite->hasTexture()) {
+        const Sprite::DrawnTexture& drawn = sprite->drawnTexture();
+        const std::string& file = sprite->getTextureFile();
+        if ((!drawn.image || drawn.file != file) && std::find(files.begin(), files.end(), file) == files.end())
+            files.push_back(file);
+    }
+    for (const Node* child : node.getChildren()) undrawnImages(*child, files);
+}
+
 }  // namespace
+
+void decodeAheadOfDrawing(const Node& root) {
+    TextureCache* cache = TextureCache::getInstance();
+    if (cache->decoding() != TextureCache::Decoding::OnFirstRead) return;
+    std::vector<std::string> files;
+    undrawnImages(root, files);
+    // A single image decodes as soon on this thread as on a worker.
+    if (files.size() > 1) cache->preload(files);
+}
 
 void ensureCoreDrawer() {
     static const bool installed = [] {

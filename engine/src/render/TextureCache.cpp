@@ -67,6 +67,7 @@ TextureCache::TextureCache() {
 void TextureCache::setDecoding(Decoding decoding) {
     static CacheLoader ahead;
     static FirstReadLoader onFirstRead;
+    m_decoding = decoding;
     setImageLoader(decoding == Decoding::Ahead ? static_cast<ImageLoader*>(&ahead) : &onFirstRead);
 }
 

@@ -101,6 +101,12 @@ private:
     bool m_stepping = false;
     struct Queue;
     std::unique_ptr<Queue> m_queue;
+    // A node waiting in tick's walk and the detachment count at which it was last seen under the root.
+    struct TickEntry {
+        Node* node;
+        std::uint64_t seen;
+    };
+    std::vector<TickEntry> m_tickStack;  // tick's walk, kept to reuse its storage
     // Held through every frame step and every runNow; the main thread may take it again inside either.
     std::recursive_mutex m_frameLock;
 };

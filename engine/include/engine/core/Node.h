@@ -234,6 +234,12 @@ public:
 
     /// Whether the node has been detached by removeFromParent (and waits for destruction).
     [[nodiscard]] bool isDetached() const { return m_detached; }
+    /// Whether this node or one below it has actions, schedules or a per-frame update to step: a subtree
+    /// without any has nothing to step.
+    [[nodiscard]] bool hasStepsBelow() const { return m_steppingBelow > 0; }
+    /// How many times a node has left its parent in this process: while it stays the same, every node that was
+    /// in a tree still is.
+    [[nodiscard]] static std::uint64_t detachments();
 
 protected:
     /// Hook for nodes whose content depends on their transform or size.
@@ -276,6 +282,10 @@ private:
     }
     void sortChildren() const;
     void purgeStoppedActions();
+    // Re-counts this node in its own and its ancestors' m_steppingBelow after its actions, timers or update
+    // flag changed.
+    void noteSteps();
+    void addSteppingBelow(int delta);
 
     Node* m_parent = nullptr;
     std::vector<std::unique_ptr<Node>> m_children;
@@ -308,6 +318,8 @@ private:
     bool m_updateScheduled = false;
     bool m_paused = false;
     bool m_detached = false;
+    bool m_steps = false;     // has actions, timers or a per-frame update
+    int m_steppingBelow = 0;  // nodes of this subtree (itself included) with m_steps set
 
     std::vector<std::unique_ptr<NodeListener>> m_listeners;
 };

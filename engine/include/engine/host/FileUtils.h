@@ -1,18 +1,30 @@
 #pragma once
 
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
 
 /// Finds asset files by name in an ordered list of folders.
+///
+/// Where it can, it remembers where each plain name (no folder in it) was found, or that no folder holds it, for as
+/// long as the kernel reports no entry made, removed or renamed in any of the folders (inotify): a file dropped in or
+/// taken away is found or missed at the next lookup, without a failed stat per folder at every lookup. Without the
+/// kernel's reports (no inotify; a folder that is relative, a link, or missing with no folder above it) every lookup
+/// searches the folders.
 class FileUtils {
 public:
     static FileUtils* getInstance();
+    FileUtils() = default;
+    ~FileUtils();
+    FileUtils(const FileUtils&) = delete;
+    FileUtils& operator=(const FileUtils&) = delete;
 
     /// Folders searched in order; the first that holds the file wins.
-    void setSearchPaths(std::vector<std::string> paths) { m_paths = std::move(paths); }
-    void addSearchPath(const std::string& path) { m_paths.push_back(path); }
+    void setSearchPaths(std::vector<std::string> paths);
+    void addSearchPath(const std::string& path);
     [[nodiscard]] const std::vector<std::string>& getSearchPaths() const { return m_paths; }
     /// The full path of an asset, or empty when no folder holds it. Names with ".." or an absolute path are
     /// refused.
@@ -20,7 +32,18 @@ public:
     [[nodiscard]] bool isFileExist(const std::string& file) const { return !fullPathForFilename(file).empty(); }
 
 private:
+    [[nodiscard]] std::string search(const std::string& file) const;
+    // Whether the remembered lookups hold: reads the kernel's reports (forgetting every lookup after a change) and
+    // watches the folders first when not yet watching them. False when they cannot be watched.
+    bool remembered() const;
+    void stopWatching() const;
+
     std::vector<std::string> m_paths;
+    mutable std::mutex m_lock;                                     // lookups may come from more than one thread
+    mutable std::unordered_map<std::string, std::string> m_found;  // plain name -> full path (empty: in no folder)
+    mutable int m_watchFd = -1;
+    mutable std::vector<int> m_aboveMissing;  // watches on the folders above missing ones: any report re-watches
+    mutable bool m_unwatchable = false;       // the folders cannot be watched (until the search paths change)
 };
 
 /// The user's data folder of the app whose folder is named `appFolder`, as the XDG base-directory rules have

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "engine/render/RenderBackend.h"
 
 namespace engine {
+
+class DabEraser;
 
 /// The software backend: every quad is one pixman composite (two for a tinted upright quad under a blend other
 /// than adding or erasing), clipped to the quad's pixels and to its clip rectangle.
@@ -54,7 +57,8 @@ public:
     [[nodiscard]] CopyStats scaledCopyStats() const;
     /// Whether an untransformed quad erasing (BlendFunc::ERASER) is applied to the target's pixels directly, with
     /// pixman's rounding (on by default), rather than through a composite call of its own (a stroke of dabs is
-    /// hundreds of them).
+    /// hundreds of them): the pixels are the same, and a stroke's dabs of one brush placed whole at full opacity
+    /// are applied a few at a time in one pass.
     void setDirectErase(bool on);
     /// Whether the bands of a large rotated quad are shared out among helper threads (on by default; the pixels
     /// are the same either way).
@@ -64,6 +68,11 @@ public:
     /// Like execute, over width x height pixels the caller holds (a8r8g8b8, rows packed from the top), such as a
     /// window's own surface, so that a frame is drawn where it is shown without a frame of its own beside it.
     void executeInto(const DrawList& list, const Affine& worldToPixels, std::uint32_t* pixels, int width, int height);
+    /// Readies the frame, and beside it the pixels of a scaled copy as large as the frame (a scene's backdrop
+    /// drawn at the window's size most often is one), each on a thread of its own.
+    void prepareFrame(int width, int height) override;
+    /// Readies only the scaled copy's pixels (frames drawn with executeInto need no frame of the backend's own).
+    void prepareCopy(int width, int height);
 
     /// The pixman operator (a pixman_op_t value) a blend function maps to.
     [[nodiscard]] static int blendOperator(const BlendFunc& blend);
@@ -81,7 +90,9 @@ public:
 
 private:
     std::vector<std::uint32_t> m_scratch;
+    std::future<detail::PixelWords> m_preparedCopy;
     std::unique_ptr<ScaledCopies> m_copies;
+    std::unique_ptr<DabEraser> m_eraser;
     bool m_directErase = true;
     bool m_sharedBands = true;
 };

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,11 @@ public:
 
     /// Starts a frame of width x height pixels filled with `clearArgb` (premultiplied a8r8g8b8).
     virtual void beginFrame(int width, int height, std::uint32_t clearArgb);
+    /// Readies, on a thread of its own, the memory that a first frame of width x height pixels draws into, so that
+    /// the first touch of its fresh pages (several milliseconds for a large frame) falls before that frame: a host
+    /// calls it when it knows the size, before the game starts. The next beginFrame takes it (or drops it, at
+    /// another size).
+    virtual void prepareFrame(int width, int height);
     /// Draws the quads over the frame.
     virtual void drawFrame(const DrawList& list, const Affine& worldToPixels);
     /// The frame's pixels, rows from the top (valid until the next frame). The software backend's frame is
@@ -79,6 +85,7 @@ protected:
 
 private:
     Image m_frame;
+    std::future<Image> m_preparedFrame;
 };
 
 }  // namespace engine

@@ -70,6 +70,7 @@ public:
     /// cache holds only what was read.
     enum class Decoding { Ahead, OnFirstRead };
     void setDecoding(Decoding decoding);
+    [[nodiscard]] Decoding decoding() const { return m_decoding; }
     /// Whether an asset file decodes, as image() would find it, holding no pixels: a version of a file is decoded
     /// once to know (and then let go), a file that does not decode traced as asset-bad as image() traces it.
     /// `foundAt`: the file's path when the caller has just found it (empty: looked up through FileUtils).
@@ -132,6 +133,7 @@ private:
     std::unordered_map<std::string, std::optional<FileVersion>> m_failed;
     // Files that decoded, with the version that did: kept when their images are let go.
     std::unordered_map<std::string, std::optional<FileVersion>> m_decodes;
+    Decoding m_decoding = Decoding::Ahead;
     std::size_t m_budget = kDefaultBudget;
     std::size_t m_bytes = 0;
     std::uint64_t m_clock = 0;
