@@ -14,6 +14,7 @@
 #include "engine/fx/RenderTexture.h"
 #include "engine/host/Log.h"
 #include "engine/host/Random.h"
+#include "engine/render/Renderer.h"
 #include "kit/GameHelper.h"
 #include "kit/SceneKit.h"
 #include "menus/SettingPanel.h"
@@ -387,6 +388,8 @@ void CareActivity::resetTexture() {
     if (scene) scene->setScaleY(1.f);
     m_gameLayer->setPosition(0.f, 0.f);
     m_canvas->clear(0.f, 0.f, 0.f, 0.f);
+    // The capture's images, read one node after another below, decode side by side first.
+    Renderer::decodeAhead(m_captureList);
     m_canvas->begin();
     for (const Node* node : m_captureList) m_canvas->visitNode(*node);
     m_canvas->end();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "engine/host/Log.h"
 
@@ -9,7 +10,7 @@ namespace desktop {
 
 namespace {
 // The length of the well-formed UTF-8 sequence starting at s[i], or 0 when the bytes there are not one.
-std::size_t utf8Length(const std::string& s, std::size_t i) {
+std::size_t utf8Length(std::string_view s, std::size_t i) {
     const auto byte = [&s](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char c = byte(i);
     std::size_t n = 0;
@@ -32,12 +33,15 @@ std::size_t utf8Length(const std::string& s, std::size_t i) {
         if (byte(i + k) < 0x80 || byte(i + k) > 0xbf) return 0;
     return n;
 }
-}  // namespace
 
-std::string jsonEscape(const std::string& s) {
-    std::string out = "\"";
+// Appends s as a JSON string, quotes included.
+void appendEscaped(std::string& out, std::string_view s) {
+    out += '"';
+    std::size_t plain = 0;  // start of the run of bytes copied as they are
     for (std::size_t i = 0; i < s.size(); ++i) {
         const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') continue;
+        out.append(s, plain, i - plain);
         switch (c) {
             case '"':
                 out += "\\\"";
@@ -59,8 +63,6 @@ std::string jsonEscape(const std::string& s) {
                     char buf[8];
                     std::snprintf(buf, sizeof buf, "\\u%04x", c);
                     out += buf;
-                } else if (c < 0x80) {
-                    out += static_cast<char>(c);
                 } else if (const std::size_t n = utf8Length(s, i)) {
                     out.append(s, i, n);
                     i += n - 1;
@@ -69,8 +71,17 @@ std::string jsonEscape(const std::string& s) {
                     out += "\\ufffd";
                 }
         }
+        plain = i + 1;
     }
-    return out + "\"";
+    out.append(s, plain, s.size() - plain);
+    out += '"';
+}
+}  // namespace
+
+std::string jsonEscape(const std::string& s) {
+    std::string out;
+    appendEscaped(out, s);
+    return out;
 }
 
 void Json::separate() {
@@ -108,22 +119,27 @@ Json& Json::endArray() {
     return *this;
 }
 
-Json& Json::key(const std::string& k) {
+Json& Json::key(std::string_view k) {
     separate();
-    m_out += jsonEscape(k) + ": ";
+    appendEscaped(m_out, k);
+    m_out += ": ";
     m_afterKey = true;
     return *this;
 }
 
-Json& Json::value(const std::string& s) {
+Json& Json::value(std::string_view s) {
     separate();
-    m_out += jsonEscape(s);
+    appendEscaped(m_out, s);
     return *this;
 }
 
 Json& Json::value(double v) {
     separate();
-    m_out += std::isfinite(v) ? engine::formatNumber(v) : "null";
+    if (std::isfinite(v)) {
+        engine::appendNumber(m_out, v);
+    } else {
+        m_out += "null";
+    }
     return *this;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace desktop {
 
@@ -11,9 +12,10 @@ public:
     Json& endObject();
     Json& beginArray();
     Json& endArray();
-    Json& key(const std::string& k);
-    Json& value(const std::string& s);
-    Json& value(const char* s) { return value(std::string(s)); }
+    Json& key(std::string_view k);
+    Json& value(std::string_view s);
+    Json& value(const std::string& s) { return value(std::string_view(s)); }
+    Json& value(const char* s) { return value(std::string_view(s)); }
     Json& value(double v);
     Json& value(int v);
     Json& value(unsigned v);

@@ -14,7 +14,8 @@ namespace {
 
 char** g_arguments = nullptr;
 
-// The window program's path: the folder of this executable (as the kernel knows it), else of argv[0].
+// The window program's path: in the folder of this executable (as the kernel knows it), else of argv[0]; its bare
+// name, looked up in PATH as this one was, when neither names a folder.
 std::string windowProgramPath() {
     std::error_code error;
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -25,7 +26,7 @@ std::string windowProgramPath() {
 // Replaces this process by the window program with the same arguments; returns only when it cannot start.
 int startWindowProgram(const desktop::Options&) {
     const std::string path = windowProgramPath();
-    execv(path.c_str(), g_arguments);
+    execvp(path.c_str(), g_arguments);
     std::cerr << "wedding-salon: cannot start the window program " << path << ": " << std::strerror(errno)
               << " (build the " << desktop::kWindowProgram << " target)\n";
     return 2;

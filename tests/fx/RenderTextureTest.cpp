@@ -277,22 +277,28 @@ TEST_F(RenderTextureTest, ErasingGivesThePixelsOfOneCompositePerDab) {
     };
     Image untouched(kW, kH);
     untouched.fill(packArgb(255, 255, 255, 255));
-    for (const Case& c : cases) {
-        for (const bool between : {false, true}) {
-            if (between && c.opacity != 255) continue;
-            const Image a = erase(direct, c, between);
-            const Image b = erase(composited, c, between);
-            int changed = 0;
-            int differ = 0;
-            for (int y = 0; y < kH; ++y)
-                for (int x = 0; x < kW; ++x) {
-                    differ += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-                    changed += a.pixel(x, y) != (c.variedCanvas ? varied.pixel(x, y) : untouched.pixel(x, y)) ? 1 : 0;
-                }
-            EXPECT_EQ(differ, 0) << c.name << (between ? ", a sprite between dabs" : "");
-            EXPECT_GT(changed, 60) << c.name << (between ? ", a sprite between dabs" : "");
+    // With 256-bit vectors where the CPU has them, and without.
+    const bool hasWide = PixmanBackend::setWideErase(true);
+    for (const bool wide : {true, false})
+        for (const Case& c : cases) {
+            for (const bool between : {false, true}) {
+                if ((between && c.opacity != 255) || (wide && !hasWide)) continue;
+                PixmanBackend::setWideErase(wide);
+                const Image a = erase(direct, c, between);
+                const Image b = erase(composited, c, between);
+                int changed = 0;
+                int differ = 0;
+                for (int y = 0; y < kH; ++y)
+                    for (int x = 0; x < kW; ++x) {
+                        differ += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+                        changed +=
+                            a.pixel(x, y) != (c.variedCanvas ? varied.pixel(x, y) : untouched.pixel(x, y)) ? 1 : 0;
+                    }
+                EXPECT_EQ(differ, 0) << c.name << (between ? ", a sprite between dabs" : "") << (wide ? ", wide" : "");
+                EXPECT_GT(changed, 60) << c.name << (between ? ", a sprite between dabs" : "");
+            }
         }
-    }
+    PixmanBackend::setWideErase(true);
 }
 
 TEST_F(RenderTextureTest, UnitDabsFollowTheMoveAndKeepOnlyWhatReachesTheCanvas) {

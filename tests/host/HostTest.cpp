@@ -2,9 +2,11 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -38,6 +40,30 @@ TEST(RandomTest, SeededSequencesRepeatAndStayInRange) {
     const float f = random01();
     EXPECT_GE(f, 0.f);
     EXPECT_LT(f, 1.f);
+}
+
+// Dumps and traces write numbers as printf's "%.6g" does: the text other tools read back.
+TEST(LogTest, NumbersAreWrittenWithSixSignificantDigits) {
+    const std::pair<double, const char*> cases[] = {
+        {0.0, "0"},
+        {-0.0, "-0"},
+        {1.0, "1"},
+        {0.5, "0.5"},
+        {1386.6666, "1386.67"},
+        {125.333333, "125.333"},
+        {-6.666687, "-6.66669"},
+        {123456.5, "123456"},
+        {999999.5, "1e+06"},
+        {1e-5, "1e-05"},
+        {0.0001, "0.0001"},
+        {2.5e-7, "2.5e-07"},
+        {1e21, "1e+21"},
+        {1.0 / 60.0, "0.0166667"},
+        {-1e-300, "-1e-300"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(formatNumber(value), text) << value;
+    EXPECT_EQ(formatNumber(std::numeric_limits<double>::infinity()), "inf");
+    EXPECT_EQ(formatNumber(std::nan("")), "nan");
 }
 
 TEST(FileUtilsTest, RefusesNamesThatLeaveTheAssetFolders) {

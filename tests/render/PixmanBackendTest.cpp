@@ -505,6 +505,18 @@ TEST(PixmanBackendDirectErase, DabsGiveThePixelsOfOneCompositeEach) {
     }
 }
 
+// An erasing dab of a whole brush.
+Quad eraserDab(const std::shared_ptr<Image>& brush, std::uint8_t opacity, const Affine& transform) {
+    Quad q;
+    q.image = brush;
+    q.source = wholeImage(*brush);
+    q.size = Size(static_cast<float>(brush->width()), static_cast<float>(brush->height()));
+    q.blend = BlendFunc::ERASER;
+    q.opacity = opacity;
+    q.transform = transform;
+    return q;
+}
+
 // Every channel value under every brush alpha, erased once, then three times over with one more faded dab (the
 // batched path and the dab-by-dab path in one list): the composite's rounding throughout.
 TEST(PixmanBackendDirectErase, EveryChannelUnderEveryAlphaRoundsAsTheComposite) {
@@ -518,24 +530,42 @@ TEST(PixmanBackendDirectErase, EveryChannelUnderEveryAlphaRoundsAsTheComposite) 
             canvas.setPixel(x, y, packArgb(c, c, c, c));
         }
     const Affine toPixels{1.f, 0.f, 0.f, -1.f, 0.f, 256.f};
-    for (const int dabs : {1, 4}) {
-        DrawList list;
-        for (int i = 0; i < dabs; ++i) {
-            Quad q;
-            q.image = brush;
-            q.source = wholeImage(*brush);
-            q.size = Size(256.f, 256.f);
-            q.blend = BlendFunc::ERASER;
-            q.opacity = i == 3 ? 77 : 255;
-            list.add(q);
+    // With 256-bit vectors where the CPU has them, and without.
+    const bool hasWide = PixmanBackend::setWideErase(true);
+    for (const bool wide : {true, false})
+        for (const int dabs : {1, 4}) {
+            if (wide && !hasWide) continue;
+            PixmanBackend::setWideErase(wide);
+            DrawList list;
+            for (int i = 0; i < dabs; ++i) list.add(eraserDab(brush, i == 3 ? 77 : 255, Affine::identity()));
+            PixmanBackend direct;
+            PixmanBackend composited;
+            composited.setDirectErase(false);
+            int changed = 0;
+            EXPECT_TRUE(drawTheSame(list, toPixels, direct, composited, canvas, changed))
+                << dabs << " dabs, wide " << wide;
+            EXPECT_GT(changed, 30000) << dabs << " dabs";
         }
-        PixmanBackend direct;
-        PixmanBackend composited;
-        composited.setDirectErase(false);
-        int changed = 0;
-        ASSERT_TRUE(drawTheSame(list, toPixels, direct, composited, canvas, changed)) << dabs << " dabs";
-        EXPECT_GT(changed, 30000) << dabs << " dabs";
-    }
+    PixmanBackend::setWideErase(true);
+}
+
+// Columns cleared by earlier dabs split a later dab's row in two; each side, widened to whole groups of pixels, must
+// stop short of the other even when the cleared columns are fewer than a group: a brush row with one opaque texel,
+// dabbed over itself in batches and then faded.
+TEST(PixmanBackendDirectErase, DabsSplitByANarrowClearedRunEraseEachPixelOnce) {
+    auto brush = std::make_shared<Image>(6, 2);
+    for (int x = 0; x < 6; ++x)
+        for (int y = 0; y < 2; ++y) brush->setPixel(x, y, x == 1 ? 0xffffffffu : packArgb(20, 20, 20, 20));
+    Image canvas(8, 4);
+    canvas.fill(packArgb(255, 255, 255, 255));
+    DrawList list;
+    for (int i = 0; i < 11; ++i) list.add(eraserDab(brush, i == 10 ? 200 : 255, Affine::translation(1.f, 1.f)));
+    PixmanBackend direct;
+    PixmanBackend composited;
+    composited.setDirectErase(false);
+    int changed = 0;
+    ASSERT_TRUE(drawTheSame(list, Affine{1.f, 0.f, 0.f, -1.f, 0.f, 4.f}, direct, composited, canvas, changed));
+    EXPECT_EQ(changed, 12);
 }
 
 // A large rotated quad drawn with its bands shared out among threads gives the pixels of one thread drawing them

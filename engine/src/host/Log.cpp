@@ -1,5 +1,6 @@
 #include "engine/host/Log.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <iostream>
@@ -56,10 +57,17 @@ bool isTracing() {
     return static_cast<bool>(traceSink());
 }
 
+void appendNumber(std::string& out, double v) {
+    // The same text as printf's "%.6g" (which to_chars is defined to match), without the locale and format parsing.
+    char buf[32];
+    const std::to_chars_result end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
+    out.append(buf, end.ptr);
+}
+
 std::string formatNumber(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
+    std::string out;
+    appendNumber(out, v);
+    return out;
 }
 
 }  // namespace engine

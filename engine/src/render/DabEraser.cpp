@@ -11,6 +11,13 @@
 #else
 #define ENGINE_SSE2_ERASE 0
 #endif
+// On x86-64 a batch's rows take 256-bit vectors where the CPU has AVX2 (asked once at run time).
+#if ENGINE_SSE2_ERASE && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ENGINE_AVX2_ERASE 1
+#else
+#define ENGINE_AVX2_ERASE 0
+#endif
 
 #include "render/Lanes.h"
 
@@ -50,21 +57,20 @@ void join(std::pair<int, int>& run, int first, int last) {
     }
 }
 
-// Widens [x0, x1) within [low, high) to whole groups of four where it can: the columns it takes in hold brush
-// texels of alpha 0 or pixels known clear, which erasing leaves as they are.
-void widenToFours(int& x0, int& x1, int low, int high) {
-    if (const int rest = (x1 - x0) % 4; rest != 0) {
-        if (x1 + 4 - rest <= high)
-            x1 += 4 - rest;
-        else if (x0 - (4 - rest) >= low)
-            x0 -= 4 - rest;
-    }
+// Widens [x0, x1) within [low, high) to a whole number of groups of `unit` columns where it can: the columns it
+// takes in hold brush texels of alpha 0 or pixels known clear, which erasing leaves as they are.
+void widen(int& x0, int& x1, int low, int high, int unit) {
+    int need = (unit - (x1 - x0) % unit) % unit;
+    const int right = std::min(need, high - x1);
+    x1 += right;
+    need -= right;
+    x0 -= std::min(need, x0 - low);
 }
 
 // Erases columns [x0, x1) of one target row with one dab: src[x] is the brush texel over column x, read only in
 // [low, high). Pixels already clear are passed over eight at a time.
 void eraseSpan(const std::uint32_t* src, std::uint32_t* dst, int x0, int x1, int low, int high, unsigned opacity) {
-    widenToFours(x0, x1, low, high);
+    widen(x0, x1, low, high, 4);
     int x = x0;
 #if ENGINE_SSE2_ERASE
     const __m128i zero = _mm_setzero_si128();
@@ -106,7 +112,173 @@ void eraseSpan(const std::uint32_t* src, std::uint32_t* dst, int x0, int x1, int
     }
 }
 
+// How many groups of four columns go through the dabs together, of those left in a row: up to six at once, else
+// four at a time. A group takes the dabs one after another, and the more columns it holds, the more multiplies run
+// side by side.
+int groupQuads(int quadsLeft) {
+    return quadsLeft >= 7 ? 4 : std::min(quadsLeft, 6);
+}
+
+// A batch's dabs over one row: held dab j's texel over column x is at inverse + 4 * (offset[j] + x), and the dab
+// changes only columns within spans[j].
+struct BatchRow {
+    const std::uint16_t* inverse;
+    const std::ptrdiff_t* offset;
+    const std::pair<int, int>* spans;
+    int n;
+
+    [[nodiscard]] bool reaches(int j, int x, int columns) const {
+        return x < spans[j].second && x + columns > spans[j].first;
+    }
+    [[nodiscard]] const std::uint16_t* texels(int j, int x) const { return inverse + (offset[j] + x) * 4; }
+};
+
+#if ENGINE_SSE2_ERASE
+// kQuads groups of four pixels from column x taken through every dab that reaches them, in registers.
+template <int kQuads>
+void eraseGroup(const BatchRow& row, std::uint32_t* dst, int x) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i d[kQuads];
+    __m128i any = zero;
+#pragma GCC unroll 8
+    for (std::ptrdiff_t i = 0; i < kQuads; ++i) {
+        d[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x + 4 * i));
+        any = _mm_or_si128(any, d[i]);
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xffff) return;
+    __m128i c[2 * kQuads];
+#pragma GCC unroll 8
+    for (std::ptrdiff_t i = 0; i < kQuads; ++i) {
+        c[2 * i] = _mm_unpacklo_epi8(d[i], zero);
+        c[2 * i + 1] = _mm_unpackhi_epi8(d[i], zero);
+    }
+    for (int j = 0; j < row.n; ++j) {
+        if (!row.reaches(j, x, 4 * kQuads)) continue;
+        const std::uint16_t* t = row.texels(j, x);
+#pragma GCC unroll 16
+        for (std::ptrdiff_t i = 0; i < std::ptrdiff_t{2} * kQuads; ++i)
+            c[i] = div255(_mm_mullo_epi16(c[i], _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 8 * i))));
+    }
+#pragma GCC unroll 8
+    for (std::ptrdiff_t i = 0; i < kQuads; ++i)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 4 * i), _mm_packus_epi16(c[2 * i], c[2 * i + 1]));
+}
+
+// Columns [x, x1) in groups; gives back the first column left (fewer than four).
+int eraseGroups(const BatchRow& row, std::uint32_t* dst, int x, int x1) {
+    while (x + 4 <= x1) {
+        const int quads = groupQuads((x1 - x) / 4);
+        switch (quads) {
+            case 1:
+                eraseGroup<1>(row, dst, x);
+                break;
+            case 2:
+                eraseGroup<2>(row, dst, x);
+                break;
+            case 3:
+                eraseGroup<3>(row, dst, x);
+                break;
+            case 4:
+                eraseGroup<4>(row, dst, x);
+                break;
+            case 5:
+                eraseGroup<5>(row, dst, x);
+                break;
+            default:
+                eraseGroup<6>(row, dst, x);
+                break;
+        }
+        x += 4 * quads;
+    }
+    return x;
+}
+#endif
+
+#if ENGINE_AVX2_ERASE
+// As eraseGroup, four pixels to a 256-bit vector.
+template <int kQuads>
+__attribute__((target("avx2"), always_inline)) inline void eraseGroupWide(const BatchRow& row, std::uint32_t* dst,
+                                                                          int x) {
+    __m128i d[kQuads];
+    __m128i any = _mm_setzero_si128();
+#pragma GCC unroll 8
+    for (std::ptrdiff_t i = 0; i < kQuads; ++i) {
+        d[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x + 4 * i));
+        any = _mm_or_si128(any, d[i]);
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xffff) return;
+    __m256i c[kQuads];
+#pragma GCC unroll 8
+    for (std::ptrdiff_t i = 0; i < kQuads; ++i) c[i] = _mm256_cvtepu8_epi16(d[i]);
+    const __m256i half = _mm256_set1_epi16(0x80);
+    const __m256i by255 = _mm256_set1_epi16(0x101);
+    for (int j = 0; j < row.n; ++j) {
+        if (!row.reaches(j, x, 4 * kQuads)) continue;
+        const std::uint16_t* t = row.texels(j, x);
+#pragma GCC unroll 8
+        for (std::ptrdiff_t i = 0; i < kQuads; ++i) {
+            const __m256i products =
+                _mm256_mullo_epi16(c[i], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 16 * i)));
+            c[i] = _mm256_mulhi_epu16(_mm256_adds_epu16(products, half), by255);
+        }
+    }
+#pragma GCC unroll 8
+    for (std::ptrdiff_t i = 0; i < kQuads; ++i)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 4 * i),
+                         _mm_packus_epi16(_mm256_castsi256_si128(c[i]), _mm256_extracti128_si256(c[i], 1)));
+}
+
+__attribute__((target("avx2"))) int eraseGroupsWide(const BatchRow& row, std::uint32_t* dst, int x, int x1) {
+    while (x + 4 <= x1) {
+        const int quads = (x1 - x) / 4 >= 9 ? 4 : std::min((x1 - x) / 4, 8);
+        switch (quads) {
+            case 1:
+                eraseGroupWide<1>(row, dst, x);
+                break;
+            case 2:
+                eraseGroupWide<2>(row, dst, x);
+                break;
+            case 3:
+                eraseGroupWide<3>(row, dst, x);
+                break;
+            case 4:
+                eraseGroupWide<4>(row, dst, x);
+                break;
+            case 5:
+                eraseGroupWide<5>(row, dst, x);
+                break;
+            case 6:
+                eraseGroupWide<6>(row, dst, x);
+                break;
+            case 7:
+                eraseGroupWide<7>(row, dst, x);
+                break;
+            default:
+                eraseGroupWide<8>(row, dst, x);
+                break;
+        }
+        x += 4 * quads;
+    }
+    return x;
+}
+
+bool& wideAllowed() {
+    static bool allowed = __builtin_cpu_supports("avx2");
+    return allowed;
+}
+#endif
+
 }  // namespace
+
+bool DabEraser::setWideVectors(bool on) {
+#if ENGINE_AVX2_ERASE
+    wideAllowed() = on && __builtin_cpu_supports("avx2");
+    return wideAllowed();
+#else
+    (void)on;
+    return false;
+#endif
+}
 
 void DabEraser::begin(std::uint32_t* pixels, int width, int height) {
     m_pixels = pixels;
@@ -164,13 +336,16 @@ void DabEraser::drawnOver() {
 void DabEraser::prepare(const Image& brush) {
     m_version = brush.version();
     m_inverse.clear();
-    m_rows.assign(static_cast<std::size_t>(brush.height()), {});
+    m_rows.assign(static_cast<std::size_t>(brush.height()) + kPad + kPad, BrushRow{kNone, -kNone, 0, 0});
     for (int y = 0; y < brush.height(); ++y) {
         const std::uint32_t* row = brush.data() + static_cast<std::size_t>(y) * brush.width();
-        BrushRow& r = m_rows[static_cast<std::size_t>(y)];
-        while (r.first < brush.width() && (row[r.first] >> 24) == 0) ++r.first;
+        BrushRow& r = m_rows[static_cast<std::size_t>(y) + kPad];
+        int first = 0;
+        while (first < brush.width() && (row[first] >> 24) == 0) ++first;
+        if (first == brush.width()) continue;
+        r.first = first;
         r.last = brush.width();
-        while (r.last > r.first && (row[r.last - 1] >> 24) == 0) --r.last;
+        while ((row[r.last - 1] >> 24) == 0) --r.last;
         for (int x = r.first; x < r.last;) {
             if ((row[x] >> 24) != 255) {
                 ++x;
@@ -224,7 +399,7 @@ void DabEraser::eraseOne(const Placed& at, unsigned opacity, const PixelBox& box
     if (y0 >= y1 || low >= high) return;
     const std::pair<int, int>* clear = clearRuns();
     for (int y = y0; y < y1; ++y) {
-        const BrushRow& r = m_rows[static_cast<std::size_t>(y - at.y)];
+        const BrushRow& r = brushRow(y - at.y);
         const int x0 = std::max(low, at.x + r.first);
         const int x1 = std::min(high, at.x + r.last);
         if (x0 >= x1) continue;
@@ -233,8 +408,9 @@ void DabEraser::eraseOne(const Placed& at, unsigned opacity, const PixelBox& box
         std::uint32_t* dst = m_pixels + static_cast<std::ptrdiff_t>(y) * m_width;
         const auto [c0, c1] = clear[y];
         if (c0 < x1 && x0 < c1) {
-            if (x0 < c0) eraseSpan(src, dst, x0, c0, low, high, opacity);
-            if (c1 < x1) eraseSpan(src, dst, c1, x1, low, high, opacity);
+            // Either side may widen into the clear columns, never into the other side.
+            if (x0 < c0) eraseSpan(src, dst, x0, c0, low, std::min(high, c1), opacity);
+            if (c1 < x1) eraseSpan(src, dst, c1, x1, std::max(low, c0), high, opacity);
         } else {
             eraseSpan(src, dst, x0, x1, low, high, opacity);
         }
@@ -255,23 +431,18 @@ void DabEraser::eraseBatch() {
     Spans spans{};
     for (int y = rowTop; y < rowEnd; ++y) {
         // The columns each held dab covers in this row, all of them, and what their opaque runs clear.
-        int u0 = INT_MAX;
-        int u1 = INT_MIN;
+        int u0 = kNone;
+        int u1 = -kNone;
         std::pair<int, int> opaque{0, 0};
         for (int j = 0; j < m_heldCount; ++j) {
             const Placed& at = m_held[static_cast<std::size_t>(j)];
-            const int row = y - at.y;
+            const BrushRow& r = brushRow(y - at.y);
             auto& [s0, s1] = spans[static_cast<std::size_t>(j)];
-            if (row < 0 || row >= bh) {
-                s0 = s1 = 0;
-                continue;
-            }
-            const BrushRow& r = m_rows[static_cast<std::size_t>(row)];
             s0 = at.x + r.first;
             s1 = at.x + r.last;
-            if (s0 >= s1) continue;
             u0 = std::min(u0, s0);
             u1 = std::max(u1, s1);
+            if (r.opaqueFirst == r.opaqueLast) continue;
             const int o0 = std::max(0, at.x + r.opaqueFirst);
             const int o1 = std::min(m_width, at.x + r.opaqueLast);
             if (o0 < o1) join(opaque, o0, o1);
@@ -281,8 +452,9 @@ void DabEraser::eraseBatch() {
         if (u0 >= u1) continue;
         const auto [c0, c1] = clear[y];
         if (c0 < u1 && u0 < c1) {
-            if (u0 < c0) eraseBatchRow(y, u0, c0, low, high, spans);
-            if (c1 < u1) eraseBatchRow(y, c1, u1, low, high, spans);
+            // Either side may widen into the clear columns, never into the other side.
+            if (u0 < c0) eraseBatchRow(y, u0, c0, low, std::min(high, c1), spans);
+            if (c1 < u1) eraseBatchRow(y, c1, u1, std::max(low, c0), high, spans);
         } else {
             eraseBatchRow(y, u0, u1, low, high, spans);
         }
@@ -291,7 +463,7 @@ void DabEraser::eraseBatch() {
 }
 
 void DabEraser::eraseBatchRow(int y, int x0, int x1, int low, int high, const Spans& spans) {
-    widenToFours(x0, x1, low, high);
+    widen(x0, x1, low, high, 4);
     std::uint32_t* const dst = m_pixels + static_cast<std::ptrdiff_t>(y) * m_width;
     // inverse + 4 * (offset[j] + x) holds held dab j's texel over column x.
     const std::uint16_t* const inverse = m_inverse.data();
@@ -303,64 +475,19 @@ void DabEraser::eraseBatchRow(int y, int x0, int x1, int low, int high, const Sp
             static_cast<std::ptrdiff_t>(y - at.y + kPad) * m_inverseWidth + kPad - at.x;
     }
     int x = x0;
-#if ENGINE_SSE2_ERASE
-    // Each lane's products depend on the dab before, so sixteen pixels go through the dabs together: eight
-    // independent chains of multiplies.
-    const __m128i zero = _mm_setzero_si128();
-    auto load = [](const void* at) { return _mm_loadu_si128(static_cast<const __m128i*>(at)); };
-    for (; x + 16 <= x1; x += 16) {
-        const __m128i d0 = load(dst + x);
-        const __m128i d1 = load(dst + x + 4);
-        const __m128i d2 = load(dst + x + 8);
-        const __m128i d3 = load(dst + x + 12);
-        const __m128i any = _mm_or_si128(_mm_or_si128(d0, d1), _mm_or_si128(d2, d3));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xffff) continue;
-        __m128i c0 = _mm_unpacklo_epi8(d0, zero);
-        __m128i c1 = _mm_unpackhi_epi8(d0, zero);
-        __m128i c2 = _mm_unpacklo_epi8(d1, zero);
-        __m128i c3 = _mm_unpackhi_epi8(d1, zero);
-        __m128i c4 = _mm_unpacklo_epi8(d2, zero);
-        __m128i c5 = _mm_unpackhi_epi8(d2, zero);
-        __m128i c6 = _mm_unpacklo_epi8(d3, zero);
-        __m128i c7 = _mm_unpackhi_epi8(d3, zero);
-        for (int j = 0; j < n; ++j) {
-            // A dab leaves the pixels outside its span as they are.
-            const auto [s0, s1] = spans[static_cast<std::size_t>(j)];
-            if (x >= s1 || x + 16 <= s0) continue;
-            const std::uint16_t* t = inverse + (offset[static_cast<std::size_t>(j)] + x) * 4;
-            c0 = div255(_mm_mullo_epi16(c0, load(t)));
-            c1 = div255(_mm_mullo_epi16(c1, load(t + 8)));
-            c2 = div255(_mm_mullo_epi16(c2, load(t + 16)));
-            c3 = div255(_mm_mullo_epi16(c3, load(t + 24)));
-            c4 = div255(_mm_mullo_epi16(c4, load(t + 32)));
-            c5 = div255(_mm_mullo_epi16(c5, load(t + 40)));
-            c6 = div255(_mm_mullo_epi16(c6, load(t + 48)));
-            c7 = div255(_mm_mullo_epi16(c7, load(t + 56)));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(c0, c1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 4), _mm_packus_epi16(c2, c3));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 8), _mm_packus_epi16(c4, c5));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 12), _mm_packus_epi16(c6, c7));
-    }
-    for (; x + 4 <= x1; x += 4) {
-        const __m128i d = load(dst + x);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(d, zero)) == 0xffff) continue;
-        __m128i lo = _mm_unpacklo_epi8(d, zero);
-        __m128i hi = _mm_unpackhi_epi8(d, zero);
-        for (int j = 0; j < n; ++j) {
-            const auto [s0, s1] = spans[static_cast<std::size_t>(j)];
-            if (x >= s1 || x + 4 <= s0) continue;
-            const std::uint16_t* t = inverse + (offset[static_cast<std::size_t>(j)] + x) * 4;
-            lo = div255(_mm_mullo_epi16(lo, load(t)));
-            hi = div255(_mm_mullo_epi16(hi, load(t + 8)));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(lo, hi));
-    }
+    const BatchRow row{inverse, offset.data(), spans.data(), n};
+#if ENGINE_AVX2_ERASE
+    if (wideAllowed())
+        x = eraseGroupsWide(row, dst, x, x1);
+    else
+        x = eraseGroups(row, dst, x, x1);
+#elif ENGINE_SSE2_ERASE
+    x = eraseGroups(row, dst, x, x1);
 #endif
     for (; x < x1; ++x) {
         std::uint32_t c = dst[x];
         if (c == 0) continue;
-        for (int j = 0; j < n; ++j) c = scaleChannels(c, inverse[(offset[static_cast<std::size_t>(j)] + x) * 4]);
+        for (int j = 0; j < n; ++j) c = scaleChannels(c, *row.texels(j, x));
         dst[x] = c;
     }
 }

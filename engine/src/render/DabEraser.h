@@ -30,13 +30,18 @@ public:
     // Before anything else draws to the target: applies the dabs held back and forgets what is known clear.
     void drawnOver();
 
+    // Whether batches may use 256-bit vectors where the CPU has them (the default); false where it has none. The
+    // pixels are the same either way.
+    static bool setWideVectors(bool on);
+
     // Most dabs applied in one batch, and how far apart (in each direction) a batch's dabs may lie.
     static constexpr int kBatch = 8;
     static constexpr int kSpread = 15;
 
 private:
-    // One brush row: the columns that hold any alpha and its longest run of fully opaque texels, each
-    // [first, last) and empty when first >= last.
+    // One brush row: the columns that hold any alpha (kNone, -kNone when none do) and its longest run of fully
+    // opaque texels ([first, last), empty when first >= last).
+    static constexpr int kNone = 1 << 28;
     struct BrushRow {
         int first = 0;
         int last = 0;
@@ -64,7 +69,11 @@ private:
 
     const Image* m_brush = nullptr;
     std::uint64_t m_version = 0;
+    // The brush's rows, with kPad rows that hold no alpha above and below (every row a batch reads).
     std::vector<BrushRow> m_rows;
+    [[nodiscard]] const BrushRow& brushRow(int y) const {
+        return m_rows[static_cast<std::size_t>(std::ptrdiff_t{y} + kPad)];
+    }
     // 255 - the brush's alpha in four 16-bit lanes a texel (one for each channel it scales), with a border of
     // kPad texels of 255 (no change) on every side, so that every dab of a batch can be read over the whole span
     // the batch covers.

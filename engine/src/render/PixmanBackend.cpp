@@ -846,6 +846,10 @@ void PixmanBackend::setDirectErase(bool on) {
     m_directErase = on;
 }
 
+bool PixmanBackend::setWideErase(bool on) {
+    return DabEraser::setWideVectors(on);
+}
+
 void PixmanBackend::setSharedBands(bool on) {
     m_sharedBands = on;
     m_copies->shareBands = on;

@@ -45,8 +45,12 @@ Renderer::~Renderer() = default;
 
 void Renderer::collect(const Node& root, const Affine& parentToWorld, DrawList& list) {
     ensureCoreDrawer();
-    decodeAheadOfDrawing(root);
+    decodeAheadOfDrawing({&root});
     walk(root, parentToWorld, list);
+}
+
+void Renderer::decodeAhead(const std::vector<Node*>& roots) {
+    decodeAheadOfDrawing(std::vector<const Node*>(roots.begin(), roots.end()));
 }
 
 void Renderer::sortByGlobalZ(DrawList& list) {

@@ -51,11 +51,12 @@ void undrawnImages(const Node& node, std::vector<std::string>& files) {
 
 }  // namespace
 
-void decodeAheadOfDrawing(const Node& root) {
+void decodeAheadOfDrawing(const std::vector<const Node*>& roots) {
     TextureCache* cache = TextureCache::getInstance();
     if (cache->decoding() != TextureCache::Decoding::OnFirstRead) return;
     std::vector<std::string> files;
-    undrawnImages(root, files);
+    for (const Node* root : roots)
+        if (root != nullptr) undrawnImages(*root, files);
     // A single image decodes as soon on this thread as on a worker.
     if (files.size() > 1) cache->preload(files);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 namespace engine {
 
 class Node;
@@ -8,8 +10,8 @@ class Node;
 void ensureCoreDrawer();
 
 /// When images decode on first read: starts decoding, on the cache's workers, the images of the sprites under
-/// `root` that drawing it will read for the first time, so that they decode side by side rather than one after
+/// `roots` that drawing it will read for the first time, so that they decode side by side rather than one after
 /// another as the drawing reaches them.
-void decodeAheadOfDrawing(const Node& root);
+void decodeAheadOfDrawing(const std::vector<const Node*>& roots);
 
 }  // namespace engine

@@ -19,6 +19,8 @@ void setTraceSink(std::function<void(const std::string&)> sink);
 
 /// A number as traces and dumps write it: up to 6 significant digits, no trailing zeros ("0.5", "1", "1386.67").
 [[nodiscard]] std::string formatNumber(double v);
+/// Appends v as formatNumber writes it.
+void appendNumber(std::string& out, double v);
 /// Seconds with the precision of a frame step, for trace details.
 [[nodiscard]] inline std::string formatSeconds(double v) {
     return formatNumber(v);

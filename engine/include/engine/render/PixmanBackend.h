@@ -60,6 +60,9 @@ public:
     /// hundreds of them): the pixels are the same, and a stroke's dabs of one brush placed whole at full opacity
     /// are applied a few at a time in one pass.
     void setDirectErase(bool on);
+    /// Whether erasing batches may use 256-bit vectors where the CPU has them (on by default), for every backend;
+    /// gives whether they will. The pixels are the same either way: public so that the two can be compared.
+    static bool setWideErase(bool on);
     /// Whether the bands of a large rotated quad are shared out among helper threads (on by default; the pixels
     /// are the same either way).
     void setSharedBands(bool on);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/core/Geometry.h"
 #include "engine/render/DrawList.h"
@@ -33,6 +34,10 @@ public:
     /// Appends the visible subtree of `root` to `list` in drawing order (unsorted). `parentToWorld` maps the
     /// space of root's parent into world space.
     static void collect(const Node& root, const Affine& parentToWorld, DrawList& list);
+    /// Where images decode when first read (headless runs): starts decoding, side by side on the image workers,
+    /// the images that drawing these trees will read for the first time. For several trees drawn one after another
+    /// (a canvas capturing them one by one); a single collect does this for its own tree.
+    static void decodeAhead(const std::vector<Node*>& roots);
     /// Stable sort by global z.
     static void sortByGlobalZ(DrawList& list);
     /// World (design units, y up) to the pixels of a view's window (y down): scale = View::getScale().
