@@ -67,9 +67,10 @@ void widen(int& x0, int& x1, int low, int high, int unit) {
     x0 -= std::min(need, x0 - low);
 }
 
-// Erases columns [x0, x1) of one target row with one dab: src[x] is the brush texel over column x, read only in
-// [low, high). Pixels already clear are passed over eight at a time.
-void eraseSpan(const std::uint32_t* src, std::uint32_t* dst, int x0, int x1, int low, int high, unsigned opacity) {
+// Erases columns [x0, x1) of one target row with one dab: texels[x - left] is the brush texel over column x, read
+// only in [low, high). Pixels already clear are passed over eight at a time.
+void eraseSpan(const std::uint32_t* texels, int left, std::uint32_t* dst, int x0, int x1, int low, int high,
+               unsigned opacity) {
     widen(x0, x1, low, high, 4);
     int x = x0;
 #if ENGINE_SSE2_ERASE
@@ -79,7 +80,7 @@ void eraseSpan(const std::uint32_t* src, std::uint32_t* dst, int x0, int x1, int
     auto four = [&](int at) {
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + at));
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(d, zero)) == 0xffff) return;
-        __m128i a = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at)), 24);
+        __m128i a = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + (at - left))), 24);
         if (opacity < 255) a = div255(_mm_mullo_epi16(a, k));
         // 255 - alpha in every 16-bit lane of its pixel's four channels.
         const __m128i inv = _mm_sub_epi32(full, a);
@@ -106,7 +107,7 @@ void eraseSpan(const std::uint32_t* src, std::uint32_t* dst, int x0, int x1, int
 #endif
     for (; x < x1; ++x) {
         if (dst[x] == 0) continue;
-        unsigned a = src[x] >> 24;
+        unsigned a = texels[x - left] >> 24;
         if (opacity < 255) a = scaleAlpha(a, opacity);
         if (a != 0) dst[x] = scaleChannels(dst[x], 255u - a);
     }
@@ -403,16 +404,15 @@ void DabEraser::eraseOne(const Placed& at, unsigned opacity, const PixelBox& box
         const int x0 = std::max(low, at.x + r.first);
         const int x1 = std::min(high, at.x + r.last);
         if (x0 >= x1) continue;
-        // src[x] is the brush texel over target column x (read only within the brush).
-        const std::uint32_t* src = brush.data() + static_cast<std::ptrdiff_t>(y - at.y) * brush.width() - at.x;
+        const std::uint32_t* texels = brush.data() + static_cast<std::ptrdiff_t>(y - at.y) * brush.width();
         std::uint32_t* dst = m_pixels + static_cast<std::ptrdiff_t>(y) * m_width;
         const auto [c0, c1] = clear[y];
         if (c0 < x1 && x0 < c1) {
             // Either side may widen into the clear columns, never into the other side.
-            if (x0 < c0) eraseSpan(src, dst, x0, c0, low, std::min(high, c1), opacity);
-            if (c1 < x1) eraseSpan(src, dst, c1, x1, std::max(low, c0), high, opacity);
+            if (x0 < c0) eraseSpan(texels, at.x, dst, x0, c0, low, std::min(high, c1), opacity);
+            if (c1 < x1) eraseSpan(texels, at.x, dst, c1, x1, std::max(low, c0), high, opacity);
         } else {
-            eraseSpan(src, dst, x0, x1, low, high, opacity);
+            eraseSpan(texels, at.x, dst, x0, x1, low, high, opacity);
         }
         if (opacity == 255) cleared(y, std::max(low, at.x + r.opaqueFirst), std::min(high, at.x + r.opaqueLast));
     }
