@@ -113,11 +113,11 @@ void eraseSpan(const std::uint32_t* texels, int left, std::uint32_t* dst, int x0
     }
 }
 
-// How many groups of four columns go through the dabs together, of those left in a row: up to six at once, else
-// four at a time. A group takes the dabs one after another, and the more columns it holds, the more multiplies run
-// side by side.
-int groupQuads(int quadsLeft) {
-    return quadsLeft >= 7 ? 4 : std::min(quadsLeft, 6);
+// How many groups of four columns go through the dabs together, of those left in a row: all of them up to `most`,
+// else four at a time. A group takes the dabs one after another, and the more columns it holds, the more multiplies
+// run side by side (up to what the vector registers hold).
+int groupQuads(int quadsLeft, int most) {
+    return quadsLeft > most ? 4 : quadsLeft;
 }
 
 // A batch's dabs over one row: held dab j's texel over column x is at inverse + 4 * (offset[j] + x), and the dab
@@ -168,7 +168,7 @@ void eraseGroup(const BatchRow& row, std::uint32_t* dst, int x) {
 // Columns [x, x1) in groups; gives back the first column left (fewer than four).
 int eraseGroups(const BatchRow& row, std::uint32_t* dst, int x, int x1) {
     while (x + 4 <= x1) {
-        const int quads = groupQuads((x1 - x) / 4);
+        const int quads = groupQuads((x1 - x) / 4, 6);
         switch (quads) {
             case 1:
                 eraseGroup<1>(row, dst, x);
@@ -231,7 +231,7 @@ __attribute__((target("avx2"), always_inline)) inline void eraseGroupWide(const 
 
 __attribute__((target("avx2"))) int eraseGroupsWide(const BatchRow& row, std::uint32_t* dst, int x, int x1) {
     while (x + 4 <= x1) {
-        const int quads = (x1 - x) / 4 >= 9 ? 4 : std::min((x1 - x) / 4, 8);
+        const int quads = groupQuads((x1 - x) / 4, 8);
         switch (quads) {
             case 1:
                 eraseGroupWide<1>(row, dst, x);
