@@ -59,12 +59,25 @@ void join(std::pair<int, int>& run, int first, int last) {
 
 // Widens [x0, x1) within [low, high) to a whole number of groups of `unit` columns where it can: the columns it
 // takes in hold brush texels of alpha 0 or pixels known clear, which erasing leaves as they are.
-void widen(int& x0, int& x1, int low, int high, int unit) {
+[[gnu::always_inline]] inline void widen(int& x0, int& x1, int low, int high, int unit) {
     int need = (unit - (x1 - x0) % unit) % unit;
     const int right = std::min(need, high - x1);
     x1 += right;
     need -= right;
     x0 -= std::min(need, x0 - low);
+}
+
+// Whether columns [x0, x1) of a row are all clear.
+bool allClear(const std::uint32_t* row, int x0, int x1) {
+    int x = x0;
+#if ENGINE_SSE2_ERASE
+    __m128i any = _mm_setzero_si128();
+    for (; x + 4 <= x1; x += 4) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) != 0xffff) return false;
+#endif
+    for (; x < x1; ++x)
+        if (row[x] != 0) return false;
+    return true;
 }
 
 // Erases columns [x0, x1) of one target row with one dab: texels[x - left] is the brush texel over column x, read
@@ -465,6 +478,11 @@ void DabEraser::eraseBatch() {
 void DabEraser::eraseBatchRow(int y, int x0, int x1, int low, int high, const Spans& spans) {
     widen(x0, x1, low, high, 4);
     std::uint32_t* const dst = m_pixels + static_cast<std::ptrdiff_t>(y) * m_width;
+    // Columns found clear (most of a stroke over one already erased) are passed over now and by later batches.
+    if (allClear(dst, x0, x1)) {
+        cleared(y, x0, x1);
+        return;
+    }
     // inverse + 4 * (offset[j] + x) holds held dab j's texel over column x.
     const std::uint16_t* const inverse = m_inverse.data();
     std::array<std::ptrdiff_t, kBatch> offset{};
@@ -487,7 +505,8 @@ void DabEraser::eraseBatchRow(int y, int x0, int x1, int low, int high, const Sp
     for (; x < x1; ++x) {
         std::uint32_t c = dst[x];
         if (c == 0) continue;
-        for (int j = 0; j < n; ++j) c = scaleChannels(c, *row.texels(j, x));
+        for (int j = 0; j < n && c != 0; ++j)
+            if (row.reaches(j, x, 1)) c = scaleChannels(c, *row.texels(j, x));
         dst[x] = c;
     }
 }
