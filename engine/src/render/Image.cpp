@@ -148,15 +148,12 @@ std::uint32_t straightBytes(std::uint32_t px) {
     return r << 24 | g << 16 | b << 8 | a;
 }
 
-// One row in PNG's sub filter: each byte of the straight pixels less the same byte of the pixel before it, four
-// bytes at a time (a byte-wise subtraction within one word).
-void subFilterRow(const std::uint32_t* from, int n, unsigned char* to) {
-    std::uint32_t before = 0;
+// One row of straight pixels as PNG's bytes (under the filter that leaves them as they are: on the game's frames,
+// flat colours and soft edges, deflate then runs fastest and writes the smallest files).
+void straightRow(const std::uint32_t* from, int n, unsigned char* to) {
     for (int x = 0; x < n; ++x, to += 4) {
-        const std::uint32_t now = straightBytes(from[x]);
-        const std::uint32_t diff = ((now | 0x80808080u) - (before & 0x7f7f7f7fu)) ^ ((now ^ ~before) & 0x80808080u);
-        std::memcpy(to, &diff, 4);
-        before = now;
+        const std::uint32_t bytes = straightBytes(from[x]);
+        std::memcpy(to, &bytes, 4);
     }
 }
 
@@ -216,8 +213,8 @@ public:
     BandWriter(const BandWriter&) = delete;
     BandWriter& operator=(const BandWriter&) = delete;
 
-    // Filters the band's rows (sub: each byte less the one a pixel before it) and deflates them. The first band's
-    // data opens with the zlib stream's header; the last leaves room for its checksum, and writePng seals it.
+    // Deflates the band's rows, each behind its filter's byte. The first band's data opens with the zlib stream's
+    // header; the last leaves room for its checksum, and writePng seals it.
     void write(PngBand& band, const std::uint32_t* pixels, bool first, bool last) {
         if (!m_ready || deflateReset(&m_z) != Z_OK) return;
         band.rawBytes = m_filtered.size() * static_cast<std::size_t>(band.rows);
@@ -231,10 +228,10 @@ public:
         }
         m_z.next_out = band.chunk.data() + 8 + opening;
         m_z.avail_out = static_cast<uInt>(bound);
-        m_filtered[0] = 1;  // the sub filter
+        m_filtered[0] = 0;  // no filter
         for (int r = 0; r < band.rows; ++r) {
             const std::size_t y = static_cast<std::size_t>(band.firstRow) + static_cast<std::size_t>(r);
-            subFilterRow(pixels + y * static_cast<std::size_t>(m_width), m_width, m_filtered.data() + 1);
+            straightRow(pixels + y * static_cast<std::size_t>(m_width), m_width, m_filtered.data() + 1);
             band.adler = static_cast<std::uint32_t>(
                 adler32(band.adler, m_filtered.data(), static_cast<uInt>(m_filtered.size())));
             m_z.next_in = m_filtered.data();
