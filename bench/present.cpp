@@ -1,7 +1,7 @@
 // The window's cost per frame at three device sizes, on a real display (run it under xvfb-run where there is
 // none): drawing the running scene and handing the frame to the window, the old way (drawn at the device's
 // pixels, uploaded into a GL texture that scales it to the window) against the new one (drawn at the window's
-// pixels and copied into the window's surface).
+// pixels straight into the window's surface where it holds the frame's format, else copied into it).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -58,15 +58,24 @@ void Present(benchmark::State& state) {
             desktop::ScaledFrames frames;
             engine::Director* director = engine::Director::getInstance();
             double render = 0, present = 0;
+            bool inPlace = false;
             for (auto _ : state) {
                 session.frame();
                 const double t0 = now();
+                std::uint32_t* pixels = path == kWindowSurface ? presenter->pixelsToDrawInto(size.x, size.y) : nullptr;
+                inPlace = pixels != nullptr;
+                const engine::Image empty;
+                if (inPlace) frames.drawInto(director->getRunningScene(), *director->getView(), pixels, size.x, size.y);
                 const engine::Image& frame =
-                    path == kDeviceTexture
+                    inPlace ? empty
+                    : path == kDeviceTexture
                         ? renderer.drawFrame(director->getRunningScene(), *director->getView())
                         : frames.draw(director->getRunningScene(), *director->getView(), size.x, size.y);
                 const double t1 = now();
-                presenter->present(frame);
+                if (inPlace)
+                    presenter->presentDrawn();
+                else
+                    presenter->present(frame);
                 const double t2 = now();
                 render += t1 - t0;
                 present += t2 - t1;
@@ -76,8 +85,8 @@ void Present(benchmark::State& state) {
             state.counters["present_ms"] = present * 1000.0 / n;
             state.counters["present_per_render"] = render > 0 ? present / render : 0;
             state.counters["fps"] = n / (render + present);
-            state.SetLabel(std::string(presenter->name()) + " " + std::to_string(size.x) + "x" +
-                           std::to_string(size.y));
+            state.SetLabel(std::string(presenter->name()) + (inPlace ? " (drawn in place) " : " ") +
+                           std::to_string(size.x) + "x" + std::to_string(size.y));
         }
         presenter.reset();
         SDL_DestroyWindow(window);

@@ -7,6 +7,8 @@
 
 #include "engine/core/Scene.h"
 #include "engine/core/View.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/TextureCache.h"
 
 namespace desktop {
 
@@ -29,8 +31,7 @@ public:
         const int w = std::min(surface->w, frame.width());
         const int h = std::min(surface->h, frame.height());
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-        if (surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0x00ff0000u &&
-            surface->format->Gmask == 0x0000ff00u && surface->format->Bmask == 0x000000ffu) {
+        if (framePixels(*surface)) {
             const auto* src = reinterpret_cast<const unsigned char*>(frame.data());
             auto* dst = static_cast<unsigned char*>(surface->pixels);
             for (int y = 0; y < h; ++y)
@@ -44,9 +45,26 @@ public:
         SDL_UpdateWindowSurface(m_window);
     }
 
+    [[nodiscard]] std::uint32_t* pixelsToDrawInto(int width, int height) override {
+        SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+        if (!surface || SDL_MUSTLOCK(surface) || !framePixels(*surface) || surface->w != width ||
+            surface->h != height || surface->pitch != width * 4)
+            return nullptr;
+        return static_cast<std::uint32_t*>(surface->pixels);
+    }
+
+    void presentDrawn() override { SDL_UpdateWindowSurface(m_window); }
+
     [[nodiscard]] const char* name() const override { return "surface"; }
 
 private:
+    // Whether the surface holds pixels as the frame does (32-bit words, alpha or padding on top, then red,
+    // green, blue).
+    static bool framePixels(const SDL_Surface& surface) {
+        return surface.format->BytesPerPixel == 4 && surface.format->Rmask == 0x00ff0000u &&
+               surface.format->Gmask == 0x0000ff00u && surface.format->Bmask == 0x000000ffu;
+    }
+
     SDL_Window* m_window;
 };
 
@@ -147,20 +165,55 @@ std::unique_ptr<Presenter> Presenter::open(SDL_Window* window, Kind kind, std::s
     // The window's own framebuffer: without the hint SDL may back it with a GL renderer, which on a machine
     // without a GPU loads a software GL (about 90 MB resident) and presents slower than the plain copy.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (!SDL_GetWindowSurface(window)) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface) {
         error = SDL_GetError();
         return nullptr;
     }
+    // Black until the first frame, its pages touched now rather than in that frame (frames may be drawn there).
+    SDL_FillRect(surface, nullptr, 0);
     return std::make_unique<SurfacePresenter>(window);
 }
 
+ScaledFrames::ScaledFrames() : m_backend(std::make_shared<engine::PixmanBackend>()), m_renderer(m_backend) {}
+
 const engine::Image& ScaledFrames::draw(const engine::Scene* scene, const engine::View& view, int width, int height) {
     m_renderer.drawScene(scene, view, width, height);
+    m_lastScene = scene;
     return m_renderer.backend().readFrame();
 }
 
+void ScaledFrames::prepare(int width, int height, bool intoCallersPixels) {
+    if (intoCallersPixels)
+        m_backend->prepareCopy(width, height);
+    else
+        m_backend->prepareFrame(width, height);
+}
+
+void ScaledFrames::drawInto(const engine::Scene* scene, const engine::View& view, std::uint32_t* pixels, int width,
+                            int height) {
+    if (pixels == nullptr || width <= 0 || height <= 0) return;
+    std::fill_n(pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                engine::Renderer::kClearColor);
+    if (scene != m_lastScene) {
+        engine::TextureCache::getInstance()->purgeUnused();
+        m_lastScene = scene;
+    }
+    if (scene == nullptr) return;
+    m_list.quads.clear();
+    m_list.clip.reset();
+    engine::Renderer::collect(*scene, engine::Affine::identity(), m_list);
+    engine::Renderer::sortByGlobalZ(m_list);
+    m_backend->executeInto(m_list, engine::Renderer::worldToFrame(view, width, height), pixels, width, height);
+    // The images' references go now, so the cache sees the true use counts between frames.
+    m_list.quads.clear();
+}
+
 engine::Image ScaledFrames::shot(const engine::Scene* scene, const engine::View& view) {
-    return m_renderer.renderFrame(scene, view);
+    engine::Image image(static_cast<int>(std::lround(view.getFrameSize().width)),
+                        static_cast<int>(std::lround(view.getFrameSize().height)));
+    drawInto(scene, view, image.data(), image.width(), image.height());
+    return image;
 }
 
 }  // namespace desktop

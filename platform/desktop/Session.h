@@ -114,8 +114,9 @@ public:
 
     bool quitRequested = false;
     /// Draws the frame a `shot` writes where the host's own backend must draw it (the window's, whose
-    /// canvases live in its GL context); empty: the shot commands draw it themselves.
-    std::function<engine::Image(const engine::Scene*, const engine::View&)> drawShot;
+    /// canvases live in its GL context), valid until the host draws again; empty: the shot commands draw it
+    /// themselves.
+    std::function<const engine::Image&(const engine::Scene*, const engine::View&)> drawShot;
     /// Called around every frame step (benchmarks draw and time each frame there); empty by default.
     std::function<void()> beforeFrame;
     std::function<void()> afterFrame;

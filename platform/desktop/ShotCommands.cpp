@@ -91,11 +91,10 @@ void registerShotCommands(ScriptRunner& runner, Session& session) {
         engine::Director* director = engine::Director::getInstance();
         const engine::View fallback(engine::View::hostFrameSize(), "shot");
         const engine::View& view = director->getView() != nullptr ? *director->getView() : fallback;
-        // A window's shot is its own image; a headless one is the renderer's frame itself (not a copy of it).
-        engine::Image windowShot;
-        const engine::Image* shot = &windowShot;
+        // Written from the frame where it was drawn (the window's, or the headless renderer's), not a copy of it.
+        const engine::Image* shot = nullptr;
         if (s.drawShot) {
-            windowShot = s.drawShot(director->getRunningScene(), view);
+            shot = &s.drawShot(director->getRunningScene(), view);
         } else {
             fetchImages(director->getRunningScene());
             shot = &shotFrames(s).draw(director->getRunningScene(), view);

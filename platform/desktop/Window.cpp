@@ -1,4 +1,7 @@
 #include <SDL.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -222,7 +225,7 @@ public:
             m_presenter = Presenter::open(m_window, options.present, error);
             if (!m_presenter) return false;
             const SDL_Point size = m_presenter->size();
-            m_frames.prepare(size.x, size.y);
+            m_frames.prepare(size.x, size.y, m_presenter->pixelsToDrawInto(size.x, size.y) != nullptr);
         }
         SDL_ShowWindow(m_window);
         return true;
@@ -248,12 +251,22 @@ public:
 
     /// Draws the scene at the window's pixels; present() then shows it.
     void draw(const engine::Scene* scene, const engine::View* view) {
+        m_shot = engine::Image();
         if (m_gl) {
             if (view) m_gl->draw(scene, *view);
             return;
         }
         const SDL_Point size = m_presenter->size();
-        m_frame = view ? &m_frames.draw(scene, *view, size.x, size.y) : nullptr;
+        m_frame = nullptr;
+        m_drawnInPlace = false;
+        if (!view) return;
+        // Straight into the window's surface where it holds the frame's pixels: no second frame beside it.
+        if (std::uint32_t* pixels = m_presenter->pixelsToDrawInto(size.x, size.y)) {
+            m_frames.drawInto(scene, *view, pixels, size.x, size.y);
+            m_drawnInPlace = true;
+            return;
+        }
+        m_frame = &m_frames.draw(scene, *view, size.x, size.y);
     }
 
     void present() {
@@ -261,16 +274,19 @@ public:
             m_gl->present();
             return;
         }
+        if (m_drawnInPlace) {
+            m_presenter->presentDrawn();
+            return;
+        }
         const engine::Image empty;
         m_presenter->present(m_frame ? *m_frame : empty);
     }
 
-    /// The frame a shot writes, at the view's own pixels, drawn by the window's backend.
-    [[nodiscard]] engine::Image shot(const engine::Scene* scene, const engine::View& view) {
-        if (m_gl) return m_gl->shot(scene, view);
-        // The frame drawn for presenting is overwritten; draw() always runs again before present().
-        m_frame = nullptr;
-        return m_frames.shot(scene, view);
+    /// The frame a shot writes, at the view's own pixels, drawn by the window's backend (valid until the next
+    /// draw).
+    [[nodiscard]] const engine::Image& shot(const engine::Scene* scene, const engine::View& view) {
+        m_shot = m_gl ? m_gl->shot(scene, view) : m_frames.shot(scene, view);
+        return m_shot;
     }
 
     /// How frames reach the screen: "gles2 present through EGL" (or GLX), "surface present", "texture present".
@@ -328,6 +344,8 @@ private:
     std::unique_ptr<Presenter> m_presenter;
     ScaledFrames m_frames;
     const engine::Image* m_frame = nullptr;
+    bool m_drawnInPlace = false;  // the last frame was drawn into the window's surface
+    engine::Image m_shot;         // the last shot, until the next draw
     engine::Size m_device;
     std::string m_title;
     std::string m_refusal;
@@ -450,6 +468,13 @@ int runHeadlessInstead(const Options& options, const std::string& why) {
 }  // namespace
 
 int runWindowed(const Options& options) {
+#if defined(__GLIBC__)
+    // Frames, scaled copies and decoded images are megabytes each and come and go with the scenes, on several
+    // threads. Once the first such buffer is freed glibc raises its mapping threshold past it and serves the next
+    // ones from its heaps, where a freed image stays resident behind live ones (tens of MB over a play-through).
+    // Held fixed, every buffer this large is mapped on its own and given back to the system when freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     LineSource source;
     std::string sourceError;
     if (!options.scriptFile.empty() && options.scriptFile != "-" && !source.openFile(options.scriptFile, sourceError)) {
@@ -498,7 +523,7 @@ int runWindowed(const Options& options) {
                     std::cerr << "wedding-salon: no GLES2 in the window (" << why << "); the software renderer draws\n";
             }
             // Shots show what the window shows, drawn by its backend at the device's pixels.
-            session.drawShot = [&window](const engine::Scene* scene, const engine::View& view) {
+            session.drawShot = [&window](const engine::Scene* scene, const engine::View& view) -> const engine::Image& {
                 return window->shot(scene, view);
             };
             WindowScript script(session, std::move(source));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -366,6 +367,54 @@ TEST(PixmanBackendScaledCopies, CopiesMadeAtTheFirstDrawAndInBandsGiveTheSampled
     EXPECT_TRUE(same(9.5f));
     EXPECT_TRUE(same(9.5f));
     EXPECT_EQ(kept.scaledCopyStats().made, 3u);
+}
+
+// The copies held follow the target's size: three targets' worth of pixels, past which quads are sampled (the
+// same pixels); a smaller target lets go of what its own budget cannot hold.
+TEST(PixmanBackendScaledCopies, CopiesHeldFollowTheTargetsSize) {
+    std::vector<std::shared_ptr<Image>> images;
+    for (int i = 0; i < 4; ++i) {
+        auto image = std::make_shared<Image>(256, 256);
+        for (int y = 0; y < image->height(); ++y)
+            for (int x = 0; x < image->width(); ++x) {
+                const auto a = static_cast<std::uint8_t>(60 + (x * 7 + y * 3 + i * 50) % 140);
+                image->setPixel(x, y, packArgb(a, a, static_cast<std::uint8_t>(a * (x % 5) / 4), a / 3));
+            }
+        images.push_back(image);
+    }
+    auto frame = [&](PixmanBackend& backend, int side) {
+        DrawList list;
+        for (const auto& image : images) {
+            Quad q;
+            q.image = image;
+            q.source = wholeImage(*image);
+            q.size = Size(static_cast<float>(side), static_cast<float>(side));
+            list.add(q);
+        }
+        const Affine toPixels{1.f, 0.f, 0.f, -1.f, 0.f, static_cast<float>(side)};
+        Image target(side, side);
+        target.fill(packArgb(255, 40, 120, 200));
+        backend.execute(list, toPixels, target);
+        return target;
+    };
+    PixmanBackend kept;
+    PixmanBackend sampled;
+    sampled.setScaledCopies(false);
+    constexpr std::size_t kLarge = std::size_t{1024} * 1024 * 4;  // a 1024x1024 target
+    for (int i = 0; i < 2; ++i) {
+        const Image a = frame(kept, 1024);
+        const Image b = frame(sampled, 1024);
+        ASSERT_TRUE(std::equal(a.data(), a.data() + a.bytes() / 4, b.data())) << "frame " << i;
+    }
+    EXPECT_EQ(kept.scaledCopyStats().made, 3u) << "three of the four full-target copies fit";
+    EXPECT_EQ(kept.scaledCopyStats().bytes, 3 * kLarge);
+    for (int i = 0; i < 4; ++i) {
+        const Image a = frame(kept, 640);
+        const Image b = frame(sampled, 640);
+        ASSERT_TRUE(std::equal(a.data(), a.data() + a.bytes() / 4, b.data())) << "smaller, frame " << i;
+    }
+    EXPECT_LE(kept.scaledCopyStats().bytes, std::size_t{3} * 640 * 640 * 4) << "held past the smaller target's budget";
+    EXPECT_GT(kept.scaledCopyStats().bytes, 0u);
 }
 
 // A frame readied ahead (and the copy pixels beside it) gives the frames of one that is not; readied at another size

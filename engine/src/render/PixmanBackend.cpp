@@ -582,6 +582,9 @@ void sampleThrough(pixman_image_t* src, const pixman_transform_t& t) {
 // band on the band workers: each row's samples depend on its own position only, so the pixels are the same. The
 // pixels of dropped copies are kept for new ones while the copies and they fit the budget together: a fresh
 // buffer costs its first touch of every page, which for a copy the size of the frame is more than resampling it.
+// The budget follows the target's size: a few frames of pixels hold the large layers of the busiest scenes (the
+// background and the figures, the layers that cost most to resample), and the small ones that do not fit are
+// cheap to sample.
 struct PixmanBackend::ScaledCopies {
     // A copy's pixels (a8r8g8b8, rows packed), every one written by its resampling.
     struct Copy {
@@ -623,7 +626,11 @@ struct PixmanBackend::ScaledCopies {
         std::uint64_t lastUsed = 0;
     };
 
-    static constexpr std::size_t kBudgetBytes = std::size_t{48} << 20;
+    // Copies and kept buffers together hold at most this many targets' worth of pixels, within fixed bounds.
+    static constexpr std::size_t kFramesOfCopies = 3;
+    static constexpr std::size_t kMinBudgetBytes = std::size_t{4} << 20;
+    static constexpr std::size_t kMaxBudgetBytes = std::size_t{48} << 20;
+    std::size_t budget = kMaxBudgetBytes;
     std::unordered_map<Key, Entry, KeyHash> entries;
     // The last execute that drew each image scaled (any mapping).
     std::unordered_map<const Image*, std::uint64_t> drawnAt;
@@ -682,14 +689,14 @@ struct PixmanBackend::ScaledCopies {
 
     // Keeps a dropped copy's pixels while they and the copies fit the budget.
     void give(detail::PixelWords&& words) {
-        if (bytes + spareBytes + words.capacity() * 4 > kBudgetBytes) return;
+        if (bytes + spareBytes + words.capacity() * 4 > budget) return;
         spareBytes += words.capacity() * 4;
         spares.push_back(std::move(words));
     }
 
     // Frees kept buffers until they and the copies fit the budget.
     void trimSpares() {
-        while (!spares.empty() && bytes + spareBytes > kBudgetBytes) {
+        while (!spares.empty() && bytes + spareBytes > budget) {
             spareBytes -= spares.back().capacity() * 4;
             spares.pop_back();
         }
@@ -725,7 +732,7 @@ struct PixmanBackend::ScaledCopies {
         }
         e.image = q.image;
         const std::size_t need = static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height()) * 4;
-        if (changing || bytes + need > kBudgetBytes) return nullptr;
+        if (changing || bytes + need > budget) return nullptr;
         auto copy = std::make_unique<Copy>();
         copy->width = box.width();
         copy->height = box.height();
@@ -744,8 +751,10 @@ struct PixmanBackend::ScaledCopies {
         return e.copy.get();
     }
 
-    // Starts an execute: entries left unused by the last two, or whose image is gone, are dropped.
-    void sweep() {
+    // Starts an execute into a target of that many bytes: entries left unused by the last two, or whose image is
+    // gone, are dropped, and kept buffers past the target's budget freed.
+    void sweep(std::size_t targetBytes) {
+        budget = std::clamp(targetBytes * kFramesOfCopies, kMinBudgetBytes, kMaxBudgetBytes);
         ++generation;
         for (auto it = entries.begin(); it != entries.end();) {
             if (it->second.lastUsed + 2 < generation || it->second.image.expired()) {
@@ -764,6 +773,7 @@ struct PixmanBackend::ScaledCopies {
             else
                 ++it;
         }
+        trimSpares();
         stats.entries = entries.size();
         stats.bytes = bytes;
     }
@@ -885,6 +895,10 @@ int PixmanBackend::blendOperator(const BlendFunc& blend) {
 
 void PixmanBackend::prepareFrame(int width, int height) {
     RenderBackend::prepareFrame(width, height);
+    prepareCopy(width, height);
+}
+
+void PixmanBackend::prepareCopy(int width, int height) {
     if (width <= 0 || height <= 0 || !Image::fits(width, height) || m_preparedCopy.valid()) return;
     const std::size_t words = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     m_preparedCopy = std::async(std::launch::async, [words] {
@@ -896,20 +910,24 @@ void PixmanBackend::prepareFrame(int width, int height) {
 
 void PixmanBackend::execute(const DrawList& list, const Affine& worldToPixels, Image& target) {
     if (target.empty() || list.quads.empty()) return;
+    executeInto(list, worldToPixels, target.data(), target.width(), target.height());
+}
+
+void PixmanBackend::executeInto(const DrawList& list, const Affine& worldToPixels, std::uint32_t* pixels, int width,
+                                int height) {
+    if (pixels == nullptr || width <= 0 || height <= 0 || list.quads.empty()) return;
     if (m_preparedCopy.valid()) {
         detail::PixelWords prepared = m_preparedCopy.get();
         if (m_copies->enabled) m_copies->give(std::move(prepared));
     }
-    m_copies->sweep();
-    std::uint32_t* const pixels = target.data();
-    PixmanImage dst(
-        pixman_image_create_bits(PIXMAN_a8r8g8b8, target.width(), target.height(), pixels, target.stride()));
+    m_copies->sweep(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    PixmanImage dst(pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, pixels, width * 4));
     if (dst.image == nullptr) return;
     DabEraser& eraser = *m_eraser;
-    eraser.begin(pixels, target.width(), target.height());
+    eraser.begin(pixels, width, height);
     const Target into{dst.image, m_directErase, &eraser};
     const Map toPixels = Map::of(worldToPixels);
-    const Box frame{0, 0, target.width(), target.height()};
+    const Box frame{0, 0, width, height};
 
     for (const Quad& q : list.quads) {
         auto op = static_cast<pixman_op_t>(blendOperator(q.blend));

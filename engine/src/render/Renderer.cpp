@@ -65,6 +65,14 @@ Affine Renderer::worldToPixels(const View& view) {
     return {s, 0.f, 0.f, -s, 0.f, std::round(view.getFrameSize().height)};
 }
 
+Affine Renderer::worldToFrame(const View& view, int width, int height) {
+    const Size& frame = view.getFrameSize();
+    const float fitX = static_cast<float>(width) / frame.width;
+    const float fitY = static_cast<float>(height) / frame.height;
+    const Affine fit = fitX == 1.f && fitY == 1.f ? Affine::identity() : Affine::scaling(fitX, fitY);
+    return fit * worldToPixels(view);
+}
+
 void Renderer::drawScene(const Scene* scene, const View& view) {
     drawScene(scene, view, static_cast<int>(std::lround(view.getFrameSize().width)),
               static_cast<int>(std::lround(view.getFrameSize().height)));
@@ -77,12 +85,8 @@ void Renderer::drawScene(const Scene* scene, const View& view, int width, int he
         m_lastScene = scene;
     }
     if (scene == nullptr) return;
-    const Size& frame = view.getFrameSize();
-    const float fitX = static_cast<float>(width) / frame.width;
-    const float fitY = static_cast<float>(height) / frame.height;
-    const Affine fit = fitX == 1.f && fitY == 1.f ? Affine::identity() : Affine::scaling(fitX, fitY);
     collectSorted(*scene, Affine::identity());
-    m_backend->drawFrame(m_list, fit * worldToPixels(view));
+    m_backend->drawFrame(m_list, worldToFrame(view, width, height));
     // Drop the image references now so the cache sees the true use counts between frames.
     m_list.quads.clear();
     if (fellBack()) drawScene(scene, view, width, height);

@@ -68,9 +68,14 @@ public:
     void setSharedBands(bool on);
     struct ScaledCopies;
     void execute(const DrawList& list, const Affine& worldToPixels, Image& target) override;
+    /// Like execute, over width x height pixels the caller holds (a8r8g8b8, rows packed from the top), such as a
+    /// window's own surface, so that a frame is drawn where it is shown without a frame of its own beside it.
+    void executeInto(const DrawList& list, const Affine& worldToPixels, std::uint32_t* pixels, int width, int height);
     /// Readies the frame, and beside it the pixels of a scaled copy as large as the frame (a scene's backdrop
     /// drawn at the window's size most often is one), each on a thread of its own.
     void prepareFrame(int width, int height) override;
+    /// Readies only the scaled copy's pixels (frames drawn with executeInto need no frame of the backend's own).
+    void prepareCopy(int width, int height);
 
     /// The pixman operator (a pixman_op_t value) a blend function maps to.
     [[nodiscard]] static int blendOperator(const BlendFunc& blend);

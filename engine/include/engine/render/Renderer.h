@@ -42,6 +42,8 @@ public:
     static void sortByGlobalZ(DrawList& list);
     /// World (design units, y up) to the pixels of a view's window (y down): scale = View::getScale().
     [[nodiscard]] static Affine worldToPixels(const View& view);
+    /// World to the pixels of a frame of width x height showing the view's window (worldToPixels, scaled to fit).
+    [[nodiscard]] static Affine worldToFrame(const View& view, int width, int height);
 
     /// Draws a scene as the backend's frame, at the view's window size in pixels (or the window scaled to
     /// width x height pixels). A null scene gives a cleared frame. When the scene differs from the one drawn
