@@ -16,6 +16,7 @@
 #include "engine/fx/RenderTexture.h"
 #include "engine/host/FileUtils.h"
 #include "engine/host/Random.h"
+#include "engine/render/PixmanBackend.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextureCache.h"
 
@@ -155,8 +156,11 @@ void BM_Frame(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame)->Arg(31)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
 
-void BM_EraserStroke600(benchmark::State& state) {
+// One eraser stroke of 600 units over a white canvas, drawn as the game draws it; the two variants beside it draw
+// the same pixels with 128-bit vectors only, and through one pixman composite per dab (the anchor).
+void eraserStroke(benchmark::State& state, const std::shared_ptr<PixmanBackend>& backend) {
     Art art;
+    if (backend) Renderer::setCanvasBackend(backend);
     auto canvas = RenderTexture::create(kW, kH);
     auto brush = Sprite::create("brush.png");
     brush->setBlendFunc(BlendFunc::ERASER);
@@ -167,9 +171,29 @@ void BM_EraserStroke600(benchmark::State& state) {
         canvas->eraseStroke(*brush, Vec2(20.f, 560.f), Vec2(620.f, 570.f));
         benchmark::DoNotOptimize(canvas->getImage().data());
     }
+    canvas.reset();
+    Renderer::setCanvasBackend(nullptr);
     TextureCache::getInstance()->removeAll();
 }
+
+void BM_EraserStroke600(benchmark::State& state) {
+    eraserStroke(state, nullptr);
+}
 BENCHMARK(BM_EraserStroke600)->Unit(benchmark::kMillisecond);
+
+void BM_EraserStroke600NarrowVectors(benchmark::State& state) {
+    PixmanBackend::setWideErase(false);
+    eraserStroke(state, nullptr);
+    PixmanBackend::setWideErase(true);
+}
+BENCHMARK(BM_EraserStroke600NarrowVectors)->Unit(benchmark::kMillisecond);
+
+void BM_EraserStroke600Composited(benchmark::State& state) {
+    auto composited = std::make_shared<PixmanBackend>();
+    composited->setDirectErase(false);
+    eraserStroke(state, composited);
+}
+BENCHMARK(BM_EraserStroke600Composited)->Unit(benchmark::kMillisecond);
 
 void BM_FrameMemcpy(benchmark::State& state) {
     std::vector<std::uint32_t> from(static_cast<std::size_t>(kW) * kH, 0xff336699u);

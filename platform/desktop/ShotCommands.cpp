@@ -4,8 +4,6 @@
 
 #include "ScriptRunner.h"
 #include "engine/core/Director.h"
-#include "engine/core/Scene.h"
-#include "engine/core/Sprite.h"
 #include "engine/core/View.h"
 #include "engine/host/Log.h"
 #include "engine/render/Gles2Backend.h"
@@ -57,26 +55,6 @@ ShotFrames& shotFrames(const Session& session) {
     return frames;
 }
 
-// The image files of the visible sprites under `node` (as the renderer walks them) that they have not fetched yet.
-void filesToFetch(const engine::Node& node, std::vector<std::string>& files) {
-    if (!node.isVisible()) return;
-    if (const auto* sprite = dynamic_cast<const engine::Sprite*>(&node); sprite != nullptr && sprite->hasTexture()) {
-        const engine::Sprite::DrawnTexture& drawn = sprite->drawnTexture();
-        if (!drawn.image || drawn.file != sprite->getTextureFile()) files.push_back(sprite->getTextureFile());
-    }
-    for (const engine::Node* child : node.getChildren()) filesToFetch(*child, files);
-}
-
-// A headless run decodes an image when it is first drawn: the images a shot draws first start decoding on the
-// cache's workers all at once, the drawing taking each in as it comes to it (or decoding it itself when no worker
-// has begun it), rather than one after the other on this thread. The same pixels either way.
-void fetchImages(const engine::Scene* scene) {
-    if (scene == nullptr) return;
-    std::vector<std::string> files;
-    filesToFetch(*scene, files);
-    if (files.size() > 1) engine::TextureCache::getInstance()->preload(files);
-}
-
 unsigned clampToUnsigned(std::size_t v) {
     return v > std::numeric_limits<unsigned>::max() ? std::numeric_limits<unsigned>::max() : static_cast<unsigned>(v);
 }
@@ -96,7 +74,6 @@ void registerShotCommands(ScriptRunner& runner, Session& session) {
         if (s.drawShot) {
             shot = &s.drawShot(director->getRunningScene(), view);
         } else {
-            fetchImages(director->getRunningScene());
             shot = &shotFrames(s).draw(director->getRunningScene(), view);
         }
         const engine::Image& frame = *shot;

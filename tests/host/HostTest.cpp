@@ -2,6 +2,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -119,6 +120,29 @@ TEST(FileUtilsTest, LookupsFollowFilesDroppedInRemovedAndMoved) {
             for (const auto& [name, path] : steps[i].expect)
                 EXPECT_EQ(found(name), path) << "step " << i << " " << name;
     }
+
+    // What stat says of a file in a folder follows it being rewritten in place, touched, linked from outside and
+    // changed there, and removed.
+    const std::string file = back + "/s.png";
+    const std::string outside = dir.path() + "/outside.png";
+    const auto stat = [files, &file] { return files->statFile(file); };
+    std::ofstream(file) << "one";
+    ASSERT_TRUE(stat() && stat()->regular);
+    EXPECT_EQ(stat()->size, 3u);
+    const std::uint64_t inode = stat()->inode;
+    std::ofstream(file, std::ios::in | std::ios::out) << "twos";  // longer, same inode
+    EXPECT_EQ(stat()->size, 4u);
+    EXPECT_EQ(stat()->inode, inode);
+    const std::int64_t written = stat()->modified;
+    fs::last_write_time(file, fs::last_write_time(file) - std::chrono::hours(1));
+    EXPECT_NE(stat()->modified, written);
+    fs::create_hard_link(file, outside);
+    ASSERT_TRUE(stat());
+    std::ofstream(outside, std::ios::app) << "more";
+    EXPECT_EQ(stat()->size, 8u);
+    fs::remove(outside);
+    fs::remove(file);
+    EXPECT_FALSE(stat());
     files->setSearchPaths({});
 }
 

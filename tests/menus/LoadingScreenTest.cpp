@@ -24,11 +24,13 @@ namespace {
 
 class LoadingScreenTest : public menus_test::MenusFixture {
 protected:
-    /// Replaces the splash by a loading screen; returns the loading layer and its creation time.
-    Loading_Screen* openLoading() {
+    /// Replaces the splash by a loading screen (behind a fade of `fade` seconds when above 0); returns the loading
+    /// layer and its creation time.
+    Loading_Screen* openLoading(float fade = 0.f) {
         created = now();
         auto scene = Loading_Screen::createScene();
         auto* layer = dynamic_cast<Loading_Screen*>(scene->getChildren().front());
+        if (fade > 0.f) scene = TransitionFade::create(fade, std::move(scene), Color3B::BLACK);
         Director::getInstance()->replaceScene(std::move(scene));
         session->frame();
         return layer;
@@ -174,8 +176,9 @@ TEST_F(LoadingScreenTest, BackKeyDoesNothing) {
 TEST_F(LoadingScreenTest, TheLevelScreenIsMadeAheadAndRunsOnlyOnceTheFadeShowsIt) {
     decodeAhead = true;
     boot();
-    Loading_Screen* loading = openLoading();
-    EXPECT_FALSE(loading->levelScreenReady()) << "not in the frame that shows the loading screen first";
+    // Made behind the fade into the loading screen, as a finished activity leaves for it.
+    Loading_Screen* loading = openLoading(0.5f);
+    EXPECT_FALSE(loading->levelScreenReady()) << "not in the loading screen's first frame";
     session->frame();
     ASSERT_TRUE(loading->levelScreenReady());
     // Finished after the level screen was made (as a scene fading out may finish one): its badge shows all the same.

@@ -1,12 +1,11 @@
 #include "engine/core/ImageLoader.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <unordered_map>
 
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
+#include "engine/host/FileUtils.h"
 
 namespace engine {
 
@@ -59,11 +58,9 @@ std::vector<std::string> sceneImages(const std::string& sceneName) {
 }
 
 std::optional<FileVersion> fileVersion(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return FileVersion{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                       static_cast<std::uint64_t>(st.st_size),
-                       static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    const std::optional<FileStat> st = FileUtils::getInstance()->statFile(path);
+    if (!st) return std::nullopt;
+    return FileVersion{st->device, st->inode, st->size, st->modified};
 }
 
 }  // namespace engine

@@ -1,14 +1,17 @@
 #include "engine/host/FileUtils.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <pwd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 
 namespace engine {
 
@@ -55,7 +58,9 @@ void FileUtils::stopWatching() const {
     if (m_watchFd >= 0) ::close(m_watchFd);
     m_watchFd = -1;
     m_aboveMissing.clear();
+    m_watched.clear();
     m_found.clear();
+    m_stats.clear();
 }
 
 bool FileUtils::remembered() const {
@@ -73,6 +78,7 @@ bool FileUtils::remembered() const {
                 break;
             }
             m_found.clear();
+            m_stats.clear();
             for (ssize_t at = 0; at < got;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
                 if ((event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_Q_OVERFLOW)) != 0 ||
@@ -89,12 +95,26 @@ bool FileUtils::remembered() const {
         m_unwatchable = true;
         return false;
     }
-    constexpr std::uint32_t kChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
-                                       IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+    constexpr std::uint32_t kChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB |
+                                       IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
     const auto watch = [this](const std::string& dir) {
-        // A relative folder follows the working folder, a link may be pointed elsewhere: neither is watched.
+        // A relative folder follows the working folder, a link may be pointed elsewhere: neither is watched. Nor is
+        // a folder whose changes may come from another machine (a network or user-space file system), unreported.
         struct stat st {};
-        if (dir.empty() || dir.front() != '/' || ::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
+        struct statfs fs {};
+        if (dir.empty() || dir.front() != '/' || ::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            ::statfs(dir.c_str(), &fs) != 0)
+            return -1;
+        switch (static_cast<unsigned long>(fs.f_type)) {
+            case EXT4_SUPER_MAGIC:
+            case BTRFS_SUPER_MAGIC:
+            case XFS_SUPER_MAGIC:
+            case TMPFS_MAGIC:
+            case F2FS_SUPER_MAGIC:
+                break;
+            default:
+                return -1;
+        }
         return ::inotify_add_watch(m_watchFd, dir.c_str(), kChanges);
     };
     for (std::string dir : m_paths) {
@@ -113,6 +133,7 @@ bool FileUtils::remembered() const {
             m_unwatchable = true;
             return false;
         }
+        m_watched.push_back(dir);
     }
     return true;
 }
@@ -138,6 +159,40 @@ std::string FileUtils::fullPathForFilename(const std::string& file) const {
     struct stat st {};
     if (path.empty() || (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))) m_found.emplace(file, path);
     return path;
+}
+
+namespace {
+std::optional<FileStat> statOf(const struct stat& st) {
+    return FileStat{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                    static_cast<std::uint64_t>(st.st_size),
+                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                    S_ISREG(st.st_mode)};
+}
+}  // namespace
+
+std::optional<FileStat> FileUtils::statFile(const std::string& path) const {
+    struct stat st {};
+    std::lock_guard<std::mutex> lock(m_lock);
+    const std::size_t slash = path.rfind('/');
+    const bool inWatched =
+        slash != std::string::npos && remembered() &&
+        std::find(m_watched.begin(), m_watched.end(), std::string_view(path).substr(0, slash)) != m_watched.end();
+    if (!inWatched) return ::stat(path.c_str(), &st) == 0 ? statOf(st) : std::nullopt;
+    if (auto it = m_stats.find(path); it != m_stats.end()) return it->second;
+    // The file itself is watched before it is read, so that a change made through any of its names (a hard link
+    // elsewhere) is reported; its folder reports it being made, removed or renamed.
+    constexpr std::uint32_t kFileChanges =
+        IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_DONT_FOLLOW;
+    if (::inotify_add_watch(m_watchFd, path.c_str(), kFileChanges) < 0) {
+        if (errno == ENOENT) m_stats.emplace(path, std::nullopt);
+        return ::stat(path.c_str(), &st) == 0 ? statOf(st) : std::nullopt;
+    }
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    // A link's target is not what is watched.
+    if (S_ISLNK(st.st_mode)) return ::stat(path.c_str(), &st) == 0 ? statOf(st) : std::nullopt;
+    const std::optional<FileStat> known = statOf(st);
+    m_stats.emplace(path, known);
+    return known;
 }
 
 std::string userDataFolder(const std::string& appFolder) {

@@ -59,7 +59,7 @@ void join(std::pair<int, int>& run, int first, int last) {
 
 // Widens [x0, x1) within [low, high) to a whole number of groups of `unit` columns where it can: the columns it
 // takes in hold brush texels of alpha 0 or pixels known clear, which erasing leaves as they are.
-void widen(int& x0, int& x1, int low, int high, int unit) {
+[[gnu::always_inline]] inline void widen(int& x0, int& x1, int low, int high, int unit) {
     int need = (unit - (x1 - x0) % unit) % unit;
     const int right = std::min(need, high - x1);
     x1 += right;
@@ -67,9 +67,23 @@ void widen(int& x0, int& x1, int low, int high, int unit) {
     x0 -= std::min(need, x0 - low);
 }
 
-// Erases columns [x0, x1) of one target row with one dab: src[x] is the brush texel over column x, read only in
-// [low, high). Pixels already clear are passed over eight at a time.
-void eraseSpan(const std::uint32_t* src, std::uint32_t* dst, int x0, int x1, int low, int high, unsigned opacity) {
+// Whether columns [x0, x1) of a row are all clear.
+bool allClear(const std::uint32_t* row, int x0, int x1) {
+    int x = x0;
+#if ENGINE_SSE2_ERASE
+    __m128i any = _mm_setzero_si128();
+    for (; x + 4 <= x1; x += 4) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) != 0xffff) return false;
+#endif
+    for (; x < x1; ++x)
+        if (row[x] != 0) return false;
+    return true;
+}
+
+// Erases columns [x0, x1) of one target row with one dab: texels[x - left] is the brush texel over column x, read
+// only in [low, high). Pixels already clear are passed over eight at a time.
+void eraseSpan(const std::uint32_t* texels, int left, std::uint32_t* dst, int x0, int x1, int low, int high,
+               unsigned opacity) {
     widen(x0, x1, low, high, 4);
     int x = x0;
 #if ENGINE_SSE2_ERASE
@@ -79,7 +93,7 @@ void eraseSpan(const std::uint32_t* src, std::uint32_t* dst, int x0, int x1, int
     auto four = [&](int at) {
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + at));
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(d, zero)) == 0xffff) return;
-        __m128i a = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at)), 24);
+        __m128i a = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + (at - left))), 24);
         if (opacity < 255) a = div255(_mm_mullo_epi16(a, k));
         // 255 - alpha in every 16-bit lane of its pixel's four channels.
         const __m128i inv = _mm_sub_epi32(full, a);
@@ -106,17 +120,17 @@ void eraseSpan(const std::uint32_t* src, std::uint32_t* dst, int x0, int x1, int
 #endif
     for (; x < x1; ++x) {
         if (dst[x] == 0) continue;
-        unsigned a = src[x] >> 24;
+        unsigned a = texels[x - left] >> 24;
         if (opacity < 255) a = scaleAlpha(a, opacity);
         if (a != 0) dst[x] = scaleChannels(dst[x], 255u - a);
     }
 }
 
-// How many groups of four columns go through the dabs together, of those left in a row: up to six at once, else
-// four at a time. A group takes the dabs one after another, and the more columns it holds, the more multiplies run
-// side by side.
-int groupQuads(int quadsLeft) {
-    return quadsLeft >= 7 ? 4 : std::min(quadsLeft, 6);
+// How many groups of four columns go through the dabs together, of those left in a row: all of them up to `most`,
+// else four at a time. A group takes the dabs one after another, and the more columns it holds, the more multiplies
+// run side by side (up to what the vector registers hold).
+int groupQuads(int quadsLeft, int most) {
+    return quadsLeft > most ? 4 : quadsLeft;
 }
 
 // A batch's dabs over one row: held dab j's texel over column x is at inverse + 4 * (offset[j] + x), and the dab
@@ -167,7 +181,7 @@ void eraseGroup(const BatchRow& row, std::uint32_t* dst, int x) {
 // Columns [x, x1) in groups; gives back the first column left (fewer than four).
 int eraseGroups(const BatchRow& row, std::uint32_t* dst, int x, int x1) {
     while (x + 4 <= x1) {
-        const int quads = groupQuads((x1 - x) / 4);
+        const int quads = groupQuads((x1 - x) / 4, 6);
         switch (quads) {
             case 1:
                 eraseGroup<1>(row, dst, x);
@@ -230,7 +244,7 @@ __attribute__((target("avx2"), always_inline)) inline void eraseGroupWide(const 
 
 __attribute__((target("avx2"))) int eraseGroupsWide(const BatchRow& row, std::uint32_t* dst, int x, int x1) {
     while (x + 4 <= x1) {
-        const int quads = (x1 - x) / 4 >= 9 ? 4 : std::min((x1 - x) / 4, 8);
+        const int quads = groupQuads((x1 - x) / 4, 8);
         switch (quads) {
             case 1:
                 eraseGroupWide<1>(row, dst, x);
@@ -403,16 +417,15 @@ void DabEraser::eraseOne(const Placed& at, unsigned opacity, const PixelBox& box
         const int x0 = std::max(low, at.x + r.first);
         const int x1 = std::min(high, at.x + r.last);
         if (x0 >= x1) continue;
-        // src[x] is the brush texel over target column x (read only within the brush).
-        const std::uint32_t* src = brush.data() + static_cast<std::ptrdiff_t>(y - at.y) * brush.width() - at.x;
+        const std::uint32_t* texels = brush.data() + static_cast<std::ptrdiff_t>(y - at.y) * brush.width();
         std::uint32_t* dst = m_pixels + static_cast<std::ptrdiff_t>(y) * m_width;
         const auto [c0, c1] = clear[y];
         if (c0 < x1 && x0 < c1) {
             // Either side may widen into the clear columns, never into the other side.
-            if (x0 < c0) eraseSpan(src, dst, x0, c0, low, std::min(high, c1), opacity);
-            if (c1 < x1) eraseSpan(src, dst, c1, x1, std::max(low, c0), high, opacity);
+            if (x0 < c0) eraseSpan(texels, at.x, dst, x0, c0, low, std::min(high, c1), opacity);
+            if (c1 < x1) eraseSpan(texels, at.x, dst, c1, x1, std::max(low, c0), high, opacity);
         } else {
-            eraseSpan(src, dst, x0, x1, low, high, opacity);
+            eraseSpan(texels, at.x, dst, x0, x1, low, high, opacity);
         }
         if (opacity == 255) cleared(y, std::max(low, at.x + r.opaqueFirst), std::min(high, at.x + r.opaqueLast));
     }
@@ -465,6 +478,11 @@ void DabEraser::eraseBatch() {
 void DabEraser::eraseBatchRow(int y, int x0, int x1, int low, int high, const Spans& spans) {
     widen(x0, x1, low, high, 4);
     std::uint32_t* const dst = m_pixels + static_cast<std::ptrdiff_t>(y) * m_width;
+    // Columns found clear (most of a stroke over one already erased) are passed over now and by later batches.
+    if (allClear(dst, x0, x1)) {
+        cleared(y, x0, x1);
+        return;
+    }
     // inverse + 4 * (offset[j] + x) holds held dab j's texel over column x.
     const std::uint16_t* const inverse = m_inverse.data();
     std::array<std::ptrdiff_t, kBatch> offset{};
@@ -487,7 +505,8 @@ void DabEraser::eraseBatchRow(int y, int x0, int x1, int low, int high, const Sp
     for (; x < x1; ++x) {
         std::uint32_t c = dst[x];
         if (c == 0) continue;
-        for (int j = 0; j < n; ++j) c = scaleChannels(c, *row.texels(j, x));
+        for (int j = 0; j < n && c != 0; ++j)
+            if (row.reaches(j, x, 1)) c = scaleChannels(c, *row.texels(j, x));
         dst[x] = c;
     }
 }

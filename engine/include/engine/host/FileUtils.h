@@ -1,19 +1,29 @@
 #pragma once
 
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace engine {
 
+/// What stat tells of a file, as far as asset loading needs it.
+struct FileStat {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modified = 0;  // nanoseconds
+    bool regular = false;
+};
+
 /// Finds asset files by name in an ordered list of folders.
 ///
-/// Where it can, it remembers where each plain name (no folder in it) was found, or that no folder holds it, for as
-/// long as the kernel reports no entry made, removed or renamed in any of the folders (inotify): a file dropped in or
-/// taken away is found or missed at the next lookup, without a failed stat per folder at every lookup. Without the
-/// kernel's reports (no inotify; a folder that is relative, a link, or missing with no folder above it) every lookup
-/// searches the folders.
+/// Where it can, it remembers where each plain name (no folder in it) was found, or that no folder holds it, and what
+/// stat said of the files in the folders, for as long as the kernel reports no change in any of the folders (inotify:
+/// an entry made, removed or renamed, a file written or its times or mode changed): a file dropped in, taken away or
+/// rewritten is seen at the next lookup, without a failed stat per folder at every lookup. Without the kernel's
+/// reports (no inotify; a folder that is relative, a link, on a file system other machines may change, or missing
+/// with no folder above it) every lookup asks the file system.
 class FileUtils {
 public:
     static FileUtils* getInstance();
@@ -30,6 +40,9 @@ public:
     /// refused.
     [[nodiscard]] std::string fullPathForFilename(const std::string& file) const;
     [[nodiscard]] bool isFileExist(const std::string& file) const { return !fullPathForFilename(file).empty(); }
+    /// stat() of a path (links followed); none when it fails. Remembered for a file directly in an asset folder that
+    /// is not a link, the file itself watched too (a change through another name of it is reported as well).
+    [[nodiscard]] std::optional<FileStat> statFile(const std::string& path) const;
 
 private:
     [[nodiscard]] std::string search(const std::string& file) const;
@@ -41,6 +54,8 @@ private:
     std::vector<std::string> m_paths;
     mutable std::mutex m_lock;                                     // lookups may come from more than one thread
     mutable std::unordered_map<std::string, std::string> m_found;  // plain name -> full path (empty: in no folder)
+    mutable std::unordered_map<std::string, std::optional<FileStat>> m_stats;  // full path -> what stat said
+    mutable std::vector<std::string> m_watched;                                // the folders watched, no end slash
     mutable int m_watchFd = -1;
     mutable std::vector<int> m_aboveMissing;  // watches on the folders above missing ones: any report re-watches
     mutable bool m_unwatchable = false;       // the folders cannot be watched (until the search paths change)
