@@ -1,5 +1,9 @@
 #include "engine/render/TextureCache.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <vector>
 
@@ -61,6 +65,12 @@ TextureCache* TextureCache::getInstance() {
 }
 
 TextureCache::TextureCache() {
+#ifdef __GLIBC__
+    // Images are decoded on the workers and let go on the main thread. With an arena per thread, what a worker's
+    // images leave behind stays in that worker's arena, and the process grows from scene to scene: one arena for all
+    // keeps freed pixels reusable by every thread (the threads allocate a few blocks per image, so they seldom wait).
+    ::mallopt(M_ARENA_MAX, 1);
+#endif
     setDecoding(Decoding::Ahead);
 }
 
