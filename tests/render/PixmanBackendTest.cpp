@@ -369,11 +369,11 @@ TEST(PixmanBackendScaledCopies, CopiesMadeAtTheFirstDrawAndInBandsGiveTheSampled
     EXPECT_EQ(kept.scaledCopyStats().made, 3u);
 }
 
-// The copies held follow the target's size: three targets' worth of pixels, past which quads are sampled (the
+// The copies held follow the target's size: four targets' worth of pixels, past which quads are sampled (the
 // same pixels); a smaller target lets go of what its own budget cannot hold.
 TEST(PixmanBackendScaledCopies, CopiesHeldFollowTheTargetsSize) {
     std::vector<std::shared_ptr<Image>> images;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         auto image = std::make_shared<Image>(256, 256);
         for (int y = 0; y < image->height(); ++y)
             for (int x = 0; x < image->width(); ++x) {
@@ -406,14 +406,14 @@ TEST(PixmanBackendScaledCopies, CopiesHeldFollowTheTargetsSize) {
         const Image b = frame(sampled, 1024);
         ASSERT_TRUE(std::equal(a.data(), a.data() + a.bytes() / 4, b.data())) << "frame " << i;
     }
-    EXPECT_EQ(kept.scaledCopyStats().made, 3u) << "three of the four full-target copies fit";
-    EXPECT_EQ(kept.scaledCopyStats().bytes, 3 * kLarge);
+    EXPECT_EQ(kept.scaledCopyStats().made, 4u) << "four of the five full-target copies fit";
+    EXPECT_EQ(kept.scaledCopyStats().bytes, 4 * kLarge);
     for (int i = 0; i < 4; ++i) {
         const Image a = frame(kept, 640);
         const Image b = frame(sampled, 640);
         ASSERT_TRUE(std::equal(a.data(), a.data() + a.bytes() / 4, b.data())) << "smaller, frame " << i;
     }
-    EXPECT_LE(kept.scaledCopyStats().bytes, std::size_t{3} * 640 * 640 * 4) << "held past the smaller target's budget";
+    EXPECT_LE(kept.scaledCopyStats().bytes, std::size_t{4} * 640 * 640 * 4) << "held past the smaller target's budget";
     EXPECT_GT(kept.scaledCopyStats().bytes, 0u);
 }
 

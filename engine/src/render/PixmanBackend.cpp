@@ -626,10 +626,11 @@ struct PixmanBackend::ScaledCopies {
         std::uint64_t lastUsed = 0;
     };
 
-    // Copies and kept buffers together hold at most this many targets' worth of pixels, within fixed bounds.
-    static constexpr std::size_t kFramesOfCopies = 3;
+    // Copies and kept buffers together hold at most this many targets' worth of pixels, within fixed bounds (the
+    // upper one holds a large window's memory down at the cost of sampling some of its layers on every frame).
+    static constexpr std::size_t kFramesOfCopies = 4;
     static constexpr std::size_t kMinBudgetBytes = std::size_t{4} << 20;
-    static constexpr std::size_t kMaxBudgetBytes = std::size_t{48} << 20;
+    static constexpr std::size_t kMaxBudgetBytes = std::size_t{40} << 20;
     std::size_t budget = kMaxBudgetBytes;
     std::unordered_map<Key, Entry, KeyHash> entries;
     // The last execute that drew each image scaled (any mapping).
