@@ -47,6 +47,32 @@ TEST_F(DispatcherTest, NodesDrawnOnTopHearFirst) {
     EXPECT_EQ(heard, (std::vector<std::string>{"global", "top", "high", "low"}));
 }
 
+// Delivery skips subtrees without listeners: listeners on a branch built apart, moved to another parent, added and
+// removed deep down are heard exactly while they hang in the scene.
+TEST_F(DispatcherTest, ListenersAreHeardWhereverTheirBranchMoves) {
+    auto branch = Node::create();
+    Node* deep = branch->addChild(Node::create())->addChild(Node::create());
+    listenOn(deep, "deep");
+    Node* left = scene->addChild(std::move(branch), 1);
+    Node* right = scene->addChild(Node::create(), 2);
+    auto* late = listenOn(right->addChild(Node::create()), "late");
+    dispatcher->dispatchTouch(scene, TouchPhase::Began, 0, Vec2(1, 1));
+    EXPECT_EQ(heard, (std::vector<std::string>{"late", "deep"}));
+
+    heard.clear();
+    right->addChild(deep->getParent()->detachChild(deep), 5);
+    EXPECT_FALSE(left->hasListenersBelow());
+    late->getOwner()->removeEventListener(late);
+    dispatcher->dispatchTouch(scene, TouchPhase::Began, 1, Vec2(1, 1));
+    EXPECT_EQ(heard, (std::vector<std::string>{"deep"}));
+
+    heard.clear();
+    right->removeFromParent();
+    listenOn(left, "left");
+    dispatcher->dispatchTouch(scene, TouchPhase::Began, 2, Vec2(1, 1));
+    EXPECT_EQ(heard, (std::vector<std::string>{"left"}));
+}
+
 TEST_F(DispatcherTest, GlobalSwitchAndListenerFlagsSilenceDelivery) {
     auto* a = listenOn(scene->addChild(Node::create()), "a");
     listenOn(scene->addChild(Node::create()), "b");

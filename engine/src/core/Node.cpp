@@ -38,6 +38,7 @@ void Node::addChildNode(std::unique_ptr<Node> child, int localZOrder, int tag) {
     if (tag != -1) child->m_tag = tag;
     child->m_arrival = ++g_arrival;
     addSteppingBelow(child->m_steppingBelow);
+    addListenersBelow(child->m_listenersBelow);
     m_children.push_back(std::move(child));
     m_sortDirty = true;
 }
@@ -49,6 +50,11 @@ std::uint64_t Node::detachments() {
 void Node::addSteppingBelow(int delta) {
     if (delta == 0) return;
     for (Node* n = this; n; n = n->m_parent) n->m_steppingBelow += delta;
+}
+
+void Node::addListenersBelow(int delta) {
+    if (delta == 0) return;
+    for (Node* n = this; n; n = n->m_parent) n->m_listenersBelow += delta;
 }
 
 void Node::noteSteps() {
@@ -66,6 +72,7 @@ std::unique_ptr<Node> Node::detachChild(Node* child) {
     m_children.erase(it);
     m_sortDirty = true;
     addSteppingBelow(-owned->m_steppingBelow);
+    addListenersBelow(-owned->m_listenersBelow);
     owned->m_parent = nullptr;
     g_detachments.fetch_add(1, std::memory_order_relaxed);
     return owned;
@@ -400,6 +407,7 @@ void Node::addListener(std::unique_ptr<NodeListener> listener) {
     if (!listener) return;
     listener->setOwner(this);
     m_listeners.push_back(std::move(listener));
+    addListenersBelow(1);
 }
 
 void Node::removeEventListener(NodeListener* listener) {
@@ -408,6 +416,7 @@ void Node::removeEventListener(NodeListener* listener) {
     if (it == m_listeners.end()) return;
     std::unique_ptr<NodeListener> owned = std::move(*it);
     m_listeners.erase(it);
+    addListenersBelow(-1);
     owned->setEnabled(false);
     owned->setOwner(nullptr);
     Director::getInstance()->retireListener(std::move(owned));

@@ -26,6 +26,8 @@ std::vector<Entry> collect(Scene* scene) {
     while (!stack.empty()) {
         Node* n = stack.back();
         stack.pop_back();
+        // A subtree with no listener adds nothing; leaving it out keeps the order of the nodes that have one.
+        if (!n->hasListenersBelow()) continue;
         // Drawing order: children below zero, the node itself, then the rest. Listeners follow the node's place.
         for (const auto& l : n->getEventListeners()) out.push_back({n, l.get(), n->getGlobalZOrder(), order});
         ++order;

@@ -237,6 +237,8 @@ public:
     /// Whether this node or one below it has actions, schedules or a per-frame update to step: a subtree
     /// without any has nothing to step.
     [[nodiscard]] bool hasStepsBelow() const { return m_steppingBelow > 0; }
+    /// Whether this node or one below it has event listeners.
+    [[nodiscard]] bool hasListenersBelow() const { return m_listenersBelow > 0; }
     /// How many times a node has left its parent in this process: while it stays the same, every node that was
     /// in a tree still is.
     [[nodiscard]] static std::uint64_t detachments();
@@ -286,6 +288,7 @@ private:
     // flag changed.
     void noteSteps();
     void addSteppingBelow(int delta);
+    void addListenersBelow(int delta);
 
     Node* m_parent = nullptr;
     std::vector<std::unique_ptr<Node>> m_children;
@@ -318,8 +321,9 @@ private:
     bool m_updateScheduled = false;
     bool m_paused = false;
     bool m_detached = false;
-    bool m_steps = false;     // has actions, timers or a per-frame update
-    int m_steppingBelow = 0;  // nodes of this subtree (itself included) with m_steps set
+    bool m_steps = false;      // has actions, timers or a per-frame update
+    int m_steppingBelow = 0;   // nodes of this subtree (itself included) with m_steps set
+    int m_listenersBelow = 0;  // event listeners of this subtree (itself included)
 
     std::vector<std::unique_ptr<NodeListener>> m_listeners;
 };
