@@ -314,7 +314,7 @@ void DabEraser::dab(const Image& brush, int x, int y, unsigned opacity, const Pi
     PixelBox whole{x, y, x + brush.width(), y + brush.height()};
     whole.intersect(PixelBox{0, 0, m_width, m_height});
     const bool placedWhole = box.x0 == whole.x0 && box.y0 == whole.y0 && box.x1 == whole.x1 && box.y1 == whole.y1;
-    if (opacity != 255 || !placedWhole) {
+    if (opacity != 255 || !placedWhole || brush.width() > kBatchSide || brush.height() > kBatchSide) {
         flush();
         eraseOne(Placed{x, y}, opacity, box);
         return;

@@ -37,6 +37,8 @@ public:
     // Most dabs applied in one batch, and how far apart (in each direction) a batch's dabs may lie.
     static constexpr int kBatch = 8;
     static constexpr int kSpread = 15;
+    // Larger brushes go dab by dab: what a batch reads from a brush takes 8 bytes a texel.
+    static constexpr int kBatchSide = 256;
 
 private:
     // One brush row: the columns that hold any alpha (kNone, -kNone when none do) and its longest run of fully
