@@ -303,7 +303,7 @@ TEST(PixmanBackendScaledCopies, KeptCopiesGiveTheFramesSamplingGives) {
     // Each case separately (one quad a list, one backend for all of them), against sampling.
     for (const Quad& q : std::vector<Quad>(list.quads)) {
         list.quads = {q};
-        for (int i = 0; i < 3; ++i) EXPECT_TRUE(same(frame(kept), frame(sampled))) << "alone, frame " << i;
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(same(frame(kept), frame(sampled))) << "alone, frame " << i;
     }
 
     // The copies go with their image.
@@ -362,10 +362,16 @@ TEST(PixmanBackendScaledCopies, CopiesMadeAtTheFirstDrawAndInBandsGiveTheSampled
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(same(8.0f)) << "at rest, frame " << i;
     EXPECT_EQ(kept.scaledCopyStats().made, 2u) << "copied once at rest";
 
+    // A quad that pulses, holding each size for two frames, is sampled rather than copied anew at every size.
+    for (int i = 0; i < 8; ++i) {
+        list.quads[0].size = i / 2 % 2 == 0 ? Size(440.6f, 290.2f) : Size(452.3f, 301.7f);
+        EXPECT_TRUE(same(8.0f)) << "pulsing, frame " << i;
+    }
+    EXPECT_EQ(kept.scaledCopyStats().made, 2u) << "a pulsing quad is sampled";
+
     // The same pixels with the rows resampled on the calling thread alone.
     kept.setSharedBands(false);
-    EXPECT_TRUE(same(9.5f));
-    EXPECT_TRUE(same(9.5f));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(same(9.5f));
     EXPECT_EQ(kept.scaledCopyStats().made, 3u);
 }
 
@@ -415,6 +421,55 @@ TEST(PixmanBackendScaledCopies, CopiesHeldFollowTheTargetsSize) {
     }
     EXPECT_LE(kept.scaledCopyStats().bytes, std::size_t{4} * 640 * 640 * 4) << "held past the smaller target's budget";
     EXPECT_GT(kept.scaledCopyStats().bytes, 0u);
+}
+
+// A budget filled by small copies made first, in drawing order, gives room to a large layer drawn after them on the
+// next frame: it displaces a few small copies, which are then sampled and not copied again while it holds the room
+// (nothing is made and dropped frame after frame), every frame the same pixels as sampling.
+TEST(PixmanBackendScaledCopies, ALargeLayerTakesTheRoomOfSmallCopiesOnce) {
+    const Image tile = fixture();
+    auto large = std::make_shared<Image>(61, 43);
+    for (int y = 0; y < large->height(); ++y)
+        for (int x = 0; x < large->width(); ++x)
+            large->setPixel(x, y, tile.pixel((x * 3 + y) % tile.width(), (y * 5 + x / 7) % tile.height()));
+    DrawList list;
+    auto add = [&](const std::shared_ptr<Image>& image, float x, float y, float side) {
+        Quad q;
+        q.image = image;
+        q.source = wholeImage(*image);
+        q.size = Size(side, side);
+        q.transform = Affine{1.f, 0.f, 0.f, 1.f, x, y};
+        list.add(q);
+    };
+    // Fifteen 512x512 copies (1 MB each, of images of their own) of a 1024x1024 target's 16 MB budget, then a
+    // full-target layer (4 MB).
+    for (int i = 0; i < 15; ++i) add(std::make_shared<Image>(tile), static_cast<float>(i % 4 * 170), static_cast<float>(i / 4 * 170), 512.f);
+    add(large, 0.f, 0.f, 1024.f);
+    const Affine toPixels{1.f, 0.f, 0.f, -1.f, 0.f, 1024.f};
+    PixmanBackend kept;
+    PixmanBackend sampled;
+    sampled.setScaledCopies(false);
+    auto frame = [&](PixmanBackend& backend) {
+        Image target(1024, 1024);
+        target.fill(packArgb(255, 40, 120, 200));
+        backend.execute(list, toPixels, target);
+        return target;
+    };
+    std::size_t madeOnSecond = 0;
+    for (int i = 0; i < 8; ++i) {
+        const Image a = frame(kept);
+        const Image b = frame(sampled);
+        ASSERT_TRUE(std::equal(a.data(), a.data() + a.bytes() / 4, b.data())) << "frame " << i;
+        if (i == 0) {
+            EXPECT_EQ(kept.scaledCopyStats().made, 15u) << "the large layer does not fit on the first frame";
+        }
+        if (i == 1) madeOnSecond = kept.scaledCopyStats().made;
+    }
+    const PixmanBackend::CopyStats stats = kept.scaledCopyStats();
+    EXPECT_EQ(madeOnSecond, 16u) << "the large layer copied on the second frame";
+    EXPECT_EQ(stats.made, 16u) << "nothing made again after";
+    EXPECT_EQ(stats.dropped, 3u) << "three small copies make its room";
+    EXPECT_EQ(stats.bytes, std::size_t{16} << 20);
 }
 
 // A frame readied ahead (and the copy pixels beside it) gives the frames of one that is not; readied at another size
