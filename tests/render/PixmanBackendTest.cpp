@@ -443,7 +443,10 @@ TEST(PixmanBackendScaledCopies, ALargeLayerTakesTheRoomOfSmallCopiesOnce) {
     };
     // Fifteen 512x512 copies (1 MB each, of images of their own) of a 1024x1024 target's 16 MB budget, then a
     // full-target layer (4 MB).
-    for (int i = 0; i < 15; ++i) add(std::make_shared<Image>(tile), static_cast<float>(i % 4 * 170), static_cast<float>(i / 4 * 170), 512.f);
+    for (int i = 0; i < 15; ++i) {
+        const int row = i / 4;
+        add(std::make_shared<Image>(tile), static_cast<float>(i % 4 * 170), static_cast<float>(row * 170), 512.f);
+    }
     add(large, 0.f, 0.f, 1024.f);
     const Affine toPixels{1.f, 0.f, 0.f, -1.f, 0.f, 1024.f};
     PixmanBackend kept;
