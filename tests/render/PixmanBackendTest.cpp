@@ -423,56 +423,57 @@ TEST(PixmanBackendScaledCopies, CopiesHeldFollowTheTargetsSize) {
     EXPECT_GT(kept.scaledCopyStats().bytes, 0u);
 }
 
-// A budget filled by small copies made first, in drawing order, gives room to a large layer drawn after them on the
-// next frame: it displaces a few small copies, which are then sampled and not copied again while it holds the room
-// (nothing is made and dropped frame after frame), every frame the same pixels as sampling.
-TEST(PixmanBackendScaledCopies, ALargeLayerTakesTheRoomOfSmallCopiesOnce) {
+// A budget filled by copies made first, in drawing order, keeps them while they are drawn: a large layer drawn after
+// them is sampled (no copy drawn on the last frame gives up its room); once most of them go unused for a frame, it
+// takes their room on the next frame, before they would be swept, and nothing is made again after. Every frame gives
+// the pixels sampling gives.
+TEST(PixmanBackendScaledCopies, ALargeLayerTakesTheRoomOfCopiesNoLongerDrawn) {
     const Image tile = fixture();
     auto large = std::make_shared<Image>(61, 43);
     for (int y = 0; y < large->height(); ++y)
         for (int x = 0; x < large->width(); ++x)
             large->setPixel(x, y, tile.pixel((x * 3 + y) % tile.width(), (y * 5 + x / 7) % tile.height()));
-    DrawList list;
-    auto add = [&](const std::shared_ptr<Image>& image, float x, float y, float side) {
-        Quad q;
-        q.image = image;
-        q.source = wholeImage(*image);
-        q.size = Size(side, side);
-        q.transform = Affine{1.f, 0.f, 0.f, 1.f, x, y};
-        list.add(q);
-    };
-    // Fifteen 512x512 copies (1 MB each, of images of their own) of a 1024x1024 target's 16 MB budget, then a
-    // full-target layer (4 MB).
+    std::vector<Quad> smalls;
     for (int i = 0; i < 15; ++i) {
         const int row = i / 4;
-        add(std::make_shared<Image>(tile), static_cast<float>(i % 4 * 170), static_cast<float>(row * 170), 512.f);
+        Quad q;
+        q.image = std::make_shared<Image>(tile);
+        q.source = wholeImage(tile);
+        q.size = Size(512.f, 512.f);
+        q.transform = Affine{1.f, 0.f, 0.f, 1.f, static_cast<float>(i % 4 * 170), static_cast<float>(row * 170)};
+        smalls.push_back(q);
     }
-    add(large, 0.f, 0.f, 1024.f);
+    Quad layer;
+    layer.image = large;
+    layer.source = wholeImage(*large);
+    layer.size = Size(1024.f, 1024.f);
     const Affine toPixels{1.f, 0.f, 0.f, -1.f, 0.f, 1024.f};
     PixmanBackend kept;
     PixmanBackend sampled;
     sampled.setScaledCopies(false);
-    auto frame = [&](PixmanBackend& backend) {
+    // Fifteen 512x512 copies (1 MB each, of images of their own) of a 1024x1024 target's 16 MB budget, then the
+    // full-target layer (4 MB); from the third frame on only three of the small ones are drawn.
+    auto frame = [&](PixmanBackend& backend, int i) {
+        DrawList list;
+        for (std::size_t k = 0; k < (i < 2 ? smalls.size() : 3); ++k) list.add(smalls[k]);
+        list.add(layer);
         Image target(1024, 1024);
         target.fill(packArgb(255, 40, 120, 200));
         backend.execute(list, toPixels, target);
         return target;
     };
-    std::size_t madeOnSecond = 0;
-    for (int i = 0; i < 8; ++i) {
-        const Image a = frame(kept);
-        const Image b = frame(sampled);
+    std::vector<std::size_t> made;
+    for (int i = 0; i < 6; ++i) {
+        const Image a = frame(kept, i);
+        const Image b = frame(sampled, i);
         ASSERT_TRUE(std::equal(a.data(), a.data() + a.bytes() / 4, b.data())) << "frame " << i;
-        if (i == 0) {
-            EXPECT_EQ(kept.scaledCopyStats().made, 15u) << "the large layer does not fit on the first frame";
-        }
-        if (i == 1) madeOnSecond = kept.scaledCopyStats().made;
+        made.push_back(kept.scaledCopyStats().made);
     }
-    const PixmanBackend::CopyStats stats = kept.scaledCopyStats();
-    EXPECT_EQ(madeOnSecond, 16u) << "the large layer copied on the second frame";
-    EXPECT_EQ(stats.made, 16u) << "nothing made again after";
-    EXPECT_EQ(stats.dropped, 3u) << "three small copies make its room";
-    EXPECT_EQ(stats.bytes, std::size_t{16} << 20);
+    EXPECT_EQ(made[1], 15u) << "the small copies drawn keep their room";
+    EXPECT_EQ(made[2], 15u);
+    EXPECT_EQ(made[3], 16u) << "the large layer copied once the others went unused";
+    EXPECT_EQ(made[5], 16u) << "nothing made again after";
+    EXPECT_EQ(kept.scaledCopyStats().bytes, std::size_t{7} << 20) << "three small copies and the layer";
 }
 
 // A frame readied ahead (and the copy pixels beside it) gives the frames of one that is not; readied at another size

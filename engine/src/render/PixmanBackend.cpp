@@ -579,15 +579,14 @@ void sampleThrough(pixman_image_t* src, const pixman_transform_t& t) {
 // growing or rewritten) gets one only on the third frame running that asks for the same mapping, so a moving or
 // pulsing quad keeps being sampled directly rather than copied for a frame or two. Entries are dropped once two
 // frames pass without them or their image goes. Copies fit a budget: when it is full, a new mapping is sampled; one
-// asked for again on the next frame may take the room of copies no larger than a quarter of it (each saves as much
-// time per pixel, and a large layer costs the most to sample, while the small ones it displaces cannot take its room
-// back), or of copies unused on the last frame, never of others; a displaced copy is not made again for a few frames. A
-// large copy is resampled band by band on the band workers: each row's samples depend on its own position only, so the
-// pixels are the same. The pixels of dropped copies are kept for new ones while the copies and they fit the budget
-// together: a fresh buffer costs its first touch of every page, which for a copy the size of the frame is more than
-// resampling it. The budget follows the target's size: a few frames of pixels hold the large layers of the busiest
-// scenes (the background and the figures, the layers that cost most to resample), and the small ones that do not fit
-// are cheap to sample.
+// asked for again on the next frame may take the room of copies not drawn on the last frame, never of copies drawn on
+// it or on this one (the budget is spent on what stays, not handed from layer to layer); a displaced copy is not
+// made again for a few frames. A large copy is resampled band by band on the band workers: each row's samples depend on
+// its own position only, so the pixels are the same. The pixels of dropped copies are kept for new ones while the
+// copies and they fit the budget together: a fresh buffer costs its first touch of every page, which for a copy the
+// size of the frame is more than resampling it. The budget follows the target's size: a few frames of pixels hold the
+// large layers of the busiest scenes (the background and the figures, the layers that cost most to resample), and the
+// small ones that do not fit are cheap to sample.
 struct PixmanBackend::ScaledCopies {
     // A copy's pixels (a8r8g8b8, rows packed), every one written by its resampling.
     struct Copy {
@@ -783,14 +782,13 @@ struct PixmanBackend::ScaledCopies {
         if (remember) dropped[key] = generation;
     }
 
-    // Frees room for a copy of `need` bytes from copies unused on the last execute and copies a quarter of its size
-    // or less (those unused longest, then the largest, first); true when it fits. Nothing is dropped unless it
-    // then fits.
+    // Frees room for a copy of `need` bytes from copies unused on the last execute and this one (those unused
+    // longest, then the largest, first); true when it fits. Nothing is dropped unless it then fits.
     bool makeRoom(std::size_t need) {
         std::vector<std::pair<const Key*, Entry*>> victims;
         std::size_t freed = 0;
         for (auto& [key, e] : entries)
-            if (e.copy && (e.lastUsed + 1 < generation || e.copy->bytes() * 4 <= need)) {
+            if (e.copy && e.lastUsed + 1 < generation) {
                 victims.emplace_back(&key, &e);
                 freed += e.copy->bytes();
             }
