@@ -362,13 +362,6 @@ TEST(PixmanBackendScaledCopies, CopiesMadeAtTheFirstDrawAndInBandsGiveTheSampled
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(same(8.0f)) << "at rest, frame " << i;
     EXPECT_EQ(kept.scaledCopyStats().made, 2u) << "copied once at rest";
 
-    // A quad that pulses, holding each size for two frames, is sampled rather than copied anew at every size.
-    for (int i = 0; i < 8; ++i) {
-        list.quads[0].size = i / 2 % 2 == 0 ? Size(440.6f, 290.2f) : Size(452.3f, 301.7f);
-        EXPECT_TRUE(same(8.0f)) << "pulsing, frame " << i;
-    }
-    EXPECT_EQ(kept.scaledCopyStats().made, 2u) << "a pulsing quad is sampled";
-
     // The same pixels with the rows resampled on the calling thread alone.
     kept.setSharedBands(false);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(same(9.5f));

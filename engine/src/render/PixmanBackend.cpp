@@ -576,8 +576,8 @@ void sampleThrough(pixman_image_t* src, const pixman_transform_t& t) {
 // copy's pixels are exact. The key is that mapping (scale and translation in fixed point), the box's size and the
 // image's identity and version. A copy is made at the first draw of an image that was not drawn on the frame before
 // (the first frame of a scene blends its copies rather than sampling them); an image whose mapping changed (moving,
-// growing or rewritten) gets one only on the third frame running that asks for the same mapping, so a moving or
-// pulsing quad keeps being sampled directly rather than copied for a frame or two. Entries are dropped once two
+// growing or rewritten) gets one only on the second frame running that asks for the same mapping, so a moving quad
+// keeps being sampled directly. Entries are dropped once two
 // frames pass without them or their image goes. Copies fit a budget: when it is full, a new mapping is sampled; one
 // asked for again on the next frame may take the room of copies not drawn on the last frame, never of copies drawn on
 // it or on this one (the budget is spent on what stays, not handed from layer to layer); a displaced copy is not
@@ -642,8 +642,9 @@ struct PixmanBackend::ScaledCopies {
         std::uint64_t changed = 0;
     };
     std::unordered_map<const Image*, Drawn> drawnAt;
-    // A changed image is copied once its mapping has held for this many executes after the change.
-    static constexpr std::uint64_t kSettleFrames = 2;
+    // A changed image is copied once its mapping has held for this many executes after the change (a moving quad
+    // is sampled; held longer, layers that move now and then lose their copies for longer than they save).
+    static constexpr std::uint64_t kSettleFrames = 1;
     // Mappings whose copies were displaced, and when: not copied again for this many executes.
     static constexpr std::uint64_t kRebuildAfter = 8;
     std::unordered_map<Key, std::uint64_t, KeyHash> dropped;
