@@ -303,7 +303,7 @@ TEST(PixmanBackendScaledCopies, KeptCopiesGiveTheFramesSamplingGives) {
     // Each case separately (one quad a list, one backend for all of them), against sampling.
     for (const Quad& q : std::vector<Quad>(list.quads)) {
         list.quads = {q};
-        for (int i = 0; i < 4; ++i) EXPECT_TRUE(same(frame(kept), frame(sampled))) << "alone, frame " << i;
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(same(frame(kept), frame(sampled))) << "alone, frame " << i;
     }
 
     // The copies go with their image.
@@ -364,7 +364,8 @@ TEST(PixmanBackendScaledCopies, CopiesMadeAtTheFirstDrawAndInBandsGiveTheSampled
 
     // The same pixels with the rows resampled on the calling thread alone.
     kept.setSharedBands(false);
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(same(9.5f));
+    EXPECT_TRUE(same(9.5f));
+    EXPECT_TRUE(same(9.5f));
     EXPECT_EQ(kept.scaledCopyStats().made, 3u);
 }
 
@@ -414,59 +415,6 @@ TEST(PixmanBackendScaledCopies, CopiesHeldFollowTheTargetsSize) {
     }
     EXPECT_LE(kept.scaledCopyStats().bytes, std::size_t{4} * 640 * 640 * 4) << "held past the smaller target's budget";
     EXPECT_GT(kept.scaledCopyStats().bytes, 0u);
-}
-
-// A budget filled by copies made first, in drawing order, keeps them while they are drawn: a large layer drawn after
-// them is sampled (no copy drawn on the last frame gives up its room); once most of them go unused for a frame, it
-// takes their room on the next frame, before they would be swept, and nothing is made again after. Every frame gives
-// the pixels sampling gives.
-TEST(PixmanBackendScaledCopies, ALargeLayerTakesTheRoomOfCopiesNoLongerDrawn) {
-    const Image tile = fixture();
-    auto large = std::make_shared<Image>(61, 43);
-    for (int y = 0; y < large->height(); ++y)
-        for (int x = 0; x < large->width(); ++x)
-            large->setPixel(x, y, tile.pixel((x * 3 + y) % tile.width(), (y * 5 + x / 7) % tile.height()));
-    std::vector<Quad> smalls;
-    for (int i = 0; i < 15; ++i) {
-        const int row = i / 4;
-        Quad q;
-        q.image = std::make_shared<Image>(tile);
-        q.source = wholeImage(tile);
-        q.size = Size(512.f, 512.f);
-        q.transform = Affine{1.f, 0.f, 0.f, 1.f, static_cast<float>(i % 4 * 170), static_cast<float>(row * 170)};
-        smalls.push_back(q);
-    }
-    Quad layer;
-    layer.image = large;
-    layer.source = wholeImage(*large);
-    layer.size = Size(1024.f, 1024.f);
-    const Affine toPixels{1.f, 0.f, 0.f, -1.f, 0.f, 1024.f};
-    PixmanBackend kept;
-    PixmanBackend sampled;
-    sampled.setScaledCopies(false);
-    // Fifteen 512x512 copies (1 MB each, of images of their own) of a 1024x1024 target's 16 MB budget, then the
-    // full-target layer (4 MB); from the third frame on only three of the small ones are drawn.
-    auto frame = [&](PixmanBackend& backend, int i) {
-        DrawList list;
-        for (std::size_t k = 0; k < (i < 2 ? smalls.size() : 3); ++k) list.add(smalls[k]);
-        list.add(layer);
-        Image target(1024, 1024);
-        target.fill(packArgb(255, 40, 120, 200));
-        backend.execute(list, toPixels, target);
-        return target;
-    };
-    std::vector<std::size_t> made;
-    for (int i = 0; i < 6; ++i) {
-        const Image a = frame(kept, i);
-        const Image b = frame(sampled, i);
-        ASSERT_TRUE(std::equal(a.data(), a.data() + a.bytes() / 4, b.data())) << "frame " << i;
-        made.push_back(kept.scaledCopyStats().made);
-    }
-    EXPECT_EQ(made[1], 15u) << "the small copies drawn keep their room";
-    EXPECT_EQ(made[2], 15u);
-    EXPECT_EQ(made[3], 16u) << "the large layer copied once the others went unused";
-    EXPECT_EQ(made[5], 16u) << "nothing made again after";
-    EXPECT_EQ(kept.scaledCopyStats().bytes, std::size_t{7} << 20) << "three small copies and the layer";
 }
 
 // A frame readied ahead (and the copy pixels beside it) gives the frames of one that is not; readied at another size

@@ -575,18 +575,16 @@ void sampleThrough(pixman_image_t* src, const pixman_transform_t& t) {
 // first pixel moved into the transform's translation gives the copy the very samples the quad would have read, so a
 // copy's pixels are exact. The key is that mapping (scale and translation in fixed point), the box's size and the
 // image's identity and version. A copy is made at the first draw of an image that was not drawn on the frame before
-// (the first frame of a scene blends its copies rather than sampling them); an image whose mapping changed (moving,
-// growing or rewritten) gets one only on the second frame running that asks for the same mapping, so a moving quad
-// keeps being sampled directly. Entries are dropped once two
-// frames pass without them or their image goes. Copies fit a budget: when it is full, a new mapping is sampled; one
-// asked for again on the next frame may take the room of copies not drawn on the last frame, never of copies drawn on
-// it or on this one (the budget is spent on what stays, not handed from layer to layer); a displaced copy is not
-// made again for a few frames. A large copy is resampled band by band on the band workers: each row's samples depend on
-// its own position only, so the pixels are the same. The pixels of dropped copies are kept for new ones while the
-// copies and they fit the budget together: a fresh buffer costs its first touch of every page, which for a copy the
-// size of the frame is more than resampling it. The budget follows the target's size: a few frames of pixels hold the
-// large layers of the busiest scenes (the background and the figures, the layers that cost most to resample), and the
-// small ones that do not fit are cheap to sample.
+// (the first frame of a scene blends its copies rather than sampling them); an image that was drawn on the frame
+// before through another mapping (moving, growing or rewritten) gets one only on the second frame running that
+// asks for the same mapping, so a moving quad keeps being sampled directly. Entries are dropped once two frames pass
+// without them or their image goes, and copies stop being made past a budget. A large copy is resampled band by
+// band on the band workers: each row's samples depend on its own position only, so the pixels are the same. The
+// pixels of dropped copies are kept for new ones while the copies and they fit the budget together: a fresh
+// buffer costs its first touch of every page, which for a copy the size of the frame is more than resampling it.
+// The budget follows the target's size: a few frames of pixels hold the large layers of the busiest scenes (the
+// background and the figures, the layers that cost most to resample), and the small ones that do not fit are
+// cheap to sample.
 struct PixmanBackend::ScaledCopies {
     // A copy's pixels (a8r8g8b8, rows packed), every one written by its resampling.
     struct Copy {
@@ -635,19 +633,8 @@ struct PixmanBackend::ScaledCopies {
     static constexpr std::size_t kMaxBudgetBytes = std::size_t{40} << 20;
     std::size_t budget = kMaxBudgetBytes;
     std::unordered_map<Key, Entry, KeyHash> entries;
-    // When each image was last drawn scaled (any mapping), and the last execute that drew it through a mapping the
-    // execute before did not ask for.
-    struct Drawn {
-        std::uint64_t at = 0;
-        std::uint64_t changed = 0;
-    };
-    std::unordered_map<const Image*, Drawn> drawnAt;
-    // A changed image is copied once its mapping has held for this many executes after the change (a moving quad
-    // is sampled; held longer, layers that move now and then lose their copies for longer than they save).
-    static constexpr std::uint64_t kSettleFrames = 1;
-    // Mappings whose copies were displaced, and when: not copied again for this many executes.
-    static constexpr std::uint64_t kRebuildAfter = 8;
-    std::unordered_map<Key, std::uint64_t, KeyHash> dropped;
+    // The last execute that drew each image scaled (any mapping).
+    std::unordered_map<const Image*, std::uint64_t> drawnAt;
     std::uint64_t generation = 0;
     std::size_t bytes = 0;
     std::vector<detail::PixelWords> spares;  // pixels of dropped copies, for new ones
@@ -719,7 +706,6 @@ struct PixmanBackend::ScaledCopies {
     void clear() {
         entries.clear();
         drawnAt.clear();
-        dropped.clear();
         spares.clear();
         bytes = 0;
         spareBytes = 0;
@@ -737,19 +723,17 @@ struct PixmanBackend::ScaledCopies {
         Entry& e = entries[key];
         const bool seenBefore = e.lastUsed != 0 && e.lastUsed < generation;
         e.lastUsed = generation;
-        Drawn& drawn = drawnAt[q.image.get()];
+        std::uint64_t& drawn = drawnAt[q.image.get()];
         // Drawn on an earlier frame, but not through this mapping: it moves or changes.
-        if (!seenBefore && drawn.at != 0 && drawn.at < generation) drawn.changed = generation;
-        drawn.at = generation;
+        const bool changing = !seenBefore && drawn != 0 && drawn < generation;
+        drawn = generation;
         if (e.copy) {
             ++stats.hits;
             return e.copy.get();
         }
         e.image = q.image;
-        const bool settled = drawn.changed == 0 || generation - drawn.changed >= kSettleFrames;
-        if (!settled || recentlyDropped(key)) return nullptr;
         const std::size_t need = static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height()) * 4;
-        if (bytes + need > budget && !(seenBefore && makeRoom(need))) return nullptr;
+        if (changing || bytes + need > budget) return nullptr;
         auto copy = std::make_unique<Copy>();
         copy->width = box.width();
         copy->height = box.height();
@@ -768,43 +752,6 @@ struct PixmanBackend::ScaledCopies {
         return e.copy.get();
     }
 
-    [[nodiscard]] bool recentlyDropped(const Key& key) const {
-        const auto it = dropped.find(key);
-        return it != dropped.end() && it->second + kRebuildAfter > generation;
-    }
-
-    // Lets go of an entry's copy (its pixels kept for new ones); `remember` holds its mapping back from a new copy.
-    void drop(const Key& key, Entry& e, bool remember) {
-        if (!e.copy) return;
-        bytes -= e.copy->bytes();
-        give(std::move(e.copy->pixels));
-        e.copy.reset();
-        ++stats.dropped;
-        if (remember) dropped[key] = generation;
-    }
-
-    // Frees room for a copy of `need` bytes from copies unused on the last execute and this one (those unused
-    // longest, then the largest, first); true when it fits. Nothing is dropped unless it then fits.
-    bool makeRoom(std::size_t need) {
-        std::vector<std::pair<const Key*, Entry*>> victims;
-        std::size_t freed = 0;
-        for (auto& [key, e] : entries)
-            if (e.copy && e.lastUsed + 1 < generation) {
-                victims.emplace_back(&key, &e);
-                freed += e.copy->bytes();
-            }
-        if (bytes - freed + need > budget) return false;
-        std::sort(victims.begin(), victims.end(), [](const auto& x, const auto& y) {
-            if (x.second->lastUsed != y.second->lastUsed) return x.second->lastUsed < y.second->lastUsed;
-            return x.second->copy->bytes() > y.second->copy->bytes();
-        });
-        for (const auto& [key, e] : victims) {
-            if (bytes + need <= budget) break;
-            drop(*key, *e, true);
-        }
-        return true;
-    }
-
     // Starts an execute into a target of that many bytes: entries left unused by the last two, or whose image is
     // gone, are dropped, and kept buffers past the target's budget freed.
     void sweep(std::size_t targetBytes) {
@@ -812,21 +759,18 @@ struct PixmanBackend::ScaledCopies {
         ++generation;
         for (auto it = entries.begin(); it != entries.end();) {
             if (it->second.lastUsed + 2 < generation || it->second.image.expired()) {
-                drop(it->first, it->second, false);
+                if (it->second.copy) {
+                    bytes -= it->second.copy->bytes();
+                    give(std::move(it->second.copy->pixels));
+                }
                 it = entries.erase(it);
             } else {
                 ++it;
             }
         }
         for (auto it = drawnAt.begin(); it != drawnAt.end();) {
-            if (it->second.at + 2 < generation)
+            if (it->second + 2 < generation)
                 it = drawnAt.erase(it);
-            else
-                ++it;
-        }
-        for (auto it = dropped.begin(); it != dropped.end();) {
-            if (it->second + kRebuildAfter <= generation)
-                it = dropped.erase(it);
             else
                 ++it;
         }

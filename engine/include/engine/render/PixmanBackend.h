@@ -36,10 +36,8 @@ class DabEraser;
 ///   scaled into a scratch image first, then blended untransformed; an upright quad drawn at a scale is resampled
 ///   once into a copy of its drawn size, which it and later frames only blend (the very samples pixman would read:
 ///   the frames are exact), until two frames pass without it or its image changes or goes; the copy is made at
-///   the first draw of an image not drawn on the frame before, otherwise (a moving quad) only when the same
-///   mapping comes on two frames running; copies fit a budget, within which a mapping asked for on two
-///   frames running displaces copies not drawn on the last frame (never others), and a displaced copy is not made
-///   again for a few frames; an untransformed erasing quad is applied to the pixels directly (the
+///   the first draw of an image not drawn on the frame before, otherwise (a moving quad) only when the same mapping
+///   comes on two frames running; an untransformed erasing quad is applied to the pixels directly (the
 ///   composite's rounding); a large rotated quad's bands and a large copy's rows are drawn on several threads at
 ///   once.
 class PixmanBackend : public RenderBackend {
@@ -55,7 +53,6 @@ public:
         std::size_t bytes = 0;    ///< pixels held by copies after the last sweep
         std::size_t made = 0;     ///< copies made so far
         std::size_t hits = 0;     ///< quads drawn from a kept copy so far
-        std::size_t dropped = 0;  ///< copies let go so far (unused, their image gone, or displaced)
     };
     [[nodiscard]] CopyStats scaledCopyStats() const;
     /// Whether an untransformed quad erasing (BlendFunc::ERASER) is applied to the target's pixels directly, with
