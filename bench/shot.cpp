@@ -62,13 +62,13 @@ const engine::Image* frameOf(benchmark::State& state) {
     return &image;
 }
 
-void BM_SaveShot(benchmark::State& state) {
+// Writes the frame of the benchmark's arguments again and again through `write`, and counts the file's bytes.
+void saveShots(benchmark::State& state, bool (*write)(const engine::Image&, const std::string&)) {
     const engine::Image* shot = frameOf(state);
     if (shot == nullptr) return;
-    const engine::Image& image = *shot;
     const std::string file = "/tmp/bench_shot_" + std::to_string(getpid()) + ".png";
     for (auto _ : state)
-        if (!image.savePng(file)) state.SkipWithError("cannot write");
+        if (!write(*shot, file)) state.SkipWithError("cannot write");
     std::FILE* f = std::fopen(file.c_str(), "rb");
     if (f != nullptr) {
         std::fseek(f, 0, SEEK_END);
@@ -113,14 +113,12 @@ bool writeWithLibpng(const engine::Image& image, const std::string& file) {
     return std::fclose(f) == 0 && ok;
 }
 
+void BM_SaveShot(benchmark::State& state) {
+    saveShots(state, [](const engine::Image& image, const std::string& file) { return image.savePng(file); });
+}
+
 void BM_SaveShotOneThreadLibpng(benchmark::State& state) {
-    const engine::Image* shot = frameOf(state);
-    if (shot == nullptr) return;
-    const engine::Image& image = *shot;
-    const std::string file = "/tmp/bench_shot_" + std::to_string(getpid()) + "_libpng.png";
-    for (auto _ : state)
-        if (!writeWithLibpng(image, file)) state.SkipWithError("cannot write");
-    std::remove(file.c_str());
+    saveShots(state, writeWithLibpng);
 }
 
 void BM_ShotMemcpy(benchmark::State& state) {

@@ -4,8 +4,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <sstream>
+#include <utility>
 
 #include "ScriptRunner.h"
 #include "engine/render/Gles2Backend.h"
@@ -15,6 +17,24 @@ namespace desktop {
 namespace {
 constexpr double kMaxAspect = 2.5;
 constexpr long long kMaxWindowSide = 16384;
+
+// The value a word of a fixed set stands for; for any other word, false with an error naming the words.
+template <typename T>
+bool pickWord(const std::string& option, const std::string& word,
+              std::initializer_list<std::pair<const char*, T>> choices, T& out, std::string& error) {
+    std::string words;
+    std::size_t i = 0;
+    for (const auto& [name, value] : choices) {
+        if (word == name) {
+            out = value;
+            return true;
+        }
+        words += std::string(i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + name;
+        ++i;
+    }
+    error = option + " needs " + words;
+    return false;
+}
 }  // namespace
 
 std::string usage() {
@@ -151,36 +171,21 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             }
             o.epoch = e;
         } else if (arg == "--present") {
-            if (!next(v)) return false;
-            if (v == "auto") {
-                o.present = PresentKind::Auto;
-            } else if (v == "surface") {
-                o.present = PresentKind::Surface;
-            } else if (v == "texture") {
-                o.present = PresentKind::Texture;
-            } else {
-                error = "--present needs auto, surface or texture";
+            if (!next(v) ||
+                !pickWord(
+                    arg, v,
+                    {{"auto", PresentKind::Auto}, {"surface", PresentKind::Surface}, {"texture", PresentKind::Texture}},
+                    o.present, error))
                 return false;
-            }
         } else if (arg == "--parental-gate") {
-            if (!next(v)) return false;
-            if (v != "on" && v != "off") {
-                error = "--parental-gate needs on or off";
-                return false;
-            }
-            o.parentalGate = v == "on";
+            if (!next(v) || !pickWord(arg, v, {{"on", true}, {"off", false}}, o.parentalGate, error)) return false;
         } else if (arg == "--renderer") {
-            if (!next(v)) return false;
-            if (v == "software") {
-                o.renderer = RendererKind::Software;
-            } else if (v == "gles2") {
-                o.renderer = RendererKind::Gles2;
-            } else if (v == "auto") {
-                o.renderer = RendererKind::Auto;
-            } else {
-                error = "--renderer needs software, gles2 or auto";
+            if (!next(v) || !pickWord(arg, v,
+                                      {{"software", RendererKind::Software},
+                                       {"gles2", RendererKind::Gles2},
+                                       {"auto", RendererKind::Auto}},
+                                      o.renderer, error))
                 return false;
-            }
         } else if (arg == "--help" || arg == "-h") {
             std::cout << help();
             std::exit(0);
